@@ -1,0 +1,16 @@
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/real_disk.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  qfx::RealDisk disk;
+  qfx::FdSink sink(1);
+  qfx::Console console(sink);
+  qfx::SystemClock clock;
+  return qfx::RunQfx(arguments, qfx::Platform{disk, console, clock});
+}

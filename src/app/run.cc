@@ -1,0 +1,107 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include "app/options.h"
+#include "commands/add.h"
+#include "commands/flag.h"
+#include "commands/list.h"
+#include "commands/refresh.h"
+#include "platform/command_line.h"
+#include "platform/run_error.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr const char* kUsage[] = {
+    "USAGE:  QFX command [options] [file.1 [file.2 [...]]]",
+    "command",
+    "   add     - Add FILES.BBS to *.DIR file (QFX-ADD.CFG or file.1 [...])",
+    "   flag    - Adjusts flags [+|-]Free/Validated/Hatched/Resume/Offline/Protected",
+    "   list    - List *.DIR files (QFX-LIST.CFG or file.1 [...])",
+    "   refresh - Refresh specified file areas (file.1 [...])",
+    "[options]",
+    "   /#XXX   - Override uploader user number with XXX (add/refresh)",
+    "   /a      - Generate QFX-ANNOUNCE.TXT file (add/refresh)",
+    "   /d      - Do not use FILE_ID.DIZ as verbose description (add/refresh)",
+    "   /f      - Show file flags (list)",
+    "   /F      - Flag files as free (add/refresh)",
+    "   /H      - Flag files as hatched (refresh)",
+    "   /nXX_YY - Override uploader user name with XX YY (add/refresh)",
+    "   /pXXX   - Assign XXX file points per file (add/refresh)",
+    "   /q      - Quiet mode (add/flag/refresh)",
+    "   /u      - Show unvalidated files (list)",
+    "   /U      - Flag files as unvalidated (add)",
+    "   /v      - Refresh unvalidated files (refresh)",
+};
+
+void Dispatch(const std::vector<std::string>& args, Platform platform) {
+  HostSettings settings = LoadHostSettings(platform.disk);
+  Session session(platform, std::move(settings), args);
+  SetDefaultOptions(session.options);
+  ScanOptions(session.args, session.options);
+
+  const std::string& command = session.args[0];
+  if (command == "add") {
+    AddCommand(session);
+  } else if (command == "flag") {
+    FlagCommand(session);
+  } else if (command == "list") {
+    ListCommand(session);
+  } else if (command == "refresh") {
+    RefreshCommand(session);
+  } else {
+    session.console.Write(command);
+    session.console.Line("?  Unknown command");
+  }
+}
+
+}  // namespace
+
+int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
+  Console& out = platform.console;
+  std::vector<std::string> args = SplitArguments(arguments);
+  int status = 0;
+  try {
+    out.EndLine();
+    out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
+    out.EndLine();
+    if (args.empty()) {
+      for (const char* line : kUsage) out.Line(line);
+      out.EndLine();
+    } else {
+      Dispatch(args, platform);
+    }
+    out.Flush();
+  } catch (const RunExit& exit) {
+    status = exit.status();
+  } catch (const RunError& error) {
+    status = error.code();
+    std::string line = RunErrorLine(error);
+    // Standard output first; when it is what failed, standard error.
+    bool written = false;
+    if (!out.failed()) {
+      try {
+        out.Write(line);
+        out.Flush();
+        written = true;
+      } catch (const RunError&) {
+      }
+    }
+    if (!written) {
+      [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+    }
+    return status;
+  }
+  try {
+    out.Flush();
+  } catch (const RunError& error) {
+    std::string line = RunErrorLine(error);
+    [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+    return error.code();
+  }
+  return status;
+}
+
+}  // namespace qfx

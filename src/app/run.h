@@ -1,0 +1,18 @@
+#ifndef QFX_APP_RUN_H_
+#define QFX_APP_RUN_H_
+
+#include <string>
+#include <vector>
+
+#include "commands/session.h"
+
+namespace qfx {
+
+// One whole run on the given platform: banner, settings, options, one
+// command. `arguments` are the command-line words after the program name.
+// Returns the exit status; a failed operation ends here with its line.
+int RunQfx(const std::vector<std::string>& arguments, Platform platform);
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,7 @@
+#include "commands/add.h"
+
+namespace qfx {
+
+void AddCommand(Session& session) { (void)session; }
+
+}  // namespace qfx

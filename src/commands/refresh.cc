@@ -1,0 +1,7 @@
+#include "commands/refresh.h"
+
+namespace qfx {
+
+void RefreshCommand(Session& session) { (void)session; }
+
+}  // namespace qfx

@@ -1,0 +1,49 @@
+#include "platform/checked_file.h"
+
+#include "platform/dos_error.h"
+#include "platform/run_error.h"
+
+namespace qfx {
+
+CheckedFile::CheckedFile(DiskInterface& disk, std::string path, OpenMode mode) : path_(std::move(path)) {
+  int error = disk.Open(path_, mode, &file_);
+  if (error != kDosOk) Fail(error, mode == OpenMode::kCreate ? "create" : "open", path_);
+}
+
+int64_t CheckedFile::Size() {
+  int64_t size = 0;
+  int error = file_->Size(&size);
+  if (error != kDosOk) Fail(error, "size", path_);
+  return size;
+}
+
+void CheckedFile::ReadExact(int64_t offset, void* buffer, size_t n) {
+  if (offset < 0) Fail(kReadFault, "seek", path_);
+  size_t done = 0;
+  int error = file_->Read(offset, buffer, n, &done);
+  if (error != kDosOk) Fail(error, "read", path_);
+  if (done != n) Fail(kReadFault, "read", path_);
+}
+
+size_t CheckedFile::ReadSome(int64_t offset, void* buffer, size_t n) {
+  if (offset < 0) Fail(kReadFault, "seek", path_);
+  size_t done = 0;
+  int error = file_->Read(offset, buffer, n, &done);
+  if (error != kDosOk) Fail(error, "read", path_);
+  return done;
+}
+
+void CheckedFile::Write(int64_t offset, const void* data, size_t n) {
+  if (offset < 0) Fail(kWriteFault, "seek", path_);
+  int error = file_->Write(offset, data, n);
+  if (error != kDosOk) Fail(error, "write", path_);
+}
+
+void CheckedFile::Close() {
+  if (!file_) return;
+  int error = file_->Close();
+  file_.reset();
+  if (error != kDosOk) Fail(error, "close", path_);
+}
+
+}  // namespace qfx

@@ -1,0 +1,52 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "platform/dos_error.h"
+#include "platform/run_error.h"
+
+namespace qfx {
+
+bool FdSink::Write(const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t done = ::write(fd_, data, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+void Console::Flush() {
+  if (failed_) {
+    buffer_.clear();
+    return;
+  }
+  if (buffer_.empty()) return;
+  bool ok = sink_.Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (!ok) {
+    failed_ = true;
+    Fail(kWriteFault, "write", "standard output");
+  }
+}
+
+void Console::Number(int64_t value, int width) {
+  std::string text;
+  AppendNumber(text, value, width);
+  Write(text);
+}
+
+void AppendNumber(std::string& out, int64_t value, int width) {
+  char digits[32];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  size_t length = static_cast<size_t>(result.ptr - digits);
+  if (width > 0 && length < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - length, ' ');
+  out.append(digits, length);
+}
+
+}  // namespace qfx

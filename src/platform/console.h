@@ -1,0 +1,78 @@
+#ifndef QFX_PLATFORM_CONSOLE_H_
+#define QFX_PLATFORM_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qfx {
+
+// Where console bytes finally go: standard output, or a string in tests.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Writes all n bytes; false on any failure or short write.
+  virtual bool Write(const char* data, size_t n) = 0;
+};
+
+// Writes to a file descriptor, retrying short writes and EINTR.
+class FdSink : public OutputSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool Write(const char* data, size_t n) override;
+
+ private:
+  int fd_;
+};
+
+class StringSink : public OutputSink {
+ public:
+  bool Write(const char* data, size_t n) override {
+    text.append(data, n);
+    return true;
+  }
+  std::string text;
+};
+
+// Buffered console output. Bytes go out in order; a failed write ends the
+// run with 101, and after that the console never writes again.
+class Console {
+ public:
+  explicit Console(OutputSink& sink) : sink_(sink) { buffer_.reserve(kBufferSize); }
+  ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void Write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  void Write(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  void EndLine() { Write("\r\n"); }
+  void Line(std::string_view text) {
+    Write(text);
+    EndLine();
+  }
+  void Number(int64_t value, int width = 0);
+
+  void Flush();
+  // True once a write to the sink has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kBufferSize = 64 * 1024;
+  OutputSink& sink_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+// Decimal with a leading minus, right-aligned in `width` columns; never cut.
+void AppendNumber(std::string& out, int64_t value, int width = 0);
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,55 @@
+#ifndef QFX_PLATFORM_DISK_H_
+#define QFX_PLATFORM_DISK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qfx {
+
+// What a directory search gives for a file that is found.
+struct FoundFile {
+  int32_t size = 0;          // bytes, capped at 2,147,483,647
+  uint32_t dos_stamp = 0;    // date in the high 16 bits, time in the low
+};
+
+enum class OpenMode {
+  kReadWrite,  // an existing record or byte file; never created
+  kRead,       // an existing text file
+  kCreate,     // a text file created anew, or emptied
+  kAppend,     // an existing text file, written after its last byte
+};
+
+// An open file. Every call returns a DOS error number, 0 on success.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual int Size(int64_t* size) = 0;
+  // Reads up to n bytes at offset; *done tells how many (fewer only at the
+  // end of the file). A failed read is 100.
+  virtual int Read(int64_t offset, void* buffer, size_t n, size_t* done) = 0;
+  // Writes all n bytes at offset; a failed or short write is 101.
+  virtual int Write(int64_t offset, const void* data, size_t n) = 0;
+  virtual int Close() = 0;
+};
+
+// File services on DOS paths: every path is translated and resolved by the
+// implementation, so callers pass names exactly as the program forms them.
+class DiskInterface {
+ public:
+  virtual ~DiskInterface() = default;
+  // The directory search: a regular file (links followed) or nothing.
+  virtual std::optional<FoundFile> FindFile(const std::string& path) = 0;
+  virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  // Removes a file; a missing one is no error.
+  virtual int Remove(const std::string& path) = 0;
+  // The host path of an existing regular file, absolute, for a child
+  // program to read; nullopt when there is none.
+  virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+};
+
+}  // namespace qfx
+
+#endif

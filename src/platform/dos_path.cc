@@ -1,0 +1,132 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qfx {
+
+namespace {
+
+constexpr size_t kMaxDosPath = 255;
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` equal to `name` ignoring case, first in byte order.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!handle) return std::nullopt;
+  std::optional<std::string> best;
+  while (struct dirent* entry = ::readdir(handle.get())) {
+    std::string_view candidate(entry->d_name);
+    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string JoinDosPath(std::string_view prefix, std::string_view name) {
+  std::string joined;
+  joined.reserve(prefix.size() + name.size());
+  joined.append(prefix);
+  joined.append(name);
+  if (joined.size() > kMaxDosPath) joined.resize(kMaxDosPath);
+  return joined;
+}
+
+bool IsUnsafeDataName(std::string_view name) {
+  if (name == "." || name == "..") return true;
+  return name.find_first_of("/\\:") != std::string_view::npos;
+}
+
+DriveMap EnvironmentDriveMap() {
+  return [](char letter) -> std::optional<std::string> {
+    std::string variable = "QFX_DRIVE_";
+    variable += letter;
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap& drives) {
+  std::string path;
+  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+    char letter = dos_path[0];
+    if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
+    std::optional<std::string> root = drives ? drives(letter) : std::nullopt;
+    if (!root) return std::nullopt;
+    path = *root;
+    dos_path.remove_prefix(2);
+    // "C:FOO" means "C:\FOO".
+    if (dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/')) path += '/';
+  }
+  for (char c : dos_path) path += (c == '\\') ? '/' : c;
+  return path;
+}
+
+ResolvedPath ResolveCase(const std::string& host_path) {
+  if (Exists(host_path)) return {ResolvedPath::kFound, host_path};
+
+  // Walk the components, resolving each one that is not there as written.
+  std::string resolved;
+  size_t pos = 0;
+  if (!host_path.empty() && host_path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= host_path.size()) {
+    size_t slash = host_path.find('/', pos);
+    bool last = slash == std::string::npos;
+    std::string component = host_path.substr(pos, last ? std::string::npos : slash - pos);
+    pos = last ? host_path.size() + 1 : slash + 1;
+
+    if (component.empty() || component == "." || component == "..") {
+      if (!component.empty()) resolved += component;
+      if (!last) resolved += '/';
+      continue;
+    }
+    std::string dir = resolved;
+    std::string candidate = resolved + component;
+    if (!Exists(candidate)) {
+      std::optional<std::string> match = FindIgnoringCase(dir, component);
+      if (!match) {
+        bool dir_ok = dir.empty() || IsDirectory(dir);
+        if (last && dir_ok) return {ResolvedPath::kFileMissing, candidate};
+        return {ResolvedPath::kPathMissing, candidate};
+      }
+      candidate = resolved + *match;
+    }
+    resolved = candidate;
+    if (!last) {
+      if (!IsDirectory(resolved)) return {ResolvedPath::kPathMissing, resolved};
+      resolved += '/';
+    }
+  }
+  return {ResolvedPath::kFound, resolved};
+}
+
+}  // namespace qfx

@@ -1,0 +1,158 @@
+#include "platform/real_disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos_error.h"
+#include "platform/dos_stamp.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr int32_t kMaxFileSize = INT32_MAX;
+
+// The DOS read-only attribute: no write permission bit at all.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int Size(int64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return kReadFault;
+    *size = st.st_size;
+    return kDosOk;
+  }
+
+  int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
+    *done = 0;
+    if (offset < 0) return kReadFault;
+    char* out = static_cast<char*>(buffer);
+    while (*done < n) {
+      ssize_t got = ::pread(fd_, out + *done, n - *done, static_cast<off_t>(offset + static_cast<int64_t>(*done)));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return kReadFault;
+      if (got == 0) break;
+      *done += static_cast<size_t>(got);
+    }
+    return kDosOk;
+  }
+
+  int Write(int64_t offset, const void* data, size_t n) override {
+    if (offset < 0) return kWriteFault;
+    const char* in = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < n) {
+      ssize_t put = ::pwrite(fd_, in + written, n - written, static_cast<off_t>(offset + static_cast<int64_t>(written)));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return kWriteFault;
+      written += static_cast<size_t>(put);
+    }
+    return kDosOk;
+  }
+
+  int Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault : kAccessDenied;
+    return kDosOk;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*host);
+  if (resolved.status != ResolvedPath::kFound) return std::nullopt;
+  struct stat st;
+  if (::stat(resolved.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FoundFile found;
+  found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
+  found.dos_stamp = DosStampFromTime(st.st_mtime);
+  return found;
+}
+
+int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return kPathNotFound;
+  ResolvedPath resolved = ResolveCase(*host);
+  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate) return kFileNotFound;
+
+  bool writing = mode != OpenMode::kRead;
+  if (resolved.status == ResolvedPath::kFound) {
+    // Checked before opening so that a read-only file is never truncated,
+    // and so the rule holds for root as well.
+    struct stat st;
+    if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (writing && IsReadOnly(st)) return kAccessDenied;
+  }
+
+  // O_NONBLOCK so that a FIFO in a file's place cannot stall the run.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::kReadWrite:
+    case OpenMode::kAppend:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+  }
+  int fd = ::open(resolved.path.c_str(), flags, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *file = std::make_unique<PosixFile>(fd);
+  return kDosOk;
+}
+
+int RealDisk::Remove(const std::string& path) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return kDosOk;
+  ResolvedPath resolved = ResolveCase(*host);
+  if (resolved.status != ResolvedPath::kFound) return kDosOk;
+  struct stat st;
+  if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (::unlink(resolved.path.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno, true);
+  return kDosOk;
+}
+
+std::optional<std::string> RealDisk::HostPath(const std::string& path) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*host);
+  if (resolved.status != ResolvedPath::kFound) return std::nullopt;
+  char* absolute = ::realpath(resolved.path.c_str(), nullptr);
+  if (absolute == nullptr) return std::nullopt;
+  std::string result(absolute);
+  std::free(absolute);
+  struct stat st;
+  if (::stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return result;
+}
+
+}  // namespace qfx

@@ -1,0 +1,26 @@
+#ifndef QFX_PLATFORM_REAL_DISK_H_
+#define QFX_PLATFORM_REAL_DISK_H_
+
+#include "platform/disk.h"
+#include "platform/dos_path.h"
+
+namespace qfx {
+
+// The host file system, with DOS paths mapped through drive variables and
+// names resolved regardless of case.
+class RealDisk : public DiskInterface {
+ public:
+  explicit RealDisk(DriveMap drives = EnvironmentDriveMap()) : drives_(std::move(drives)) {}
+
+  std::optional<FoundFile> FindFile(const std::string& path) override;
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int Remove(const std::string& path) override;
+  std::optional<std::string> HostPath(const std::string& path) override;
+
+ private:
+  DriveMap drives_;
+};
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,81 @@
+#include "store/dir_file.h"
+
+#include <climits>
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "store/area_catalogue.h"
+#include "store/text.h"
+
+namespace qfx {
+
+std::string DirFilePath(const HostSettings& settings, std::string_view area_name) {
+  std::string name(Cut(area_name, AreaRecord::kNameRoom));
+  name += ".DIR";
+  return JoinDosPath(settings.dir_path, name);
+}
+
+DirFile::DirFile(DiskInterface& disk, const std::string& path)
+    : file_(disk, path, OpenMode::kReadWrite), block_(kBlockRecords * FileEntry::kSize) {}
+
+int32_t DirFile::EntryCount() {
+  int64_t records = file_.Size() / static_cast<int64_t>(FileEntry::kSize);
+  return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+}
+
+void DirFile::ReadRecord(int32_t n, uint8_t* record) {
+  if (n < block_first_ || n >= block_first_ + block_count_) {
+    // Read ahead; a record that is not whole is never served from here.
+    size_t got = file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, block_.data(), block_.size());
+    block_first_ = n;
+    block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
+    if (block_count_ == 0) file_.ReadExact(static_cast<int64_t>(n) * FileEntry::kSize, record, FileEntry::kSize);
+  }
+  std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, FileEntry::kSize);
+}
+
+FileEntry DirFile::ReadEntry(int32_t n) {
+  uint8_t record[FileEntry::kSize];
+  ReadRecord(n, record);
+  return DecodeFileEntry(record);
+}
+
+void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
+  uint8_t record[FileEntry::kSize];
+  EncodeFileEntry(entry, record);
+  file_.Write(static_cast<int64_t>(n) * FileEntry::kSize, record, sizeof record);
+  if (n >= block_first_ && n < block_first_ + block_count_) {
+    std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record, sizeof record);
+  }
+  // Keep the name index true to the file.
+  int32_t indexed = static_cast<int32_t>(indexed_names_.size());
+  if (n < indexed) {
+    std::string upper = UpperCase(entry.name);
+    if (upper != indexed_names_[static_cast<size_t>(n)]) {
+      first_of_name_.clear();
+      indexed_names_.clear();
+    }
+  }
+}
+
+int32_t DirFile::FindEntrySlot(std::string_view name) {
+  int32_t count = EntryCount();
+  if (count < static_cast<int32_t>(indexed_names_.size())) {
+    // The file shrank under us: start over.
+    first_of_name_.clear();
+    indexed_names_.clear();
+  }
+  auto known = first_of_name_.find(std::string(name));
+  if (known != first_of_name_.end()) return known->second;
+  for (int32_t n = static_cast<int32_t>(indexed_names_.size()); n < EntryCount(); ++n) {
+    uint8_t record[FileEntry::kSize];
+    ReadRecord(n, record);
+    std::string upper = UpperCase(DecodeText(record, FileEntry::kNameRoom));
+    first_of_name_.emplace(upper, n);
+    indexed_names_.push_back(upper);
+    if (upper == name) return n;
+  }
+  return EntryCount();
+}
+
+}  // namespace qfx

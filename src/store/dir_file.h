@@ -1,0 +1,68 @@
+#ifndef QFX_STORE_DIR_FILE_H_
+#define QFX_STORE_DIR_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/checked_file.h"
+#include "store/file_entry.h"
+#include "store/host_settings.h"
+
+namespace qfx {
+
+// dir_path + the area name (first 8 characters) + ".DIR".
+std::string DirFilePath(const HostSettings& settings, std::string_view area_name);
+
+// An open area directory file: a bare run of 150-byte records. Never
+// created; a trailing fragment is not a record.
+class DirFile {
+ public:
+  DirFile(DiskInterface& disk, const std::string& path);
+
+  // Whole records in the file, measured anew at every call.
+  int32_t EntryCount();
+  FileEntry ReadEntry(int32_t n);
+  // Writes at record n; n equal to the count appends, over any fragment.
+  void WriteEntry(int32_t n, const FileEntry& entry);
+  // Where an entry of `name` (upper case, at most 12 characters) belongs:
+  // the first record whose upper-cased name equals it, else the count.
+  int32_t FindEntrySlot(std::string_view name);
+  void Close() { file_.Close(); }
+
+ private:
+  static constexpr int32_t kBlockRecords = 128;
+
+  void ReadRecord(int32_t n, uint8_t* record);
+
+  CheckedFile file_;
+  // Records read ahead in one transfer: [block_first_, block_first_ + block_count_).
+  std::vector<uint8_t> block_;
+  int32_t block_first_ = 0;
+  int32_t block_count_ = 0;
+  // Names (upper case) of records 0 .. indexed_ - 1, first occurrence each,
+  // so a search need not read those records again.
+  std::unordered_map<std::string, int32_t> first_of_name_;
+  std::vector<std::string> indexed_names_;
+};
+
+// The full pass of list, refresh and flag: for n from 0 while n is below
+// the count measured before each record, reads record n and hands it to
+// `visit`, which returns true to have it written back at n. Returns the
+// number of records gone through.
+template <typename Visit>
+int32_t ForEachEntry(DirFile& file, Visit&& visit) {
+  int32_t n = 0;
+  while (n < file.EntryCount()) {
+    FileEntry entry = file.ReadEntry(n);
+    if (visit(entry)) file.WriteEntry(n, entry);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,74 @@
+#include "store/file_entry.h"
+
+#include <cstring>
+
+#include "store/coding.h"
+#include "store/text.h"
+
+namespace qfx {
+
+namespace {
+
+// Field offsets of the record layout.
+constexpr size_t kName = 0;
+constexpr size_t kFlags = 13;
+constexpr size_t kDescription = 14;
+constexpr size_t kSizeField = 75;
+constexpr size_t kVerboseOffset = 79;
+constexpr size_t kPoints = 83;
+constexpr size_t kDownloads = 87;
+constexpr size_t kEndDay = 91;
+constexpr size_t kAddedDay = 95;
+constexpr size_t kUploaderNumber = 99;
+constexpr size_t kUploaderName = 103;
+constexpr size_t kFileDay = 139;
+constexpr size_t kVerboseLength = 143;
+constexpr size_t kReserved = 145;
+
+// A text is rewritten only when its value changed, so untouched fields keep
+// their stored length byte and the bytes past it.
+void EncodeChangedText(uint8_t* field, size_t room, const std::string& value) {
+  if (DecodeText(field, room) != value) EncodeText(field, room, value);
+}
+
+}  // namespace
+
+FileEntry DecodeFileEntry(const uint8_t* record) {
+  FileEntry entry;
+  std::memcpy(entry.image.data(), record, FileEntry::kSize);
+  entry.name = DecodeText(record + kName, FileEntry::kNameRoom);
+  entry.flags = FlagSet(record[kFlags]);
+  entry.description = DecodeText(record + kDescription, FileEntry::kDescriptionRoom);
+  entry.size = DecodeSigned32(record + kSizeField);
+  entry.verbose_offset = DecodeSigned32(record + kVerboseOffset);
+  entry.points = DecodeSigned32(record + kPoints);
+  entry.downloads = DecodeSigned32(record + kDownloads);
+  entry.end_day = DecodeSigned32(record + kEndDay);
+  entry.added_day = DecodeSigned32(record + kAddedDay);
+  entry.uploader_number = DecodeSigned32(record + kUploaderNumber);
+  entry.uploader_name = DecodeText(record + kUploaderName, FileEntry::kUploaderNameRoom);
+  entry.file_day = DecodeSigned32(record + kFileDay);
+  entry.verbose_length = DecodeFixed16(record + kVerboseLength);
+  std::memcpy(entry.reserved.data(), record + kReserved, entry.reserved.size());
+  return entry;
+}
+
+void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
+  std::memcpy(record, entry.image.data(), FileEntry::kSize);
+  EncodeChangedText(record + kName, FileEntry::kNameRoom, entry.name);
+  record[kFlags] = entry.flags.bits();
+  EncodeChangedText(record + kDescription, FileEntry::kDescriptionRoom, entry.description);
+  EncodeSigned32(record + kSizeField, entry.size);
+  EncodeSigned32(record + kVerboseOffset, entry.verbose_offset);
+  EncodeSigned32(record + kPoints, entry.points);
+  EncodeSigned32(record + kDownloads, entry.downloads);
+  EncodeSigned32(record + kEndDay, entry.end_day);
+  EncodeSigned32(record + kAddedDay, entry.added_day);
+  EncodeSigned32(record + kUploaderNumber, entry.uploader_number);
+  EncodeChangedText(record + kUploaderName, FileEntry::kUploaderNameRoom, entry.uploader_name);
+  EncodeSigned32(record + kFileDay, entry.file_day);
+  EncodeFixed16(record + kVerboseLength, entry.verbose_length);
+  std::memcpy(record + kReserved, entry.reserved.data(), entry.reserved.size());
+}
+
+}  // namespace qfx

@@ -1,0 +1,70 @@
+#ifndef QFX_STORE_FILE_ENTRY_H_
+#define QFX_STORE_FILE_ENTRY_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "store/day_number.h"
+
+namespace qfx {
+
+// One byte of flags; element n is bit n. Bits 6 and 7 name no flag and
+// are carried as they are.
+enum class Flag : uint8_t {
+  kValidated = 0,
+  kOffline = 1,
+  kResume = 2,
+  kHatched = 3,
+  kProtected = 4,
+  kFree = 5,
+};
+
+class FlagSet {
+ public:
+  constexpr FlagSet() = default;
+  constexpr explicit FlagSet(uint8_t bits) : bits_(bits) {}
+  constexpr bool Has(Flag flag) const { return (bits_ >> static_cast<int>(flag)) & 1; }
+  constexpr void Add(Flag flag) { bits_ = static_cast<uint8_t>(bits_ | (1u << static_cast<int>(flag))); }
+  constexpr void Remove(Flag flag) { bits_ = static_cast<uint8_t>(bits_ & ~(1u << static_cast<int>(flag))); }
+  constexpr uint8_t bits() const { return bits_; }
+  friend constexpr bool operator==(FlagSet a, FlagSet b) { return a.bits_ == b.bits_; }
+
+ private:
+  uint8_t bits_ = 0;
+};
+
+// One 150-byte record of an area directory file.
+struct FileEntry {
+  static constexpr size_t kSize = 150;
+  static constexpr size_t kNameRoom = 12;
+  static constexpr size_t kDescriptionRoom = 60;
+  static constexpr size_t kUploaderNameRoom = 35;
+
+  std::string name;
+  FlagSet flags;
+  std::string description;
+  int32_t size = 0;
+  int32_t verbose_offset = -1;
+  int32_t points = 0;
+  int32_t downloads = 0;
+  DayNumber end_day = 0;
+  DayNumber added_day = 0;
+  int32_t uploader_number = 0;
+  std::string uploader_name;
+  DayNumber file_day = 0;
+  uint16_t verbose_length = 0;
+  std::array<uint8_t, 5> reserved{};
+
+  // The bytes the entry was decoded from (zeros for a new one). Encoding
+  // rewrites only the fields that differ from them, so a rewritten record
+  // keeps every byte this tool did not change.
+  std::array<uint8_t, kSize> image{};
+};
+
+FileEntry DecodeFileEntry(const uint8_t* record);
+void EncodeFileEntry(const FileEntry& entry, uint8_t* record);
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,28 @@
+#include "store/text.h"
+
+#include <cstring>
+
+namespace qfx {
+
+std::string DecodeText(const uint8_t* field, size_t room) {
+  size_t length = field[0];
+  if (length > room) length = room;
+  return std::string(reinterpret_cast<const char*>(field + 1), length);
+}
+
+void EncodeText(uint8_t* field, size_t room, std::string_view text) {
+  size_t length = text.size() < room ? text.size() : room;
+  field[0] = static_cast<uint8_t>(length);
+  std::memcpy(field + 1, text.data(), length);
+  std::memset(field + 1 + length, 0, room - length);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+}  // namespace qfx

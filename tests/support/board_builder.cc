@@ -1,0 +1,138 @@
+#include "support/board_builder.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "store/day_number.h"
+#include "store/host_settings.h"
+#include "store/text.h"
+
+namespace qfx {
+namespace board {
+
+std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path, uint8_t kb_per_point) {
+  std::string bytes(HostSettings::kRecordSize, '\0');
+  auto* raw = reinterpret_cast<uint8_t*>(bytes.data());
+  EncodeText(raw + HostSettings::kDataPathOffset, 80, data_path);
+  EncodeText(raw + HostSettings::kDirPathOffset, 80, dir_path);
+  raw[HostSettings::kKbPerPointOffset] = kb_per_point;
+  return bytes;
+}
+
+std::string CatalogueBytes(const std::vector<AreaRecord>& areas) {
+  std::string bytes;
+  for (const AreaRecord& area : areas) {
+    uint8_t record[AreaRecord::kRecordSize];
+    EncodeAreaRecord(area, record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  return bytes;
+}
+
+std::string EntryBytes(const FileEntry& entry) {
+  uint8_t record[FileEntry::kSize];
+  EncodeFileEntry(entry, record);
+  return std::string(reinterpret_cast<const char*>(record), sizeof record);
+}
+
+std::string DirectoryBytes(const std::vector<FileEntry>& entries) {
+  std::string bytes;
+  for (const FileEntry& entry : entries) bytes += EntryBytes(entry);
+  return bytes;
+}
+
+FileEntry MakeEntry(const std::string& name, int32_t size, const std::string& description) {
+  FileEntry entry;
+  entry.name = name;
+  entry.flags.Add(Flag::kValidated);
+  entry.description = description;
+  entry.size = size;
+  entry.verbose_offset = -1;
+  entry.points = size / 1024;
+  entry.added_day = DayFromDate(3, 22, 1994);
+  entry.end_day = DayFromDate(12, 31, 1999);
+  entry.file_day = DayFromDate(3, 1, 1994);
+  entry.uploader_number = 1;
+  entry.uploader_name = "Sysop";
+  return entry;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void WriteSampleBoard(const std::string& dir) {
+  ::mkdir(dir.c_str(), 0755);
+  for (const char* sub : {"/DATA", "/DIRS", "/FILES", "/FILES/GAMES", "/FILES/UTILS", "/FILES/TEXTS"}) {
+    ::mkdir((dir + sub).c_str(), 0755);
+  }
+  WriteFile(dir + "/QF.DAT", HostSettingsBytes("DATA\\", "DIRS\\", 2));
+  WriteFile(dir + "/DATA/FBASES.DAT", CatalogueBytes({
+                                          {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                                          {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
+                                          {"TEXTS", "Text Files and Magazines", "FILES\\TEXTS\\"},
+                                      }));
+
+  // Long descriptions, each line ended by a carriage return.
+  std::string verbose;
+  auto add_text = [&verbose](const std::string& text) {
+    FileEntry place;
+    place.verbose_offset = static_cast<int32_t>(verbose.size());
+    place.verbose_length = static_cast<uint16_t>(text.size());
+    verbose += text;
+    return place;
+  };
+  FileEntry doom_text = add_text("DOOM v1.2 shareware episode\rThe first nine levels\r\rRequires a 386\r");
+  FileEntry pk_text = add_text("PKZIP 2.04g - the archiver\rCompress, list and test\r");
+
+  FileEntry doom = MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware version 1.2");
+  doom.verbose_offset = doom_text.verbose_offset;
+  doom.verbose_length = doom_text.verbose_length;
+  doom.downloads = 57;
+  doom.flags.Add(Flag::kHatched);
+  FileEntry tetris = MakeEntry("TETRIS.ARJ", 48211, "Falling blocks");
+  tetris.flags.Add(Flag::kFree);
+  FileEntry hidden = MakeEntry("NEWGAME.LZH", 123456, "Awaiting the sysop");
+  hidden.flags.Remove(Flag::kValidated);
+  hidden.uploader_number = 42;
+  hidden.uploader_name = "Jane Q Uploader";
+  FileEntry gone = MakeEntry("OLDGAME.ARC", 999, "");
+  gone.flags.Add(Flag::kOffline);
+  gone.downloads = 1234;
+  WriteFile(dir + "/DIRS/GAMES.DIR", DirectoryBytes({doom, tetris, hidden, gone}));
+
+  FileEntry pkzip = MakeEntry("PKZ204G.ZIP", 202574, "PKZIP archiver");
+  pkzip.verbose_offset = pk_text.verbose_offset;
+  pkzip.verbose_length = pk_text.verbose_length;
+  pkzip.flags.Add(Flag::kProtected);
+  pkzip.flags.Add(Flag::kResume);
+  FileEntry editor = MakeEntry("QEDIT.ZIP", 150000000, "A big editor");
+  editor.points = 4321;
+  WriteFile(dir + "/DIRS/UTILS.DIR", DirectoryBytes({pkzip, editor}));
+
+  WriteFile(dir + "/DIRS/TEXTS.DIR", "");
+  WriteFile(dir + "/DATA/VERBOSE.DAT", verbose);
+  WriteFile(dir + "/QFX-LIST.CFG", "GAMES\r\nUTILS\r\nTEXTS\r\n");
+}
+
+}  // namespace board
+}  // namespace qfx

@@ -1,0 +1,38 @@
+#ifndef QFX_TESTS_SUPPORT_BOARD_BUILDER_H_
+#define QFX_TESTS_SUPPORT_BOARD_BUILDER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/area_catalogue.h"
+#include "store/file_entry.h"
+
+namespace qfx {
+
+// Writes board files with the record encoders, so fixtures are made by code
+// rather than checked in as opaque binaries.
+namespace board {
+
+// QF.DAT of 6,144 bytes with the three fields this tool reads.
+std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path, uint8_t kb_per_point);
+std::string CatalogueBytes(const std::vector<AreaRecord>& areas);
+std::string EntryBytes(const FileEntry& entry);
+std::string DirectoryBytes(const std::vector<FileEntry>& entries);
+
+// A validated entry with plain values, for tests to adjust.
+FileEntry MakeEntry(const std::string& name, int32_t size, const std::string& description = "");
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Writes a sample board into `dir` (made if missing): QF.DAT, FBASES.DAT
+// with areas GAMES, UTILS and TEXTS, their .DIR files with records of all
+// kinds, VERBOSE.DAT and QFX-LIST.CFG.
+void WriteSampleBoard(const std::string& dir);
+
+}  // namespace board
+}  // namespace qfx
+
+#endif
