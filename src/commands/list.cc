@@ -38,10 +38,9 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   std::string path = DirFilePath(session.settings, name);
   if (!session.disk.FindFile(path)) return totals;
   DirFile file(session.disk, path);
-  totals.count = ForEachEntry(file, [&](const FileEntry& entry) {
+  totals.count = ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
     totals.bytes += entry.size;
     session.Show(entry);
-    return false;
   });
   file.Close();
   return totals;

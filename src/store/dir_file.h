@@ -49,15 +49,15 @@ class DirFile {
 };
 
 // The full pass of list, refresh and flag: for n from 0 while n is below
-// the count measured before each record, reads record n and hands it to
-// `visit`, which returns true to have it written back at n. Returns the
-// number of records gone through.
+// the count measured before each record, reads record n and hands it with
+// its number to `visit`, which writes it back itself when it changes it.
+// Returns the number of records gone through.
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
   while (n < file.EntryCount()) {
     FileEntry entry = file.ReadEntry(n);
-    if (visit(entry)) file.WriteEntry(n, entry);
+    visit(entry, n);
     ++n;
   }
   return n;

@@ -1,0 +1,12 @@
+#include "platform/file_search.h"
+
+#include "platform/dos_path.h"
+
+namespace qfx {
+
+std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& area_dir, const std::string& name) {
+  if (name.empty() || IsUnsafeDataName(name)) return std::nullopt;
+  return disk.FindFile(JoinDosPath(area_dir, name));
+}
+
+}  // namespace qfx
