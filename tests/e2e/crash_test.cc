@@ -1,0 +1,158 @@
+// Kills `qfx add` at many points of a large import and runs it again: the
+// records must end as an uninterrupted run leaves them.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "store/file_entry.h"
+#include "support/board_builder.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace {
+
+extern "C" char** environ;
+
+constexpr int kUploads = 3000;
+
+std::string ZipWithDiz(const std::string& diz) {
+  std::vector<char> buffer(64 * 1024);
+  size_t used = 0;
+  archive* writer = archive_write_new();
+  archive_write_set_format_zip(writer);
+  archive_write_open_memory(writer, buffer.data(), buffer.size(), &used);
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "FILE_ID.DIZ");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_perm(entry, 0644);
+  archive_entry_set_size(entry, static_cast<la_int64_t>(diz.size()));
+  archive_write_header(writer, entry);
+  archive_write_data(writer, diz.data(), diz.size());
+  archive_entry_free(entry);
+  archive_write_close(writer);
+  archive_write_free(writer);
+  return std::string(buffer.data(), used);
+}
+
+// A board whose area BIG has kUploads uploads listed in FILES.BBS; every
+// tenth one is a ZIP with a FILE_ID.DIZ, some names are listed twice.
+void WriteBigUpload(const std::string& dir) {
+  board::WriteSampleBoard(dir);
+  ::mkdir((dir + "/FILES/BIG").c_str(), 0755);
+  board::WriteFile(dir + "/DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"BIG", "Big Uploads", "FILES\\BIG\\"}}));
+  board::WriteFile(dir + "/DIRS/BIG.DIR", board::DirectoryBytes({board::MakeEntry("F00010.ZIP", 5, "old")}));
+  std::string list;
+  for (int i = 0; i < kUploads; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 10 == 0 ? "F%05d.ZIP" : "F%05d.TXT", i);
+    std::string content = i % 10 == 0 ? ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
+                                      : std::string(static_cast<size_t>(i % 97), 'x');
+    board::WriteFile(dir + "/FILES/BIG/" + name, content);
+    std::string line = name;
+    line.resize(14, ' ');
+    list += line + "Upload number " + std::to_string(i) + "\r\n";
+    if (i % 500 == 7) list += line + "Listed again\r\n";
+  }
+  board::WriteFile(dir + "/FILES/BIG/FILES.BBS", list);
+}
+
+pid_t Start(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QFX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<FileEntry> Records(const std::string& dir) {
+  std::string bytes = board::ReadFile(dir + "/DIRS/BIG.DIR");
+  std::vector<FileEntry> entries;
+  for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
+    entries.push_back(DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+  }
+  return entries;
+}
+
+std::string VerboseTextOf(const std::string& verbose, const FileEntry& entry) {
+  if (entry.verbose_offset < 0) return "<none>";
+  return verbose.substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length);
+}
+
+TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
+  testkit::TempDir reference;
+  WriteBigUpload(reference.path());
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(Start(reference.path(), {"add", "BIG", "/q"})), 0);
+  auto full_run = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(board::FileExists(reference / "FILES/BIG/FILES.BBS"));
+
+  testkit::TempDir crashed;
+  WriteBigUpload(crashed.path());
+  std::string original_verbose = board::ReadFile(crashed / "DATA/VERBOSE.DAT");
+  std::mt19937 random(20261222);
+  auto longest = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count();
+  int kills = 0;
+  // Kill points spread over the first two thirds of a run, so most runs
+  // are cut short; each new run starts the list from its top again.
+  for (int attempt = 0; attempt < 30 && board::FileExists(crashed / "FILES/BIG/FILES.BBS"); ++attempt) {
+    pid_t pid = Start(crashed.path(), {"add", "BIG", "/q"});
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
+    if (::kill(pid, SIGKILL) == 0 && Wait(pid) == 128 + SIGKILL) {
+      ++kills;
+    }
+  }
+  // Finish as a sysop would: run it again.
+  if (board::FileExists(crashed / "FILES/BIG/FILES.BBS")) {
+    ASSERT_EQ(Wait(Start(crashed.path(), {"add", "BIG", "/q"})), 0);
+  }
+  std::printf("[ crash    ] %d kills during an import of %d uploads\n", kills, kUploads);
+  EXPECT_GE(kills, 20);
+
+  std::vector<FileEntry> expected = Records(reference.path());
+  std::vector<FileEntry> actual = Records(crashed.path());
+  std::string expected_verbose = board::ReadFile(reference / "DATA/VERBOSE.DAT");
+  std::string actual_verbose = board::ReadFile(crashed / "DATA/VERBOSE.DAT");
+  ASSERT_EQ(actual.size(), expected.size()) << "a record was lost or duplicated";
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i) + " " + expected[i].name);
+    EXPECT_EQ(VerboseTextOf(actual_verbose, actual[i]), VerboseTextOf(expected_verbose, expected[i]));
+    FileEntry a = actual[i];
+    FileEntry e = expected[i];
+    a.verbose_offset = e.verbose_offset;
+    EXPECT_EQ(board::EntryBytes(a), board::EntryBytes(e));
+  }
+  // The store only ever grew: what it held is still its first bytes.
+  EXPECT_EQ(actual_verbose.compare(0, original_verbose.size(), original_verbose), 0);
+}
+
+}  // namespace
+}  // namespace qfx
