@@ -39,6 +39,10 @@ void CheckedFile::Write(int64_t offset, const void* data, size_t n) {
   if (error != kDosOk) Fail(error, "write", path_);
 }
 
+bool CheckedFile::TryWrite(int64_t offset, const void* data, size_t n) {
+  return offset >= 0 && file_->Write(offset, data, n) == kDosOk;
+}
+
 void CheckedFile::Close() {
   if (!file_) return;
   int error = file_->Close();

@@ -27,6 +27,8 @@ class CheckedFile {
   // Up to n bytes; fewer only at the end of the file.
   size_t ReadSome(int64_t offset, void* buffer, size_t n);
   void Write(int64_t offset, const void* data, size_t n);
+  // A write whose failure is the caller's to handle; false when it failed.
+  bool TryWrite(int64_t offset, const void* data, size_t n);
   void Close();
 
  private:

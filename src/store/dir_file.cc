@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/run_error.h"
 #include "store/area_catalogue.h"
 #include "store/text.h"
 
@@ -43,7 +44,25 @@ FileEntry DirFile::ReadEntry(int32_t n) {
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   uint8_t record[FileEntry::kSize];
   EncodeFileEntry(entry, record);
-  file_.Write(static_cast<int64_t>(n) * FileEntry::kSize, record, sizeof record);
+  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+
+  // What the slot holds now, put back should the write stop part way: a
+  // record is never left half old and half new.
+  uint8_t previous[FileEntry::kSize];
+  size_t previous_size;
+  if (n >= block_first_ && n < block_first_ + block_count_) {
+    std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, sizeof previous);
+    previous_size = sizeof previous;
+  } else {
+    previous_size = file_.ReadSome(offset, previous, sizeof previous);
+  }
+  try {
+    file_.Write(offset, record, sizeof record);
+  } catch (const RunError&) {
+    if (previous_size > 0) file_.TryWrite(offset, previous, previous_size);
+    throw;
+  }
+
   if (n >= block_first_ && n < block_first_ + block_count_) {
     std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record, sizeof record);
   }

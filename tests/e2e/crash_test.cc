@@ -1,7 +1,5 @@
 // Kills `qfx add` at many points of a large import and runs it again: the
 // records must end as an uninterrupted run leaves them.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +19,7 @@
 #include "store/file_entry.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
+#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -28,25 +27,6 @@ namespace {
 extern "C" char** environ;
 
 constexpr int kUploads = 3000;
-
-std::string ZipWithDiz(const std::string& diz) {
-  std::vector<char> buffer(64 * 1024);
-  size_t used = 0;
-  archive* writer = archive_write_new();
-  archive_write_set_format_zip(writer);
-  archive_write_open_memory(writer, buffer.data(), buffer.size(), &used);
-  archive_entry* entry = archive_entry_new();
-  archive_entry_set_pathname(entry, "FILE_ID.DIZ");
-  archive_entry_set_filetype(entry, AE_IFREG);
-  archive_entry_set_perm(entry, 0644);
-  archive_entry_set_size(entry, static_cast<la_int64_t>(diz.size()));
-  archive_write_header(writer, entry);
-  archive_write_data(writer, diz.data(), diz.size());
-  archive_entry_free(entry);
-  archive_write_close(writer);
-  archive_write_free(writer);
-  return std::string(buffer.data(), used);
-}
 
 // A board whose area BIG has kUploads uploads listed in FILES.BBS; every
 // tenth one is a ZIP with a FILE_ID.DIZ, some names are listed twice.
@@ -60,7 +40,7 @@ void WriteBigUpload(const std::string& dir) {
   for (int i = 0; i < kUploads; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, i % 10 == 0 ? "F%05d.ZIP" : "F%05d.TXT", i);
-    std::string content = i % 10 == 0 ? ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
+    std::string content = i % 10 == 0 ? board::ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
                                       : std::string(static_cast<size_t>(i % 97), 'x');
     board::WriteFile(dir + "/FILES/BIG/" + name, content);
     std::string line = name;
