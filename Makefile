@@ -15,8 +15,11 @@ build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The whole suite, then the whole suite again under the sanitizers, so a
+# memory fault fails it even where the plain run happens to pass.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DQFX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
