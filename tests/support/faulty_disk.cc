@@ -1,0 +1,214 @@
+#include "support/faulty_disk.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/dos_error.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr int kPoison = 0xA5;
+
+int ErrorOr(int error, int fallback) { return error != 0 ? error : fallback; }
+
+}  // namespace
+
+const char* DiskOpName(DiskOp op) {
+  switch (op) {
+    case DiskOp::kFind:
+      return "find";
+    case DiskOp::kOpen:
+      return "open";
+    case DiskOp::kSize:
+      return "size";
+    case DiskOp::kRead:
+      return "read";
+    case DiskOp::kWrite:
+      return "write";
+    case DiskOp::kClose:
+      return "close";
+    case DiskOp::kRemove:
+      return "remove";
+    case DiskOp::kHostPath:
+      return "host-path";
+  }
+  return "?";
+}
+
+std::vector<Fault> FaultsFor(DiskOp op) {
+  switch (op) {
+    case DiskOp::kFind:
+    case DiskOp::kHostPath:
+      return {Fault::Of(FaultKind::kNotFound)};
+    case DiskOp::kOpen:
+      return {Fault::Open(kAccessDenied), Fault::Open(kFileNotFound), Fault::Open(kPathNotFound),
+              Fault::Open(kTooManyOpenFiles)};
+    case DiskOp::kSize:
+      return {Fault::Of(FaultKind::kSizeError)};
+    case DiskOp::kRead:
+      return {Fault::Of(FaultKind::kReadError), Fault::Of(FaultKind::kShortRead), Fault::Of(FaultKind::kSeekError)};
+    case DiskOp::kWrite:
+      return {Fault::Of(FaultKind::kWriteError), Fault::Of(FaultKind::kShortWrite), Fault::Of(FaultKind::kSeekError)};
+    case DiskOp::kClose:
+      return {Fault::Of(FaultKind::kCloseError)};
+    case DiskOp::kRemove:
+      return {Fault::Of(FaultKind::kRemoveError)};
+  }
+  return {};
+}
+
+bool FaultFits(DiskOp op, const Fault& fault) {
+  for (const Fault& candidate : FaultsFor(op)) {
+    if (candidate.kind == fault.kind) return true;
+  }
+  return false;
+}
+
+std::string Describe(const DiskEvent& event) {
+  std::string text = DiskOpName(event.op);
+  text += ' ';
+  text += event.path;
+  if (event.faulted) text += " (failed)";
+  return text;
+}
+
+// A file of a FaultyDisk: every call is counted there before it goes on.
+class FaultyFile : public File {
+ public:
+  FaultyFile(FaultyDisk& disk, std::string path, std::unique_ptr<File> inner)
+      : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
+
+  int Size(int64_t* size) override {
+    if (disk_.Record(DiskOp::kSize, path_)) return kReadFault;
+    return inner_->Size(size);
+  }
+
+  int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
+    std::optional<Fault> fault = disk_.Record(DiskOp::kRead, path_);
+    *done = 0;
+    if (!fault) return inner_->Read(offset, buffer, n, done);
+    switch (fault->kind) {
+      case FaultKind::kReadError:
+        // Whatever a failed transfer leaves in the buffer is no data.
+        std::memset(buffer, kPoison, n);
+        return kReadFault;
+      case FaultKind::kShortRead: {
+        size_t got = 0;
+        int error = inner_->Read(offset, buffer, n, &got);
+        if (error != kDosOk) return error;
+        size_t keep = fault->bytes.value_or(got / 2);
+        *done = keep < got ? keep : got;
+        if (*done >= n && n > 0) *done = n - 1;
+        // Bytes past those reported were never delivered.
+        std::memset(static_cast<char*>(buffer) + *done, kPoison, n - *done);
+        return kDosOk;
+      }
+      default:  // kSeekError
+        return kReadFault;
+    }
+  }
+
+  int Write(int64_t offset, const void* data, size_t n) override {
+    std::optional<Fault> fault = disk_.Record(DiskOp::kWrite, path_);
+    if (!fault) return inner_->Write(offset, data, n);
+    if (fault->kind == FaultKind::kShortWrite) {
+      size_t part = fault->bytes.value_or(n / 2);
+      if (part >= n && n > 0) part = n - 1;
+      if (part > 0) inner_->Write(offset, data, part);
+    }
+    return kWriteFault;
+  }
+
+  int Close() override {
+    std::optional<Fault> fault = disk_.Record(DiskOp::kClose, path_);
+    int error = inner_->Close();
+    if (fault) return ErrorOr(fault->error, kAccessDenied);
+    return error;
+  }
+
+ private:
+  FaultyDisk& disk_;
+  std::string path_;
+  std::unique_ptr<File> inner_;
+};
+
+void FaultyDisk::FailAt(int64_t ordinal, std::optional<Fault> fault) {
+  if (ordinal < 1) throw std::logic_error("FaultyDisk: ordinals count from 1");
+  plan_ = Plan{ordinal, DiskOp::kOpen, "", 0, fault};
+  fired_ = false;
+}
+
+void FaultyDisk::FailNth(DiskOp op, std::string_view path_part, int nth, std::optional<Fault> fault) {
+  if (nth < 1) throw std::logic_error("FaultyDisk: nth counts from 1");
+  if (fault && !FaultFits(op, *fault)) throw std::logic_error(std::string("FaultyDisk: fault does not fit ") + DiskOpName(op));
+  plan_ = Plan{0, op, std::string(path_part), nth, fault};
+  seen_of_kind_ = 0;
+  fired_ = false;
+}
+
+int FaultyDisk::CountOf(DiskOp op, std::string_view path_part) const {
+  int n = 0;
+  for (const DiskEvent& event : log_) {
+    if (event.op == op && event.path.find(path_part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+std::string FaultyDisk::LogText() const {
+  std::string text;
+  for (size_t i = 0; i < log_.size(); ++i) {
+    text += std::to_string(i + 1);
+    text += ' ';
+    text += Describe(log_[i]);
+    text += '\n';
+  }
+  return text;
+}
+
+std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path) {
+  log_.push_back(DiskEvent{op, path, false});
+  if (!plan_ || fired_) return std::nullopt;
+  bool hit;
+  if (plan_->ordinal > 0) {
+    hit = count() == plan_->ordinal;
+  } else {
+    hit = op == plan_->op && path.find(plan_->path_part) != std::string::npos && ++seen_of_kind_ == plan_->nth;
+  }
+  if (!hit) return std::nullopt;
+  Fault fault = plan_->fault.value_or(FaultsFor(op).front());
+  if (!FaultFits(op, fault)) {
+    throw std::logic_error("FaultyDisk: the planned fault does not fit operation " + std::to_string(count()) + ", " +
+                           Describe(log_.back()));
+  }
+  fired_ = true;
+  log_.back().faulted = true;
+  return fault;
+}
+
+std::optional<FoundFile> FaultyDisk::FindFile(const std::string& path) {
+  if (Record(DiskOp::kFind, path)) return std::nullopt;
+  return inner_.FindFile(path);
+}
+
+int FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  if (std::optional<Fault> fault = Record(DiskOp::kOpen, path)) return ErrorOr(fault->error, kAccessDenied);
+  std::unique_ptr<File> inner;
+  int error = inner_.Open(path, mode, &inner);
+  if (error != kDosOk) return error;
+  *file = std::make_unique<FaultyFile>(*this, path, std::move(inner));
+  return kDosOk;
+}
+
+int FaultyDisk::Remove(const std::string& path) {
+  if (Record(DiskOp::kRemove, path)) return kAccessDenied;
+  return inner_.Remove(path);
+}
+
+std::optional<std::string> FaultyDisk::HostPath(const std::string& path) {
+  if (Record(DiskOp::kHostPath, path)) return std::nullopt;
+  return inner_.HostPath(path);
+}
+
+}  // namespace qfx
