@@ -30,7 +30,11 @@ void DirFile::ReadRecord(int32_t n, uint8_t* record) {
     size_t got = file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, block_.data(), block_.size());
     block_first_ = n;
     block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
-    if (block_count_ == 0) file_.ReadExact(static_cast<int64_t>(n) * FileEntry::kSize, record, FileEntry::kSize);
+    if (block_count_ == 0) {
+      // Less than the record came: read it alone, and serve nothing of the block.
+      file_.ReadExact(static_cast<int64_t>(n) * FileEntry::kSize, record, FileEntry::kSize);
+      return;
+    }
   }
   std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, FileEntry::kSize);
 }
