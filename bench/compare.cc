@@ -1,0 +1,346 @@
+// The benchmarks of `make bench`: each times qfx side by side with a
+// baseline in one run and reports the ratio of the median wall times and
+// the peak memory of both.
+//
+//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
+//
+// NAME is list, add-bbs, add-zip or refresh. A benchmark whose command the
+// binary does not do yet is skipped with a line that says so. --strict
+// makes a missed target fail the run (exit 3); otherwise misses are only
+// reported, since a loaded machine can miss one.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "runner.h"
+#include "store/file_entry.h"
+
+namespace fs = std::filesystem;
+
+namespace qfx::bench {
+namespace {
+
+struct Config {
+  std::string qfx;
+  std::string data;
+  int runs = 0;  // 0: each benchmark's own number
+  std::set<std::string> only;
+  bool strict = false;
+};
+
+struct Verdict {
+  std::string name;
+  std::string figure;  // e.g. "3.1x (target <= 4x)"
+  bool met = true;
+  bool skipped = false;
+};
+
+// Looked for in 64 KiB pieces: this process stays small, since a child's
+// peak memory is measured from what its parent holds when it forks.
+bool FileContains(const std::string& path, const std::string& needle) {
+  std::ifstream in(path, std::ios::binary);
+  std::string window;
+  std::vector<char> piece(64 * 1024);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    window.append(piece.data(), static_cast<size_t>(in.gcount()));
+    if (window.find(needle) != std::string::npos) return true;
+    if (window.size() > needle.size()) window.erase(0, window.size() - needle.size());
+  }
+  return false;
+}
+
+int64_t SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Record n of a directory file; nullopt past its end.
+std::optional<FileEntry> EntryAt(const std::string& path, int64_t n) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t record[FileEntry::kSize];
+  in.seekg(n * static_cast<int64_t>(FileEntry::kSize));
+  if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return std::nullopt;
+  return DecodeFileEntry(record);
+}
+
+int64_t EntryCount(const std::string& path) {
+  int64_t size = SizeOf(path);
+  return size < 0 ? 0 : size / static_cast<int64_t>(FileEntry::kSize);
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+class Bench {
+ public:
+  explicit Bench(Config config) : c_(std::move(config)), log_(c_.data + "/last-stderr.txt") {}
+
+  int Run() {
+    RestoreBig();
+    if (Wanted("list")) List();
+    if (Wanted("add-bbs")) AddFromList();
+    if (Wanted("add-zip")) AddZips();
+    if (Wanted("refresh")) Refresh();
+    RestoreBig();
+
+    std::printf("\n== summary\n");
+    bool all_met = true;
+    for (const Verdict& v : verdicts_) {
+      const char* word = v.skipped ? "skipped" : v.met ? "met" : "MISSED";
+      std::printf("  %-8s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
+      if (!v.skipped && !v.met) all_met = false;
+    }
+    return (c_.strict && !all_met) ? 3 : 0;
+  }
+
+ private:
+  bool Wanted(const std::string& name) const { return c_.only.empty() || c_.only.count(name) > 0; }
+  int Runs(int own) const { return c_.runs > 0 ? c_.runs : own; }
+  std::string Big() const { return c_.data + "/big"; }
+  std::string Zips() const { return c_.data + "/zips"; }
+  std::string Pristine(const std::string& name) const { return c_.data + "/pristine/" + name; }
+
+  void RestoreBig() const { CopyFile(Pristine("BIG.DIR"), Big() + "/DIRS/BIG.DIR"); }
+
+  Contender Qfx(const std::string& label, const std::string& dir, std::vector<std::string> args) const {
+    Contender contender;
+    contender.label = label;
+    contender.argv.push_back(c_.qfx);
+    for (std::string& a : args) contender.argv.push_back(std::move(a));
+    contender.working_dir = dir;
+    return contender;
+  }
+
+  Contender ListBig() const {
+    Contender list = Qfx("qfx list", Big(), {"list", kBigArea});
+    list.prepare = [this] { RestoreBig(); };
+    return list;
+  }
+
+  // Runs qfx on a fresh copy of a one-record probe board; returns the
+  // board's directory, or nullopt (with the reason printed) when qfx failed.
+  std::optional<std::string> Probe(const std::string& kind, std::vector<std::string> args) {
+    std::string dir = c_.data + "/probe/" + kind;
+    CopyTree(c_.data + "/probe-pristine/" + kind, dir);
+    try {
+      RunOnce(Qfx("probe", dir, std::move(args)), log_);
+    } catch (const RunFailure& failure) {
+      std::printf("  probe run failed: %s\n", failure.what());
+      return std::nullopt;
+    }
+    return dir;
+  }
+
+  void Skip(const std::string& name, const std::string& why) {
+    std::printf("  %s: skipped, %s\n", name.c_str(), why.c_str());
+    verdicts_.push_back({name, why, true, true});
+  }
+
+  static double Ratio(const std::vector<Measured>& m) { return m[0].MedianMs() / m[1].MedianMs(); }
+
+  void Report(const std::string& name, const std::vector<Measured>& m, double target, bool at_most_fraction) {
+    PrintTable(m);
+    double ratio = Ratio(m);
+    char figure[160];
+    if (at_most_fraction) {
+      std::snprintf(figure, sizeof figure, "%s / %s = %.3f (target <= %.2f)", m[0].label.c_str(), m[1].label.c_str(),
+                    ratio, target);
+    } else {
+      std::snprintf(figure, sizeof figure, "%s / %s = %.2fx (target <= %.0fx)", m[0].label.c_str(),
+                    m[1].label.c_str(), ratio, target);
+    }
+    std::printf("  time ratio %s: %s\n", figure, ratio <= target ? "met" : "MISSED");
+    verdicts_.push_back({name, figure, ratio <= target, false});
+  }
+
+  // 1. Listing a large area against copying the same bytes.
+  void List() {
+    std::printf("\n== list: qfx list of %d records with long descriptions, against cat of its output\n",
+                kBigRecords);
+    std::string listing = Big() + "/listing.txt";
+    Contender capture = ListBig();
+    capture.output = listing;
+    RunOnce(capture, log_);
+    std::string expected = "There are " + std::to_string(kBigRecords) + " Files in this area";
+    if (!FileContains(listing, expected)) {
+      throw RunFailure("qfx list output lacks \"" + expected + "\"");
+    }
+    std::printf("  listing: %.1f MB\n", static_cast<double>(SizeOf(listing)) / 1e6);
+
+    Contender cat;
+    cat.label = "cat listing";
+    cat.argv = {"cat", listing};
+    std::vector<Measured> m = Compare({ListBig(), cat}, Runs(15), log_);
+    Report("list", m, 4, false);
+
+    long rss = m[0].PeakRssKib();
+    char figure[120];
+    std::snprintf(figure, sizeof figure, "qfx list peak RSS %.2f MiB, cat %.2f MiB (target < 8 MiB)",
+                  static_cast<double>(rss) / 1024, static_cast<double>(m[1].PeakRssKib()) / 1024);
+    bool met = rss < 8 * 1024;
+    std::printf("  memory: %s: %s\n", figure, met ? "met" : "MISSED");
+    verdicts_.push_back({"list-mem", figure, met, false});
+  }
+
+  // 2a. Importing a FILES.BBS into a large area against listing that area.
+  void AddFromList() {
+    std::printf("\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of them\n",
+                kBbsLines, kBigRecords);
+    std::optional<std::string> probe = Probe("add", {"add", "P", "/d", "/q"});
+    if (!probe) return Skip("add-bbs", "qfx add failed on the probe board");
+    if (SizeOf(*probe + "/DIRS/P.DIR") != static_cast<int64_t>(FileEntry::kSize)) {
+      return Skip("add-bbs", "qfx add not yet built (a FILES.BBS line gave no record)");
+    }
+
+    std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
+    Contender add = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
+    add.prepare = [this, bbs] {
+      RestoreBig();
+      CopyFile(Pristine("BIG-FILES.BBS"), bbs);
+    };
+    // Once, checked: the replaced records stay, the new ones are appended.
+    RunOnce(add, log_);
+    int64_t want = static_cast<int64_t>(kBigRecords + kBbsLines - kBbsReplacing) * FileEntry::kSize;
+    if (SizeOf(Big() + "/DIRS/BIG.DIR") != want || SizeOf(bbs) >= 0) {
+      throw RunFailure("qfx add /d left BIG.DIR of " + std::to_string(SizeOf(Big() + "/DIRS/BIG.DIR")) +
+                       " bytes (want " + std::to_string(want) + ") or FILES.BBS in place");
+    }
+    std::vector<Measured> m = Compare({add, ListBig()}, Runs(7), log_);
+    ::unlink(bbs.c_str());
+    Report("add-bbs", m, 2, false);
+  }
+
+  // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.
+  void AddZips() {
+    std::printf("\n== add-zip: qfx add of %d ZIP uploads with FILE_ID.DIZ, against unzip -p once per archive\n",
+                kZipUploads);
+    if (!OnPath("unzip")) return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
+    std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
+    if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
+    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
+    if (!probed) return Skip("add-zip", "qfx add not yet built (a FILES.BBS line gave no record)");
+    if (probed->verbose_offset == -1) {
+      return Skip("add-zip", "FILE_ID.DIZ extraction not yet built (the record has no long description)");
+    }
+
+    Contender add = Qfx("qfx add", Zips(), {"add", kZipArea});
+    add.prepare = [this] {
+      CopyFile(Pristine("UPLOADS.DIR"), Zips() + "/DIRS/UPLOADS.DIR");
+      CopyFile(Pristine("UPLOADS-VERBOSE.DAT"), Zips() + "/DATA/VERBOSE.DAT");
+      CopyFile(Pristine("UPLOADS-FILES.BBS"), Zips() + "/FILES/UPLOADS/FILES.BBS");
+    };
+    RunOnce(add, log_);
+    std::string uploads = Zips() + "/DIRS/UPLOADS.DIR";
+    int64_t added = EntryCount(uploads);
+    int64_t described = 0;
+    for (int64_t n = 0; n < added; ++n) described += EntryAt(uploads, n)->verbose_offset != -1 ? 1 : 0;
+    if (added != kZipUploads || described != added) {
+      throw RunFailure("qfx add of the ZIP uploads gave " + std::to_string(added) + " records, " +
+                       std::to_string(described) + " with a long description");
+    }
+
+    Contender loop;
+    loop.label = "sh: unzip -p each";
+    loop.argv = {"sh", "-c", "for f in FILES/UPLOADS/*.ZIP; do unzip -p \"$f\" FILE_ID.DIZ; done >/dev/null"};
+    loop.working_dir = Zips();
+    std::vector<Measured> m = Compare({add, loop}, Runs(5), log_);
+    ::unlink((Zips() + "/FILES/UPLOADS/FILES.BBS").c_str());
+    Report("add-zip", m, 0.1, true);
+  }
+
+  // 2c. Refreshing a large area whose files are all there against listing it.
+  void Refresh() {
+    std::printf("\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of them\n",
+                kBigRecords);
+    std::optional<std::string> probe = Probe("refresh", {"refresh", "P", "/d", "/q"});
+    if (!probe) return Skip("refresh", "qfx refresh failed on the probe board");
+    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
+    if (!probed || probed->size != 10) {
+      return Skip("refresh", "qfx refresh not yet built (a record's size was not brought up to date)");
+    }
+
+    Contender refresh = Qfx("qfx refresh /d", Big(), {"refresh", kBigArea, "/d"});
+    refresh.prepare = [this] { RestoreBig(); };
+    RunOnce(refresh, log_);
+    std::string big_dir = Big() + "/DIRS/BIG.DIR";
+    if (EntryCount(big_dir) != kBigRecords) throw RunFailure("qfx refresh changed the record count");
+    for (int64_t n = 0; n < kBigRecords; n += 4095) {
+      FileEntry entry = *EntryAt(big_dir, n);
+      if (entry.size != SizeOf(Big() + "/FILES/BIG/" + entry.name)) {
+        throw RunFailure("qfx refresh /d left record " + std::to_string(n) + " stale");
+      }
+    }
+
+    std::vector<Measured> m = Compare({refresh, ListBig()}, Runs(7), log_);
+    Report("refresh", m, 3, false);
+  }
+
+  Config c_;
+  std::string log_;
+  std::vector<Verdict> verdicts_;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
+               "[--strict]\n");
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  Config config;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool has_value = i + 1 < argc;
+    if (arg == "--qfx" && has_value) {
+      config.qfx = argv[++i];
+    } else if (arg == "--data" && has_value) {
+      config.data = argv[++i];
+    } else if (arg == "--runs" && has_value) {
+      config.runs = std::atoi(argv[++i]);
+    } else if (arg == "--only" && has_value) {
+      config.only.insert(argv[++i]);
+    } else if (arg == "--strict") {
+      config.strict = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (config.qfx.empty() || config.data.empty()) return Usage();
+  config.qfx = fs::absolute(config.qfx).string();
+  config.data = fs::absolute(config.data).string();
+  if (SizeOf(config.data + "/STAMP") < 0) {
+    std::fprintf(stderr, "qfx-bench: no benchmark data in %s (run qfx-bench-data first)\n", config.data.c_str());
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  try {
+    return Bench(config).Run();
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qfx-bench: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+}  // namespace qfx::bench
+
+int main(int argc, char** argv) { return qfx::bench::Main(argc, argv); }

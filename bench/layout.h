@@ -1,0 +1,33 @@
+#ifndef QFX_BENCH_LAYOUT_H_
+#define QFX_BENCH_LAYOUT_H_
+
+// What qfx-bench-data writes under the data directory and qfx-bench reads.
+//
+//   STAMP                  the generator's version and sizes; a match skips generation
+//   big/                   board of area BIG (list, add from FILES.BBS, refresh)
+//     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/BIG.DIR
+//     FILES/BIG/           one small file per record, plus the new uploads of FILES.BBS
+//   zips/                  board of area UPLOADS (add with FILE_ID.DIZ)
+//     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/UPLOADS.DIR  FILES/UPLOADS/*.ZIP
+//   pristine/              the files a run changes, copied back before every run
+//     BIG.DIR  BIG-FILES.BBS  UPLOADS.DIR  UPLOADS-VERBOSE.DAT  UPLOADS-FILES.BBS
+//   probe-pristine/{add,zip,refresh}/   one-record boards that tell whether the
+//                          binary has a command's behaviour yet
+
+namespace qfx::bench {
+
+inline constexpr int kBigRecords = 32767;
+inline constexpr int kBbsLines = 1000;
+// Of the FILES.BBS lines, this many name existing records (replaced), the
+// rest new uploads (appended).
+inline constexpr int kBbsReplacing = 500;
+inline constexpr int kZipUploads = 500;
+
+inline constexpr const char* kStamp = "qfx-bench-data 1 records=32767 bbs=1000/500 zips=500";
+
+inline constexpr const char* kBigArea = "BIG";
+inline constexpr const char* kZipArea = "UPLOADS";
+
+}  // namespace qfx::bench
+
+#endif

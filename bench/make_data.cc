@@ -1,0 +1,318 @@
+// Writes the benchmark boards: qfx-bench-data DIR
+//
+// Everything is made by code (record encoders, libarchive's writer) from a
+// fixed seed, so every machine benchmarks the same bytes. A STAMP that
+// matches skips the slow part; the probe boards are always written anew.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "store/day_number.h"
+#include "support/board_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace qfx::bench {
+namespace {
+
+// splitmix64: the same sequence everywhere, unlike the standard distributions.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  // In [low, high].
+  int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1)); }
+
+ private:
+  uint64_t state_;
+};
+
+constexpr const char* kWords[] = {
+    "the",      "utility",   "shareware", "version",   "registered", "graphics", "VGA",     "sound",
+    "support",  "for",       "with",      "and",       "fast",       "new",      "menu",    "driven",
+    "disk",     "file",      "manager",   "editor",    "text",       "games",    "arcade",  "action",
+    "levels",   "players",   "modem",     "terminal",  "program",    "BBS",      "door",    "mail",
+    "reader",   "offline",   "QWK",       "packer",    "archive",    "viewer",   "GIF",     "PCX",
+    "printer",  "fonts",     "DOS",       "Windows",   "memory",     "EMS",      "XMS",     "mouse",
+    "keyboard", "macro",     "hard",      "drive",     "backup",     "restore",  "virus",   "scanner",
+    "update",   "patch",     "upgrade",   "complete",  "source",     "code",     "Pascal",  "C",
+    "library",  "routines",  "database",  "spread",    "sheet",      "calendar", "clock",   "screen",
+    "saver",    "music",     "MOD",       "player",    "chess",      "puzzle",   "maze",    "adventure",
+    "strategy", "simulator", "flight",    "space",     "shooter",    "ANSI",     "art",     "collection",
+    "docs",     "included",  "requires",  "386",       "486",        "EGA",      "colour",  "demo",
+};
+constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+// Words up to a length between low and high, never past high.
+std::string Sentence(Random& random, int low, int high) {
+  int target = random.Between(low, high);
+  std::string text;
+  while (static_cast<int>(text.size()) < target) {
+    std::string word = kWords[random.Next() % kWordCount];
+    size_t extra = text.empty() ? word.size() : word.size() + 1;
+    if (static_cast<int>(text.size() + extra) > high) {
+      if (static_cast<int>(text.size()) >= low) break;
+      word = word.substr(0, static_cast<size_t>(high) - text.size() - (text.empty() ? 0 : 1));
+      extra = text.empty() ? word.size() : word.size() + 1;
+    }
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+void WriteRaw(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path);
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) throw std::runtime_error("cannot close " + path);
+}
+
+std::string Filler(Random& random, int size) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (char& c : bytes) c = static_cast<char>(' ' + random.Next() % 95);
+  return bytes;
+}
+
+// The board files every benchmark board shares.
+void WriteBoardBase(const std::string& dir, const std::vector<AreaRecord>& areas) {
+  for (const char* sub : {"", "/DATA", "/DIRS", "/FILES"}) fs::create_directories(dir + sub);
+  board::WriteFile(dir + "/QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", 1));
+  board::WriteFile(dir + "/DATA/FBASES.DAT", board::CatalogueBytes(areas));
+  for (const AreaRecord& area : areas) {
+    std::string path = area.path;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    fs::create_directories(dir + "/" + path);
+  }
+}
+
+std::string RecordName(int n) {
+  static constexpr const char* kStems[] = {"UTL", "GAM", "TXT", "GFX", "SND", "DEV", "COM", "WIN"};
+  static constexpr const char* kExtensions[] = {"ZIP", "ZIP", "ZIP", "ARJ", "LZH", "EXE", "ZIP", "TXT"};
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%05d.%s", kStems[n % 8], n, kExtensions[(n / 8) % 8]);
+  return name;
+}
+
+std::string NewUploadName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "NEW%05d.ZIP", n);
+  return name;
+}
+
+// A FILES.BBS line: the name in columns 1 to 12, the description from 15.
+std::string BbsLine(const std::string& name, const std::string& description) {
+  std::string line = name;
+  line.resize(14, ' ');
+  return line + description + "\r\n";
+}
+
+// Area BIG: records with filled descriptions and long descriptions of
+// several 40-60 character lines, one small file per record, and the
+// FILES.BBS whose lines replace and append records.
+void WriteBigBoard(const std::string& data) {
+  std::string dir = data + "/big";
+  WriteBoardBase(dir, {{kBigArea, "All Sorts of Files", "FILES\\BIG\\"}});
+  Random random(1994);
+  static constexpr const char* kUploaders[] = {"Sysop", "Jane Q Uploader", "Tom Breckin", "Ada Mulgrew",
+                                               "Lars Ostvik", "Peg Ormsby", "Ivo Castellan", "Ruth Anhalt"};
+
+  std::string verbose;
+  std::string records;
+  records.reserve(static_cast<size_t>(kBigRecords) * FileEntry::kSize);
+  for (int n = 0; n < kBigRecords; ++n) {
+    FileEntry entry = board::MakeEntry(RecordName(n), random.Between(2000, 3000000), Sentence(random, 45, 60));
+    entry.points = entry.size / 1024;
+    entry.downloads = random.Between(0, 900);
+    entry.uploader_number = random.Between(1, 400);
+    entry.uploader_name = kUploaders[random.Next() % 8];
+    entry.file_day = DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
+    entry.added_day = entry.file_day + random.Between(0, 90);
+    entry.end_day = DayFromDate(12, 31, 1999);
+    if (random.Next() % 4 == 0) entry.flags.Add(Flag::kHatched);
+    if (random.Next() % 10 == 0) entry.flags.Add(Flag::kFree);
+
+    int lines = random.Between(3, 8);
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += Sentence(random, 40, 60) + "\r";
+    entry.verbose_offset = static_cast<int32_t>(verbose.size());
+    entry.verbose_length = static_cast<uint16_t>(text.size());
+    verbose += text;
+    records += board::EntryBytes(entry);
+
+    WriteRaw(dir + "/FILES/BIG/" + entry.name, Filler(random, random.Between(64, 1087)));
+  }
+  board::WriteFile(dir + "/DATA/VERBOSE.DAT", verbose);
+  board::WriteFile(dir + "/DIRS/BIG.DIR", records);
+  board::WriteFile(data + "/pristine/BIG.DIR", records);
+
+  // Replaced records are spread over the whole area, the last one included.
+  std::string bbs;
+  int replacing = 0;
+  int adding = 0;
+  for (int line = 0; line < kBbsLines; ++line) {
+    std::string name;
+    if (line % 2 == 0 && replacing < kBbsReplacing) {
+      ++replacing;
+      name = RecordName(static_cast<int>(static_cast<int64_t>(replacing) * kBigRecords / kBbsReplacing) - 1);
+    } else {
+      name = NewUploadName(adding++);
+      WriteRaw(dir + "/FILES/BIG/" + name, Filler(random, random.Between(200, 4000)));
+    }
+    bbs += BbsLine(name, Sentence(random, 30, 60));
+  }
+  board::WriteFile(data + "/pristine/BIG-FILES.BBS", bbs);
+}
+
+class ZipWriter {
+ public:
+  explicit ZipWriter(const std::string& path) : archive_(archive_write_new()) {
+    if (archive_write_set_format_zip(archive_) != ARCHIVE_OK ||
+        archive_write_open_filename(archive_, path.c_str()) != ARCHIVE_OK) {
+      throw std::runtime_error("cannot write " + path + ": " + archive_error_string(archive_));
+    }
+  }
+  ~ZipWriter() { archive_write_free(archive_); }
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  void Add(const std::string& name, const std::string& bytes) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_mtime(entry, 764294400, 0);  // 03-22-1994
+    bool ok = archive_write_header(archive_, entry) == ARCHIVE_OK &&
+              archive_write_data(archive_, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
+    archive_entry_free(entry);
+    if (!ok) throw std::runtime_error(std::string("zip member ") + name + ": " + archive_error_string(archive_));
+  }
+  void Close() {
+    if (archive_write_close(archive_) != ARCHIVE_OK) throw std::runtime_error("cannot finish a zip archive");
+  }
+
+ private:
+  archive* archive_;
+};
+
+std::string DizText(Random& random) {
+  std::string text;
+  int lines = random.Between(4, 10);
+  for (int i = 0; i < lines; ++i) text += Sentence(random, 25, 45) + "\r\n";
+  return text;
+}
+
+// Area UPLOADS: an empty directory file and 500 ZIP uploads, each with a
+// FILE_ID.DIZ among other members, listed in FILES.BBS.
+void WriteZipBoard(const std::string& data) {
+  std::string dir = data + "/zips";
+  WriteBoardBase(dir, {{kZipArea, "New Uploads", "FILES\\UPLOADS\\"}});
+  board::WriteFile(dir + "/DATA/VERBOSE.DAT", "");
+  board::WriteFile(dir + "/DIRS/UPLOADS.DIR", "");
+  board::WriteFile(data + "/pristine/UPLOADS-VERBOSE.DAT", "");
+  board::WriteFile(data + "/pristine/UPLOADS.DIR", "");
+  Random random(1980);
+  std::string bbs;
+  for (int n = 0; n < kZipUploads; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "UPL%05d.ZIP", n);
+    std::string readme;
+    while (readme.size() < static_cast<size_t>(random.Between(1000, 4000))) readme += Sentence(random, 40, 70) + "\r\n";
+    std::string program = Filler(random, random.Between(8000, 32000));
+    std::string diz = DizText(random);
+
+    ZipWriter zip(dir + "/FILES/UPLOADS/" + name);
+    // FILE_ID.DIZ first, between or last, as uploaders pack it.
+    if (n % 3 == 0) zip.Add("FILE_ID.DIZ", diz);
+    zip.Add("README.TXT", readme);
+    if (n % 3 == 1) zip.Add("FILE_ID.DIZ", diz);
+    zip.Add("PROGRAM.EXE", program);
+    if (n % 3 == 2) zip.Add("FILE_ID.DIZ", diz);
+    zip.Close();
+    bbs += BbsLine(name, Sentence(random, 30, 60));
+  }
+  board::WriteFile(data + "/pristine/UPLOADS-FILES.BBS", bbs);
+}
+
+// One-record boards of area P: each shows in its files whether a command did its work.
+void WriteProbeBoards(const std::string& data) {
+  std::string root = data + "/probe-pristine";
+  fs::remove_all(root);
+  for (const char* kind : {"add", "zip", "refresh"}) {
+    std::string dir = root + "/" + kind;
+    WriteBoardBase(dir, {{"P", "Probe", "FILES\\P\\"}});
+    board::WriteFile(dir + "/DATA/VERBOSE.DAT", "");
+    board::WriteFile(dir + "/DIRS/P.DIR", "");
+  }
+  // add: one listed file gives one record.
+  board::WriteFile(root + "/add/FILES/P/ONE.TXT", "0123456789");
+  board::WriteFile(root + "/add/FILES/P/FILES.BBS", BbsLine("ONE.TXT", "probe"));
+  // zip: the record points at the archive's FILE_ID.DIZ.
+  {
+    ZipWriter zip(root + "/zip/FILES/P/ONE.ZIP");
+    zip.Add("FILE_ID.DIZ", "Probe archive\r\n");
+    zip.Close();
+  }
+  board::WriteFile(root + "/zip/FILES/P/FILES.BBS", BbsLine("ONE.ZIP", "probe"));
+  // refresh: the record's size 1 becomes the file's 10.
+  board::WriteFile(root + "/refresh/FILES/P/ONE.TXT", "0123456789");
+  board::WriteFile(root + "/refresh/DIRS/P.DIR", board::DirectoryBytes({board::MakeEntry("ONE.TXT", 1, "probe")}));
+}
+
+int Main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qfx-bench-data DIR\n");
+    return 2;
+  }
+  std::string data = argv[1];
+  fs::create_directories(data);
+  WriteProbeBoards(data);
+  std::string stamp_path = data + "/STAMP";
+  if (board::FileExists(stamp_path) && board::ReadFile(stamp_path) == std::string(kStamp) + "\n") return 0;
+
+  std::fprintf(stderr, "qfx-bench-data: writing the benchmark boards under %s\n", data.c_str());
+  fs::remove(stamp_path);
+  for (const char* sub : {"big", "zips", "pristine"}) fs::remove_all(data + "/" + sub);
+  fs::create_directories(data + "/pristine");
+  WriteBigBoard(data);
+  WriteZipBoard(data);
+  board::WriteFile(stamp_path, std::string(kStamp) + "\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace qfx::bench
+
+int main(int argc, char** argv) {
+  try {
+    return qfx::bench::Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qfx-bench-data: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,181 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace qfx::bench {
+
+namespace {
+
+double NowMs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+std::string Tail(const std::string& path, size_t max_bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  return all.size() > max_bytes ? "..." + all.substr(all.size() - max_bytes) : all;
+}
+
+std::string Joined(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
+}  // namespace
+
+double Measured::MedianMs() const {
+  std::vector<double> times;
+  for (const Sample& s : samples) times.push_back(s.wall_ms);
+  std::sort(times.begin(), times.end());
+  size_t n = times.size();
+  if (n == 0) return 0;
+  return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+double Measured::MinMs() const {
+  double low = samples.empty() ? 0 : samples[0].wall_ms;
+  for (const Sample& s : samples) low = std::min(low, s.wall_ms);
+  return low;
+}
+
+double Measured::MaxMs() const {
+  double high = 0;
+  for (const Sample& s : samples) high = std::max(high, s.wall_ms);
+  return high;
+}
+
+long Measured::PeakRssKib() const {
+  long high = 0;
+  for (const Sample& s : samples) high = std::max(high, s.peak_rss_kib);
+  return high;
+}
+
+namespace {
+
+// The program's file: argv[0] itself when it holds a slash, else the first
+// executable of that name on PATH.
+std::string ProgramPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return program;
+}
+
+}  // namespace
+
+// fork and exec rather than posix_spawn: a vfork-style spawn runs the child
+// on this process's memory until the exec, and the kernel then counts this
+// process's peak into the child's ru_maxrss. After fork only the pages this
+// process holds at that moment are counted, and it holds little.
+Sample RunOnce(const Contender& contender, const std::string& error_log) {
+  if (contender.prepare) contender.prepare();
+
+  std::string program = ProgramPath(contender.argv.at(0));
+  std::vector<char*> args;
+  for (const std::string& a : contender.argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const char* dir = contender.working_dir.empty() ? nullptr : contender.working_dir.c_str();
+  const char* output = contender.output.c_str();
+  const char* log = error_log.c_str();
+
+  double start = NowMs();
+  pid_t pid = ::fork();
+  if (pid < 0) throw RunFailure(contender.label + ": fork failed: " + std::strerror(errno));
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(126);
+    if (dir != nullptr && ::chdir(dir) != 0) _exit(126);
+    ::execve(program.c_str(), args.data(), environ);
+    _exit(127);
+  }
+
+  int status = 0;
+  struct rusage usage;
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw RunFailure(contender.label + ": wait4 failed");
+  }
+  double end = NowMs();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                        : "signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) how += " (could not start it)";
+    throw RunFailure(contender.label + " (" + Joined(contender.argv) + ") ended with " + how + "\n" +
+                     Tail(error_log, 2000));
+  }
+  return Sample{end - start, usage.ru_maxrss};
+}
+
+std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs, const std::string& error_log) {
+  std::vector<Measured> results(contenders.size());
+  for (size_t i = 0; i < contenders.size(); ++i) {
+    results[i].label = contenders[i].label;
+    RunOnce(contenders[i], error_log);  // warm the page cache and the binary
+  }
+  for (int run = 0; run < runs; ++run) {
+    for (size_t k = 0; k < contenders.size(); ++k) {
+      size_t i = run % 2 == 0 ? k : contenders.size() - 1 - k;
+      results[i].samples.push_back(RunOnce(contenders[i], error_log));
+    }
+  }
+  return results;
+}
+
+void PrintTable(const std::vector<Measured>& results) {
+  size_t width = 10;
+  for (const Measured& m : results) width = std::max(width, m.label.size());
+  std::printf("  %-*s %11s %9s %9s %13s\n", static_cast<int>(width), "contender", "median ms", "min ms", "max ms",
+              "peak RSS KiB");
+  for (const Measured& m : results) {
+    std::printf("  %-*s %11.1f %9.1f %9.1f %13ld\n", static_cast<int>(width), m.label.c_str(), m.MedianMs(), m.MinMs(),
+                m.MaxMs(), m.PeakRssKib());
+  }
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::path target(to);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+  fs::remove_all(to);
+  fs::path target(to);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+}  // namespace qfx::bench

@@ -1,0 +1,59 @@
+#ifndef QFX_BENCH_RUNNER_H_
+#define QFX_BENCH_RUNNER_H_
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qfx::bench {
+
+// One program to time: started without a shell, standard input from
+// /dev/null, standard output to `output`, standard error to a log that is
+// shown when the run fails.
+struct Contender {
+  std::string label;
+  std::vector<std::string> argv;
+  std::string working_dir;
+  std::string output = "/dev/null";
+  // Runs before every start, outside the timed part (fresh copies of data).
+  std::function<void()> prepare;
+};
+
+struct Sample {
+  double wall_ms = 0;
+  long peak_rss_kib = 0;  // ru_maxrss of the child
+};
+
+struct Measured {
+  std::string label;
+  std::vector<Sample> samples;
+  double MedianMs() const;
+  double MinMs() const;
+  double MaxMs() const;
+  long PeakRssKib() const;  // the largest of all runs
+};
+
+// Thrown when a contender cannot be started or does not exit with 0.
+struct RunFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs one contender once and measures it.
+Sample RunOnce(const Contender& contender, const std::string& error_log);
+
+// One untimed warm-up run of each, then `runs` timed runs of each,
+// alternating the order (A B, B A, ...) so drift falls on both alike.
+std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs, const std::string& error_log);
+
+// The table: one row per contender.
+void PrintTable(const std::vector<Measured>& results);
+
+// Copies `from` over `to` (a plain file), making its directory if needed.
+void CopyFile(const std::string& from, const std::string& to);
+// Replaces directory `to` with a copy of directory `from`.
+void CopyTree(const std::string& from, const std::string& to);
+
+}  // namespace qfx::bench
+
+#endif
