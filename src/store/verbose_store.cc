@@ -48,8 +48,10 @@ void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
   size_t taken = length < kMaxReadLength ? length : kMaxReadLength;
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
   // A text that ends past the store is a short read, even where the part
-  // that would be taken in is there.
-  if (offset >= 0 && static_cast<int64_t>(offset) + length > store.Size()) Fail(kReadFault, "read", path_);
+  // that would be taken in is there. An empty text reads nothing, wherever.
+  if (length > 0 && offset >= 0 && static_cast<int64_t>(offset) + length > store.Size()) {
+    Fail(kReadFault, "read", path_);
+  }
   store.ReadExact(offset, buffer_.data(), taken);
   store.Close();
 
