@@ -1,0 +1,133 @@
+// The built binary's add command on the sample board: console bytes, the
+// records it writes and the announcement, dated by the system clock.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "store/day_number.h"
+#include "support/board_builder.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace {
+
+using testkit::BinaryResult;
+using testkit::RunBinary;
+using testkit::TempDir;
+
+const std::string kBanner =
+    "\r\n"
+    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
+    "\r\n";
+const std::string kRule = "----------------------------------------------------------------------";
+
+CivilDate LocalToday() {
+  time_t now = std::time(nullptr);
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  return {tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900};
+}
+
+bool SameDay(CivilDate a, CivilDate b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
+
+// An upload of `size` bytes stamped at noon, local time, on 1 March 1994.
+void Upload(const std::string& path, uintmax_t size) {
+  board::WriteFile(path, "");
+  std::filesystem::resize_file(path, size);
+  struct tm tm {};
+  tm.tm_year = 94;
+  tm.tm_mon = 2;
+  tm.tm_mday = 1;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  time_t t = std::mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Runs `args` on a fresh sample board prepared by `prepare`, again if the
+// date changed during the run, and gives the date the run saw.
+template <typename Prepare>
+BinaryResult RunDated(const TempDir& dir, const std::vector<std::string>& args, Prepare prepare, CivilDate* today) {
+  for (int attempt = 0;; ++attempt) {
+    board::WriteSampleBoard(dir.path());
+    prepare();
+    CivilDate before = LocalToday();
+    BinaryResult result = RunBinary(args, dir.path());
+    CivilDate after = LocalToday();
+    if (SameDay(before, after) || attempt == 1) {
+      *today = after;
+      return result;
+    }
+  }
+}
+
+TEST(AddBinaryTest, ImportsAnUploadAndAnnouncesIt) {
+  TempDir dir;
+  std::string old_games;
+  CivilDate today;
+  BinaryResult run = RunDated(
+      dir, {"add", "games", "/a", "/#7", "/nJane_Doe"},
+      [&] {
+        old_games = board::ReadFile(dir / "DIRS/GAMES.DIR");
+        Upload(dir / "FILES/GAMES/QUAKE.TXT", 1048575);
+        board::WriteFile(dir / "FILES/GAMES/FILES.BBS", "quake.txt     Quake level list\r\n");
+      },
+      &today);
+
+  std::string added = DateText(today.month, today.day, today.year);
+  std::string end = DateText(12, 31, today.year + 5);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kBanner +
+                         "GAMES FILES\\GAMES\\ - \r\n"
+                         "\r\n"
+                         "QUAKE.TXT        1048575 bytes   511 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
+                         "    User #7, Jane Doe on " +
+                         added + "/" + end +
+                         "\r\n"
+                         "    Quake level list\r\n"
+                         "\r\n"
+                         "1 Files added, deleting FILES.BBS\r\n");
+
+  FileEntry quake;
+  quake.name = "QUAKE.TXT";
+  quake.flags.Add(Flag::kValidated);
+  quake.flags.Add(Flag::kHatched);
+  quake.description = "Quake level list";
+  quake.size = 1048575;
+  quake.verbose_offset = -1;
+  quake.points = 511;
+  quake.end_day = DayFromDate(12, 31, today.year + 5);
+  quake.added_day = DayFromDate(today.month, today.day, today.year);
+  quake.uploader_number = 7;
+  quake.uploader_name = "Jane Doe";
+  quake.file_day = DayFromDate(3, 1, 1994);
+  EXPECT_EQ(board::ReadFile(dir / "DIRS/GAMES.DIR"), old_games + board::EntryBytes(quake));
+  EXPECT_FALSE(board::FileExists(dir / "FILES/GAMES/FILES.BBS"));
+  EXPECT_EQ(board::ReadFile(dir / "QFX-ANNOUNCE.TXT"),
+            "QFX v0.42 processed these file(s).\r\n"
+            "\r\n"
+            "Games and Amusements has NEW file(s).\r\n" +
+                kRule + "\r\n\r\nQUAKE.TXT        1048575 bytes   " + added + "\r\nQuake level list\r\n\r\n" + kRule +
+                "\r\n\r\n");
+}
+
+TEST(AddBinaryTest, MissingConfigurationEndsWithStatus1) {
+  TempDir dir;
+  board::WriteSampleBoard(dir.path());
+
+  BinaryResult run = RunBinary({"add", "/q"}, dir.path());
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kBanner + "Error, could not find QFX-ADD.CFG\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(board::ReadFile(dir / "QFX-ANNOUNCE.TXT"), "QFX v0.42 processed these file(s).\r\n");
+}
+
+}  // namespace
+}  // namespace qfx
