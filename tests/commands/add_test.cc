@@ -362,6 +362,25 @@ TEST_F(AddTest, AreaWithoutListHasNoNewFiles) {
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(old));
 }
 
+TEST_F(AddTest, ListThatIsADirectoryIsNoList) {
+  ::mkdir(ListPath("GAMES").c_str(), 0755);
+  RunResult run = Add({"GAMES"});
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - No new files to add\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(ListPath("GAMES")));
+}
+
+TEST_F(AddTest, ListAndFilesAreFoundWhateverTheirCaseOnDisk) {
+  Upload("GAMES", "game1.txt", 3000);
+  board::WriteFile(dir_ / "FILES/GAMES/files.bbs", ListLine("GAME1.TXT", "One"));
+
+  RunResult run = Add({"GAMES", "/q"});
+
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(1));
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("GAME1.TXT", 3000, "One")));
+  EXPECT_FALSE(board::FileExists(dir_ / "FILES/GAMES/files.bbs"));
+  EXPECT_TRUE(board::FileExists(dir_ / "FILES/GAMES/game1.txt"));
+}
+
 TEST_F(AddTest, EmptyListCountsNothingAndIsDeleted) {
   FileEntry old = board::MakeEntry("OLD.ZIP", 100);
   WriteDir("GAMES", {old});
