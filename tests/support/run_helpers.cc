@@ -1,0 +1,220 @@
+#include "support/run_helpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "platform/real_disk.h"
+
+extern char** environ;
+
+namespace qfx {
+namespace testkit {
+
+namespace {
+
+[[noreturn]] void SystemFailure(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string VariableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The child's environment: ours without drive mappings, then `extra`.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    if (text.rfind("QFX_DRIVE_", 0) == 0) continue;
+    bool replaced = false;
+    for (const std::string& e : extra) replaced = replaced || VariableName(e) == VariableName(text);
+    if (!replaced) result.push_back(text);
+  }
+  result.insert(result.end(), extra.begin(), extra.end());
+  return result;
+}
+
+std::vector<char*> PointerArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Reads both pipes to their ends without letting either fill up.
+void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {out, err};
+  int open_count = (out_fd >= 0) + (err_fd >= 0);
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      SystemFailure("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qfx-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) SystemFailure("mkdtemp " + pattern);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  // A read-only directory would keep its entries: open every one up first.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+ScopedChdir::ScopedChdir(const std::string& dir) {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) SystemFailure("getcwd");
+  previous_ = buffer;
+  if (::chdir(dir.c_str()) != 0) SystemFailure("chdir " + dir);
+}
+
+ScopedChdir::~ScopedChdir() {
+  [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
+}
+
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, CivilDate today) {
+  RealDisk disk;
+  return RunInProcess(args, dir, disk, today);
+}
+
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
+                       CivilDate today) {
+  FixedClock clock(today);
+  return RunInProcess(args, dir, disk, clock);
+}
+
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
+                       Clock& clock) {
+  ScopedChdir here(dir);
+  StringSink sink;
+  RunResult result;
+  {
+    Console console(sink);
+    result.status = RunQfx(args, Platform{disk, console, clock});
+  }
+  result.output = std::move(sink.text);
+  return result;
+}
+
+namespace {
+
+// Standard output of the child: caught (fd -1, no path), a file, or a
+// descriptor of the caller's.
+BinaryResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                   const std::vector<std::string>& env, const std::string& stdout_path, int stdout_fd) {
+  bool capture = stdout_path.empty() && stdout_fd < 0;
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (capture && ::pipe2(out_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (capture) {
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  } else if (stdout_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+  // The child starts with the signal dispositions a shell would give it,
+  // whatever the test runner ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argv_strings{program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> env_strings = ChildEnvironment(env);
+  std::vector<char*> argv = PointerArray(argv_strings);
+  std::vector<char*> envp = PointerArray(env_strings);
+
+  pid_t pid;
+  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (spawned != 0) {
+    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    errno = spawned;
+    SystemFailure("posix_spawn " + program);
+  }
+
+  BinaryResult result;
+  Drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) SystemFailure("waitpid");
+  }
+  if (WIFEXITED(wait_status)) {
+    result.status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    result.status = 128 + WTERMSIG(wait_status);
+  }
+  return result;
+}
+
+}  // namespace
+
+BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                        const std::vector<std::string>& env, const std::string& stdout_path) {
+  return Spawn(program, args, dir, env, stdout_path, -1);
+}
+
+BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                            const std::vector<std::string>& env, int stdout_fd) {
+  return Spawn(program, args, dir, env, "", stdout_fd);
+}
+
+}  // namespace testkit
+}  // namespace qfx
