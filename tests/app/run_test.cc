@@ -1,0 +1,201 @@
+#include "app/run.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/real_disk.h"
+#include "support/board_builder.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace {
+
+using testkit::RunInProcess;
+using testkit::RunResult;
+using testkit::TempDir;
+
+const std::string kBanner =
+    "\r\n"
+    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
+    "\r\n";
+
+const std::string kUsage =
+    "USAGE:  QFX command [options] [file.1 [file.2 [...]]]\r\n"
+    "command\r\n"
+    "   add     - Add FILES.BBS to *.DIR file (QFX-ADD.CFG or file.1 [...])\r\n"
+    "   flag    - Adjusts flags [+|-]Free/Validated/Hatched/Resume/Offline/Protected\r\n"
+    "   list    - List *.DIR files (QFX-LIST.CFG or file.1 [...])\r\n"
+    "   refresh - Refresh specified file areas (file.1 [...])\r\n"
+    "[options]\r\n"
+    "   /#XXX   - Override uploader user number with XXX (add/refresh)\r\n"
+    "   /a      - Generate QFX-ANNOUNCE.TXT file (add/refresh)\r\n"
+    "   /d      - Do not use FILE_ID.DIZ as verbose description (add/refresh)\r\n"
+    "   /f      - Show file flags (list)\r\n"
+    "   /F      - Flag files as free (add/refresh)\r\n"
+    "   /H      - Flag files as hatched (refresh)\r\n"
+    "   /nXX_YY - Override uploader user name with XX YY (add/refresh)\r\n"
+    "   /pXXX   - Assign XXX file points per file (add/refresh)\r\n"
+    "   /q      - Quiet mode (add/flag/refresh)\r\n"
+    "   /u      - Show unvalidated files (list)\r\n"
+    "   /U      - Flag files as unvalidated (add)\r\n"
+    "   /v      - Refresh unvalidated files (refresh)\r\n"
+    "\r\n";
+
+// QF.DAT and a catalogue with one area holding a validated and an
+// unvalidated record.
+void WriteSmallBoard(const TempDir& dir) {
+  board::WriteFile(dir / "QF.DAT", board::HostSettingsBytes("", "", 1));
+  board::WriteFile(dir / "FBASES.DAT", board::CatalogueBytes({{"GAMES", "Games", "FILES\\"}}));
+  FileEntry shown = board::MakeEntry("SHOWN.ZIP", 2048, "Seen always");
+  FileEntry hidden = board::MakeEntry("HIDDEN.ZIP", 1024, "Seen with /u");
+  hidden.flags.Remove(Flag::kValidated);
+  board::WriteFile(dir / "GAMES.DIR", board::DirectoryBytes({shown, hidden}));
+}
+
+TEST(RunQfxTest, NoArgumentsShowsTheUsageAndOpensNothing) {
+  TempDir dir;  // no QF.DAT here
+  RealDisk real;
+  testkit::RecordingDisk disk(real);
+  RunResult run = RunInProcess({}, dir.path(), disk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + kUsage);
+  EXPECT_TRUE(disk.calls.empty()) << testing::PrintToString(disk.calls);
+}
+
+TEST(RunQfxTest, ArgumentsOfOnlyBlanksCountAsNone) {
+  TempDir dir;
+  RunResult run = RunInProcess({" ", "\t"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + kUsage);
+}
+
+TEST(RunQfxTest, UnknownCommandsNameThemselvesAfterTheBanner) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"LIST"}, "LIST?  Unknown command\r\n"},
+      {{"Add"}, "Add?  Unknown command\r\n"},
+      {{"ADD", "GAMES"}, "ADD?  Unknown command\r\n"},
+      {{"/q", "list"}, "/q?  Unknown command\r\n"},
+      {{"lis"}, "lis?  Unknown command\r\n"},
+      {{"listing", "GAMES"}, "listing?  Unknown command\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult run = RunInProcess(c.args, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + c.line);
+  }
+}
+
+TEST(RunQfxTest, AnyCommandNeedsAReadableQfDat) {
+  for (const char* command : {"LIST", "list", "add", "flag", "refresh", "nonsense"}) {
+    SCOPED_TRACE(command);
+    TempDir dir;
+    RunResult run = RunInProcess({command}, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, kBanner + "Runtime error 002 at open QF.DAT.\r\n");
+  }
+}
+
+TEST(RunQfxTest, QfDatReadOnlyOrShortEndsTheRun) {
+  {
+    TempDir dir;
+    WriteSmallBoard(dir);
+    ASSERT_EQ(::chmod((dir / "QF.DAT").c_str(), 0444), 0);
+    RunResult run = RunInProcess({"LIST"}, dir.path());
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.output, kBanner + "Runtime error 005 at open QF.DAT.\r\n");
+  }
+  {
+    TempDir dir;
+    board::WriteFile(dir / "QF.DAT", std::string(6143, '\0'));
+    RunResult run = RunInProcess({"LIST"}, dir.path());
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.output, kBanner + "Runtime error 100 at read QF.DAT.\r\n");
+  }
+}
+
+TEST(RunQfxTest, QfDatIsFoundRegardlessOfCase) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  ASSERT_EQ(::rename((dir / "QF.DAT").c_str(), (dir / "qf.dat").c_str()), 0);
+  RunResult run = RunInProcess({"LIST"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "LIST?  Unknown command\r\n");
+}
+
+// What `list GAMES` prints for the small board, with or without the
+// unvalidated record and the flag words.
+std::string SmallBoardListing(bool unvalidated, bool flags) {
+  std::string text =
+      "\r\n"
+      "==============================================================================\r\n"
+      "File Area #0 Games\r\n"
+      "\r\n"
+      "\r\n";
+  text += std::string("SHOWN.ZIP           2048 bytes     2 pts  0 dl'ed  03-01-1994  ") + (flags ? "Val " : "") +
+          "\r\n"
+          "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+          "    Seen always\r\n";
+  if (unvalidated) {
+    text +=
+        "\r\n"
+        "HIDDEN.ZIP          1024 bytes     1 pts  0 dl'ed  03-01-1994  \r\n"
+        "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+        "    Seen with /u\r\n";
+  }
+  text +=
+      "There are 2 Files in this area totalling 3 Kilobytes.\r\n"
+      "==============================================================================\r\n"
+      "\r\n";
+  return text;
+}
+
+TEST(RunQfxTest, OptionsApplyWhereverTheyStandAndOnlyByExactName) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  struct Case {
+    std::vector<std::string> args;
+    bool unvalidated;
+    bool flags;
+  } cases[] = {
+      {{"list", "GAMES"}, false, false},
+      {{"list", "GAMES", "/u"}, true, false},
+      {{"list", "/f", "GAMES"}, false, true},
+      {{"list", "/fu", "GAMES", "/uf"}, true, true},
+      {{"list", "/U", "/F", "/Q", "/h", "/x", "GAMES"}, false, false},
+      {{"list", "/nX/u", "GAMES", "/#/f"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult run = RunInProcess(c.args, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + SmallBoardListing(c.unvalidated, c.flags));
+  }
+}
+
+TEST(RunQfxTest, AnOptionAfterTwoAreasAppliesToTheFirstToo) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  RunResult run = RunInProcess({"list", "GAMES", "games", "/u"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + SmallBoardListing(true, false) + SmallBoardListing(true, false));
+}
+
+TEST(RunQfxTest, ArgumentsAreSplitAgainAtBlanksAndControlCharacters) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  RunResult split = RunInProcess({"list", "GAMES\t/u /f"}, dir.path());
+  EXPECT_EQ(split.status, 0);
+  EXPECT_EQ(split.output, kBanner + SmallBoardListing(true, true));
+  RunResult joined = RunInProcess({" list\x01GAMES"}, dir.path());
+  EXPECT_EQ(joined.output, kBanner + SmallBoardListing(false, false));
+}
+
+}  // namespace
+}  // namespace qfx
