@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "platform/real_disk.h"
 
 int main(int argc, char** argv) {
+  // A closed pipe on standard output is a failed write (101), not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   qfx::RealDisk disk;
   qfx::FdSink sink(1);
