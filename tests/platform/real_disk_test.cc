@@ -1,0 +1,321 @@
+#include "platform/real_disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos_error.h"
+#include "platform/dos_stamp.h"
+#include "support/board_builder.h"
+#include "support/scratch_dir.h"
+
+namespace qfx {
+namespace {
+
+class RealDiskTest : public ::testing::Test {
+ protected:
+  RealDiskTest()
+      : disk_([this](char letter) -> std::optional<std::string> {
+          if (letter == 'C') return dir_.path();
+          return std::nullopt;
+        }) {}
+
+  std::string Touch(const std::string& relative, const std::string& content = "") {
+    size_t slash = relative.rfind('/');
+    if (slash != std::string::npos) dir_.MakeDir(relative.substr(0, slash));
+    board::WriteFile(dir_ / relative, content);
+    return dir_ / relative;
+  }
+
+  int OpenCode(const std::string& path, OpenMode mode) {
+    std::unique_ptr<File> file;
+    int code = disk_.Open(path, mode, &file);
+    EXPECT_EQ(code == kDosOk, file != nullptr);
+    if (file) file->Close();
+    return code;
+  }
+
+  ScratchDir dir_;
+  RealDisk disk_;
+};
+
+TEST_F(RealDiskTest, OpenErrors) {
+  Touch("DATA/FILE.DAT", "x");
+  Touch("DATA/RO.DAT", "x");
+  ::chmod((dir_ / "DATA/RO.DAT").c_str(), 0444);
+  Touch("DATA/RX.DAT", "x");
+  ::chmod((dir_ / "DATA/RX.DAT").c_str(), 0555);
+  Touch("DATA/WO.DAT", "x");
+  ::chmod((dir_ / "DATA/WO.DAT").c_str(), 0200);
+  ::mkfifo((dir_ / "DATA/FIFO").c_str(), 0666);
+  ::symlink("nowhere", (dir_ / "DATA/DANGLING").c_str());
+  ::symlink("FILE.DAT", (dir_ / "DATA/LINK").c_str());
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    int code;
+  } cases[] = {
+      {"C:\\DATA\\FILE.DAT", OpenMode::kReadWrite, 0},
+      {"C:DATA\\FILE.DAT", OpenMode::kReadWrite, 0},
+      {"c:\\data\\file.dat", OpenMode::kReadWrite, 0},
+      {"C:\\DATA\\NONE.DAT", OpenMode::kReadWrite, 2},
+      {"C:\\DATA\\NONE.DAT", OpenMode::kRead, 2},
+      {"C:\\DATA\\NONE.DAT", OpenMode::kAppend, 2},
+      {"C:\\NODIR\\FILE.DAT", OpenMode::kReadWrite, 3},
+      {"C:\\NODIR\\FILE.DAT", OpenMode::kCreate, 3},
+      {"C:\\DATA\\FILE.DAT\\X", OpenMode::kReadWrite, 3},
+      {"D:\\DATA\\FILE.DAT", OpenMode::kReadWrite, 3},  // an unmapped drive
+      {"D:\\DATA\\FILE.DAT", OpenMode::kCreate, 3},
+      {"C:\\DATA\\RO.DAT", OpenMode::kReadWrite, 5},  // even for root
+      {"C:\\DATA\\RO.DAT", OpenMode::kAppend, 5},
+      {"C:\\DATA\\RO.DAT", OpenMode::kCreate, 5},
+      {"C:\\DATA\\RO.DAT", OpenMode::kRead, 0},
+      {"C:\\DATA\\RX.DAT", OpenMode::kReadWrite, 5},
+      {"C:\\DATA\\WO.DAT", OpenMode::kReadWrite, geteuid() == 0 ? 0 : 5},
+      {"C:\\DATA", OpenMode::kReadWrite, 5},
+      {"C:\\DATA", OpenMode::kRead, 5},
+      {"C:\\DATA", OpenMode::kCreate, 5},
+      {"C:\\DATA\\FIFO", OpenMode::kReadWrite, 5},  // and never waits for a writer
+      {"C:\\DATA\\FIFO", OpenMode::kRead, 5},
+      {"C:\\DATA\\DANGLING", OpenMode::kReadWrite, 2},
+      {"C:\\DATA\\LINK", OpenMode::kReadWrite, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenCode(c.path, c.mode), c.code) << c.path << " mode " << static_cast<int>(c.mode);
+  }
+  // A refused create leaves the read-only file as it was.
+  EXPECT_EQ(board::ReadFile(dir_ / "DATA/RO.DAT"), "x");
+}
+
+TEST_F(RealDiskTest, TooManyOpenFiles) {
+  Touch("A.DAT", "x");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit = {16, 16};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<std::unique_ptr<File>> files;
+    for (int i = 0; i < 64; ++i) {
+      std::unique_ptr<File> file;
+      int code = disk_.Open(dir_ / "A.DAT", OpenMode::kReadWrite, &file);
+      if (code != kDosOk) ::_exit(code);
+      files.push_back(std::move(file));
+    }
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kTooManyOpenFiles);
+}
+
+TEST_F(RealDiskTest, CreateTakesAnEntryOfAnyCase) {
+  Touch("qfx-announce.txt", "old contents");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\QFX-ANNOUNCE.TXT", OpenMode::kCreate, &file), 0);
+  ASSERT_EQ(file->Write(0, "new", 3), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(board::ReadFile(dir_ / "qfx-announce.txt"), "new");  // emptied, then written
+  EXPECT_FALSE(board::FileExists(dir_ / "QFX-ANNOUNCE.TXT"));
+  // A new file takes the name as written, in a directory of any case.
+  dir_.MakeDir("Out");
+  ASSERT_EQ(disk_.Open("C:\\OUT\\New.Txt", OpenMode::kCreate, &file), 0);
+  file->Close();
+  EXPECT_TRUE(board::FileExists(dir_ / "Out/New.Txt"));
+}
+
+TEST_F(RealDiskTest, ReadWriteAndSize) {
+  Touch("F.DAT", "0123456789");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\F.DAT", OpenMode::kReadWrite, &file), 0);
+  int64_t size = 0;
+  EXPECT_EQ(file->Size(&size), 0);
+  EXPECT_EQ(size, 10);
+  char buffer[16];
+  size_t done = 0;
+  EXPECT_EQ(file->Read(4, buffer, 16, &done), 0);
+  EXPECT_EQ(std::string(buffer, done), "456789");  // fewer only at the end
+  EXPECT_EQ(file->Read(10, buffer, 4, &done), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(file->Read(100, buffer, 4, &done), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(file->Read(-1, buffer, 4, &done), kReadFault);  // a failed positioning
+  EXPECT_EQ(file->Write(-1, "x", 1), kWriteFault);
+  EXPECT_EQ(file->Write(12, "AB", 2), 0);
+  EXPECT_EQ(file->Size(&size), 0);
+  EXPECT_EQ(size, 14);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(board::ReadFile(dir_ / "F.DAT"), std::string("0123456789\0\0AB", 14));
+  // Append mode writes where it is told; it never empties the file.
+  ASSERT_EQ(disk_.Open("C:\\F.DAT", OpenMode::kAppend, &file), 0);
+  EXPECT_EQ(file->Size(&size), 0);
+  EXPECT_EQ(size, 14);
+  file->Close();
+}
+
+TEST_F(RealDiskTest, FindFile) {
+  Touch("AREA/Doom12.Zip", std::string(1234, 'd'));
+  Touch("AREA/*.ZIP", "star");
+  Touch("AREA/RO.ZIP", "r");
+  ::chmod((dir_ / "AREA/RO.ZIP").c_str(), 0444);
+  dir_.MakeDir("AREA/SUBDIR");
+  ::mkfifo((dir_ / "AREA/FIFO").c_str(), 0666);
+  ::symlink("nowhere", (dir_ / "AREA/DANGLING").c_str());
+  ::symlink("Doom12.Zip", (dir_ / "AREA/LINK.ZIP").c_str());
+  ::symlink("SUBDIR", (dir_ / "AREA/DIRLINK").c_str());
+  struct Case {
+    const char* path;
+    std::optional<int32_t> size;
+  } cases[] = {
+      {"C:\\AREA\\DOOM12.ZIP", 1234},
+      {"C:\\area\\doom12.zip", 1234},
+      {"C:\\AREA\\RO.ZIP", 1},  // read-only files are found
+      {"C:\\AREA\\LINK.ZIP", 1234},  // links followed
+      {"C:\\AREA\\*.ZIP", 4},  // "*" is an ordinary character
+      {"C:\\AREA\\D*.ZIP", std::nullopt},
+      {"C:\\AREA\\DOOM?2.ZIP", std::nullopt},
+      {"C:\\AREA\\SUBDIR", std::nullopt},
+      {"C:\\AREA\\DIRLINK", std::nullopt},
+      {"C:\\AREA\\FIFO", std::nullopt},
+      {"C:\\AREA\\DANGLING", std::nullopt},
+      {"C:\\AREA\\NONE.ZIP", std::nullopt},
+      {"C:\\NODIR\\DOOM12.ZIP", std::nullopt},
+      {"D:\\AREA\\DOOM12.ZIP", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<FoundFile> found = disk_.FindFile(c.path);
+    ASSERT_EQ(found.has_value(), c.size.has_value()) << c.path;
+    if (found) {
+      EXPECT_EQ(found->size, *c.size) << c.path;
+    }
+  }
+}
+
+TEST_F(RealDiskTest, FindFileCapsTheSize) {
+  std::string path = Touch("BIG.ZIP");
+  ASSERT_EQ(::truncate(path.c_str(), int64_t{3} << 30), 0);  // sparse
+  EXPECT_EQ(disk_.FindFile("C:\\BIG.ZIP")->size, 2147483647);
+  ASSERT_EQ(::truncate(path.c_str(), 2147483647), 0);
+  EXPECT_EQ(disk_.FindFile("C:\\BIG.ZIP")->size, 2147483647);
+  ASSERT_EQ(::truncate(path.c_str(), 2147483646), 0);
+  EXPECT_EQ(disk_.FindFile("C:\\BIG.ZIP")->size, 2147483646);
+}
+
+// Sets TZ for the life of the object.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old) previous_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (previous_) {
+      ::setenv("TZ", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return ::timegm(&t);
+}
+
+TEST_F(RealDiskTest, FindFileStampInLocalTimeClamped) {
+  std::string path = Touch("F.ZIP", "x");
+  struct Case {
+    const char* zone;
+    time_t when;
+    uint32_t stamp;
+  } cases[] = {
+      {"UTC", Utc(1994, 3, 22, 13, 45, 30), 0x1C766DAFu},
+      {"UTC", Utc(1994, 3, 22, 13, 45, 31), 0x1C766DAFu},  // seconds in twos, rounded down
+      {"UTC-02", Utc(1994, 3, 22, 23, 0, 0), 0x1C770800u},  // two hours east: 01:00 the next day
+      {"UTC+05", Utc(1994, 3, 22, 3, 0, 0), 0x1C75B000u},   // five hours west: 22:00 the day before
+      {"UTC", Utc(1980, 1, 1, 0, 0, 0), 0x00210000u},
+      {"UTC", Utc(1979, 12, 31, 23, 59, 59), 0x00210000u},  // before 1980
+      {"UTC", Utc(1970, 1, 1, 0, 0, 0), 0x00210000u},
+      {"UTC", Utc(1960, 6, 1, 0, 0, 0), 0x00210000u},
+      {"UTC", Utc(2107, 12, 31, 23, 59, 58), 0xFF9FBF7Du},
+      {"UTC", Utc(2108, 1, 1, 0, 0, 0), 0xFF9FBF7Du},  // after 2107
+      {"UTC", Utc(2200, 1, 1, 0, 0, 0), 0xFF9FBF7Du},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.when));
+    ScopedTimeZone zone(c.zone);
+    struct timespec times[2] = {{c.when, 0}, {c.when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    std::optional<FoundFile> found = disk_.FindFile("C:\\F.ZIP");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->dos_stamp, c.stamp) << std::hex << found->dos_stamp;
+  }
+}
+
+TEST(DosStampTest, ClampsAndPacks) {
+  ScopedTimeZone zone("UTC");
+  EXPECT_EQ(DosStampFromTime(Utc(1994, 3, 22, 13, 45, 30)), 0x1C766DAFu);
+  // Times localtime cannot express clamp by their sign.
+  EXPECT_EQ(DosStampFromTime(std::numeric_limits<time_t>::max()), 0xFF9FBF7Du);
+  EXPECT_EQ(DosStampFromTime(std::numeric_limits<time_t>::min()), 0x00210000u);
+  struct tm leap = {};
+  leap.tm_year = 1998 - 1900;
+  leap.tm_mon = 11;
+  leap.tm_mday = 31;
+  leap.tm_hour = 23;
+  leap.tm_min = 59;
+  leap.tm_sec = 60;  // a leap second
+  EXPECT_EQ(PackDosStamp(leap), (uint32_t{18} << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u));
+}
+
+TEST_F(RealDiskTest, Remove) {
+  Touch("Files.Bbs", "x");
+  EXPECT_EQ(disk_.Remove("C:\\FILES.BBS"), 0);
+  EXPECT_FALSE(board::FileExists(dir_ / "Files.Bbs"));
+  EXPECT_EQ(disk_.Remove("C:\\FILES.BBS"), 0);  // a missing file is no error
+  EXPECT_EQ(disk_.Remove("C:\\NODIR\\FILES.BBS"), 0);
+  EXPECT_EQ(disk_.Remove("D:\\FILES.BBS"), 0);
+  dir_.MakeDir("SUB");
+  EXPECT_EQ(disk_.Remove("C:\\SUB"), kAccessDenied);
+  EXPECT_TRUE(board::FileExists(dir_ / "SUB"));
+  // A link is removed, never what it points to.
+  Touch("TARGET", "t");
+  ::symlink("TARGET", (dir_ / "LINK").c_str());
+  EXPECT_EQ(disk_.Remove("C:\\LINK"), 0);
+  EXPECT_FALSE(board::FileExists(dir_ / "LINK"));
+  EXPECT_TRUE(board::FileExists(dir_ / "TARGET"));
+}
+
+TEST_F(RealDiskTest, HostPath) {
+  Touch("Area/Doom.Zip", "x");
+  dir_.MakeDir("Area/Sub");
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath((dir_ / "Area/Doom.Zip").c_str(), real), nullptr);
+  EXPECT_EQ(disk_.HostPath("C:\\AREA\\DOOM.ZIP"), std::string(real));
+  EXPECT_EQ(disk_.HostPath("C:\\AREA\\NONE.ZIP"), std::nullopt);
+  EXPECT_EQ(disk_.HostPath("C:\\AREA\\SUB"), std::nullopt);
+  EXPECT_EQ(disk_.HostPath("D:\\AREA\\DOOM.ZIP"), std::nullopt);
+  ScopedChdir here(dir_.path());
+  EXPECT_EQ(disk_.HostPath("area\\doom.zip"), std::string(real));  // absolute, also from a relative path
+}
+
+}  // namespace
+}  // namespace qfx
