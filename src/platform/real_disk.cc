@@ -22,12 +22,21 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // `size_at_open` is the length the opening fstat saw.
+  PosixFile(int fd, int64_t size_at_open) : fd_(fd), size_at_open_(size_at_open) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   int Size(int64_t* size) override {
+    // Asked first thing after the open, the length is the one the open
+    // measured: nothing of ours came between, so a fresh fstat could only
+    // tell the same or race with another program alike.
+    if (size_at_open_ >= 0) {
+      *size = size_at_open_;
+      size_at_open_ = -1;
+      return kDosOk;
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) return kReadFault;
     *size = st.st_size;
@@ -35,6 +44,7 @@ class PosixFile : public File {
   }
 
   int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
+    size_at_open_ = -1;
     *done = 0;
     if (offset < 0) return kReadFault;
     char* out = static_cast<char*>(buffer);
@@ -49,6 +59,7 @@ class PosixFile : public File {
   }
 
   int Write(int64_t offset, const void* data, size_t n) override {
+    size_at_open_ = -1;
     if (offset < 0) return kWriteFault;
     const char* in = static_cast<const char*>(data);
     size_t written = 0;
@@ -70,41 +81,11 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  int64_t size_at_open_;  // -1 once any other operation has run
 };
 
-}  // namespace
-
-std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return std::nullopt;
-  ResolvedPath resolved = ResolveCase(*host);
-  if (resolved.status != ResolvedPath::kFound) return std::nullopt;
-  struct stat st;
-  if (::stat(resolved.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  FoundFile found;
-  found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
-  found.dos_stamp = DosStampFromTime(st.st_mtime);
-  return found;
-}
-
-int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return kPathNotFound;
-  ResolvedPath resolved = ResolveCase(*host);
-  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate) return kFileNotFound;
-
-  bool writing = mode != OpenMode::kRead;
-  if (resolved.status == ResolvedPath::kFound) {
-    // Checked before opening so that a read-only file is never truncated,
-    // and so the rule holds for root as well.
-    struct stat st;
-    if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (writing && IsReadOnly(st)) return kAccessDenied;
-  }
-
-  // O_NONBLOCK so that a FIFO in a file's place cannot stall the run.
+// O_NONBLOCK so that a FIFO in a file's place cannot stall the open.
+int OpenFlags(OpenMode mode) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kReadWrite:
@@ -118,16 +99,75 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
-  int fd = ::open(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, true);
+  return flags;
+}
+
+// Checks an opened descriptor and hands it over as a File; closes it and
+// returns the error when it is no regular file, or read-only for writing.
+int AdoptOpened(int fd, bool writing, std::unique_ptr<File>* file) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && IsReadOnly(st))) {
     ::close(fd);
     return kAccessDenied;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *file = std::make_unique<PosixFile>(fd);
+  // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
+  // other kind of flag, so 0 clears it and keeps the rest.
+  ::fcntl(fd, F_SETFL, 0);
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size));
   return kDosOk;
+}
+
+}  // namespace
+
+std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return std::nullopt;
+  struct stat st;
+  // A name there as written needs no case resolution: that is the entry it
+  // would give. Otherwise resolve, and test what it found.
+  if (::stat(host->c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(*host);
+    if (resolved.status != ResolvedPath::kFound) return std::nullopt;
+    if (::stat(resolved.path.c_str(), &st) != 0) return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  FoundFile found;
+  found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
+  found.dos_stamp = DosStampFromTime(st.st_mtime);
+  return found;
+}
+
+int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  std::optional<std::string> host = MapDosPath(path, drives_);
+  if (!host) return kPathNotFound;
+  bool writing = mode != OpenMode::kRead;
+  int flags = OpenFlags(mode);
+
+  // The common case, a name that is there as written, in one open. It is
+  // the entry the case resolution would pick, and the checks that follow
+  // give what the checks before an open would. Any failure takes the full
+  // road below, which finds the same file or the same error.
+  if (mode != OpenMode::kCreate) {
+    int fd = ::open(host->c_str(), flags, 0666);
+    if (fd >= 0) return AdoptOpened(fd, writing, file);
+  }
+
+  ResolvedPath resolved = ResolveCase(*host);
+  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate) return kFileNotFound;
+
+  if (resolved.status == ResolvedPath::kFound) {
+    // Checked before opening so that a read-only file is never truncated,
+    // and so the rule holds for root as well.
+    struct stat st;
+    if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (writing && IsReadOnly(st)) return kAccessDenied;
+  }
+
+  int fd = ::open(resolved.path.c_str(), flags, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  return AdoptOpened(fd, writing, file);
 }
 
 int RealDisk::Remove(const std::string& path) {
