@@ -102,8 +102,12 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   auto longest = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count();
   int kills = 0;
   // Kill points spread over the first two thirds of a run, so most runs
-  // are cut short; each new run starts the list from its top again.
-  for (int attempt = 0; attempt < 30 && board::FileExists(crashed / "FILES/BIG/FILES.BBS"); ++attempt) {
+  // are cut short; each new run starts the list from its top again. A run
+  // that finished first gets its list back: importing a list again
+  // replaces the same records, so the end must be the same.
+  std::string list = board::ReadFile(crashed / "FILES/BIG/FILES.BBS");
+  for (int attempt = 0; attempt < 100 && kills < 25; ++attempt) {
+    if (!board::FileExists(crashed / "FILES/BIG/FILES.BBS")) board::WriteFile(crashed / "FILES/BIG/FILES.BBS", list);
     pid_t pid = Start(crashed.path(), {"add", "BIG", "/q"});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
     if (::kill(pid, SIGKILL) == 0 && Wait(pid) == 128 + SIGKILL) {
@@ -115,7 +119,7 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
     ASSERT_EQ(Wait(Start(crashed.path(), {"add", "BIG", "/q"})), 0);
   }
   std::printf("[ crash    ] %d kills during an import of %d uploads\n", kills, kUploads);
-  EXPECT_GE(kills, 20);
+  EXPECT_EQ(kills, 25);
 
   std::vector<FileEntry> expected = Records(reference.path());
   std::vector<FileEntry> actual = Records(crashed.path());
