@@ -1,6 +1,8 @@
 #include "store/verbose_store.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
@@ -56,18 +58,23 @@ void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
   store.Close();
 
   // The last byte of a text is the carriage return of its last line; it is
-  // never examined, and the line is delivered after the loop instead.
-  std::string line;
-  for (size_t i = 0; i + 1 < taken; ++i) {
-    char c = buffer_[i];
-    if (c == '\r') {
-      deliver(line);
-      line.clear();
-    } else if (line.size() < DosTextReader::kMaxLine) {
-      line.push_back(c);
+  // never examined, and a last line without one is delivered if not empty.
+  // Lines are views of the buffer, cut at 255 characters; no caller reads
+  // the store again while one is being delivered.
+  if (taken == 0) return;
+  const char* at = buffer_.data();
+  const char* end = at + taken - 1;
+  while (at < end) {
+    const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
+    const char* stop = cr != nullptr ? cr : end;
+    size_t n = std::min(static_cast<size_t>(stop - at), DosTextReader::kMaxLine);
+    if (cr == nullptr) {
+      if (n > 0) deliver(std::string_view(at, n));
+      break;
     }
+    deliver(std::string_view(at, n));
+    at = cr + 1;
   }
-  if (!line.empty()) deliver(line);
 }
 
 }  // namespace qfx
