@@ -1,0 +1,231 @@
+#ifndef QFX_TESTS_SUPPORT_RECORD_CHECKS_H_
+#define QFX_TESTS_SUPPORT_RECORD_CHECKS_H_
+
+// Helpers for tests of the passes that rewrite directory records: file
+// dates, raw record bytes, and a disk that notes where writes land.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "store/file_entry.h"
+#include "support/board_builder.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace testkit {
+
+// Byte offsets of the fields of a directory record.
+namespace at {
+inline constexpr size_t kName = 0;
+inline constexpr size_t kFlags = 13;
+inline constexpr size_t kDescription = 14;
+inline constexpr size_t kSize = 75;
+inline constexpr size_t kVerboseOffset = 79;
+inline constexpr size_t kPoints = 83;
+inline constexpr size_t kDownloads = 87;
+inline constexpr size_t kEndDay = 91;
+inline constexpr size_t kAddedDay = 95;
+inline constexpr size_t kUploaderNumber = 99;
+inline constexpr size_t kUploaderName = 103;
+inline constexpr size_t kFileDay = 139;
+inline constexpr size_t kVerboseLength = 143;
+inline constexpr size_t kReserved = 145;
+}  // namespace at
+
+// Sets TZ for its lifetime, so local dates of file stamps are known.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) {
+      ::setenv("TZ", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// Seconds since the epoch of a UTC date and time.
+inline time_t UtcTime(int year, int month, int day, int hour = 12, int minute = 0) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  return ::timegm(&t);
+}
+
+inline void SetModTime(const std::string& path, time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path);
+}
+
+inline struct timespec ModTime(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat " + path);
+  return st.st_mtim;
+}
+
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Little-endian 32-bit value at `offset` of raw bytes.
+inline void Poke32(std::string& bytes, size_t offset, int32_t value) {
+  auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+inline void Poke16(std::string& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+
+// A text field as a fresh store writes it: length byte, text, zeros.
+inline void PokeText(std::string& bytes, size_t offset, size_t room, const std::string& text) {
+  bytes[offset] = static_cast<char>(text.size());
+  for (size_t i = 0; i < room; ++i) bytes[offset + 1 + i] = i < text.size() ? text[i] : '\0';
+}
+
+// Equal bytes, or which record and byte differ first.
+inline ::testing::AssertionResult SameRecords(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure() << "file holds " << actual.size() << " bytes, expected " << expected.size();
+  }
+  size_t i = 0;
+  while (actual[i] == expected[i]) ++i;
+  return ::testing::AssertionFailure() << "record " << i / FileEntry::kSize << " differs first at byte "
+                                       << i % FileEntry::kSize << ": "
+                                       << static_cast<int>(static_cast<uint8_t>(actual[i])) << ", expected "
+                                       << static_cast<int>(static_cast<uint8_t>(expected[i]));
+}
+
+// A small board in a temporary directory: QF.DAT (data in DATA\, directory
+// files in DIRS\), the areas GAMES, UTILS and LONGAREA with their file
+// directories under FILES\, and VERBOSE.DAT holding kDoomText at 0.
+class SmallBoard {
+ public:
+  static constexpr const char* kDoomText = "Doom v1.2\rNine levels\r";
+
+  explicit SmallBoard(uint8_t kb_per_point = 2) {
+    for (const char* sub : {"DATA", "DIRS", "FILES", "FILES/GAMES", "FILES/UTILS", "FILES/LONG"}) {
+      ::mkdir((dir / sub).c_str(), 0755);
+    }
+    SetKbPerPoint(kb_per_point);
+    board::WriteFile(dir / "DATA/FBASES.DAT", board::CatalogueBytes({
+                                                  {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                                                  {"UTILS", "Disk Utilities", "FILES\\UTILS\\"},
+                                                  {"LONGAREA", "A Long Named Area", "FILES\\LONG\\"},
+                                              }));
+    board::WriteFile(dir / "DATA/VERBOSE.DAT", kDoomText);
+  }
+
+  void SetKbPerPoint(uint8_t kb_per_point) {
+    board::WriteFile(dir / "QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", kb_per_point));
+  }
+
+  std::string DirPath(const std::string& area) const { return dir / ("DIRS/" + area + ".DIR"); }
+  void WriteDir(const std::string& area, const std::string& bytes) const { board::WriteFile(DirPath(area), bytes); }
+  void WriteDir(const std::string& area, const std::vector<FileEntry>& entries) const {
+    WriteDir(area, board::DirectoryBytes(entries));
+  }
+  std::string ReadDir(const std::string& area) const { return board::ReadFile(DirPath(area)); }
+
+  // A file of `size` bytes (sparse, so large ones cost nothing) in an
+  // area's file directory (FILES/<sub>/), modified at `when`.
+  std::string PutFile(const std::string& sub, const std::string& name, uint64_t size, time_t when) const {
+    std::string path = dir / ("FILES/" + sub + "/" + name);
+    board::WriteFile(path, "");
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate " + path);
+    SetModTime(path, when);
+    return path;
+  }
+
+  TempDir dir;
+};
+
+// A disk that notes the place of every write, so a test can see which
+// records a pass wrote back.
+class WriteWatchDisk : public ForwardingDisk {
+ public:
+  struct Write {
+    std::string path;
+    int64_t offset;
+    size_t n;
+  };
+
+  using ForwardingDisk::ForwardingDisk;
+
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    std::unique_ptr<File> inner;
+    int error = inner_.Open(path, mode, &inner);
+    if (error != 0) return error;
+    *file = std::make_unique<WatchedFile>(*this, path, std::move(inner));
+    return 0;
+  }
+
+  // Offsets written in files whose path contains `path_part`, in order.
+  std::vector<int64_t> OffsetsIn(const std::string& path_part) const {
+    std::vector<int64_t> offsets;
+    for (const Write& w : writes) {
+      if (w.path.find(path_part) != std::string::npos) offsets.push_back(w.offset);
+    }
+    return offsets;
+  }
+
+  std::vector<Write> writes;
+
+ private:
+  class WatchedFile : public File {
+   public:
+    WatchedFile(WriteWatchDisk& disk, std::string path, std::unique_ptr<File> inner)
+        : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
+    int Size(int64_t* size) override { return inner_->Size(size); }
+    int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
+      return inner_->Read(offset, buffer, n, done);
+    }
+    int Write(int64_t offset, const void* data, size_t n) override {
+      disk_.writes.push_back({path_, offset, n});
+      return inner_->Write(offset, data, n);
+    }
+    int Close() override { return inner_->Close(); }
+
+   private:
+    WriteWatchDisk& disk_;
+    std::string path_;
+    std::unique_ptr<File> inner_;
+  };
+};
+
+}  // namespace testkit
+}  // namespace qfx
+
+#endif
