@@ -5,6 +5,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,11 @@ struct TokenCase {
   uint8_t before;
   uint8_t after;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os) {
+  for (const std::string& t : c.tokens) *os << t << " ";
+  *os << "on " << int{c.before};
+}
 
 class FlagTokenTest : public FlagTest, public ::testing::WithParamInterface<TokenCase> {};
 
@@ -347,7 +353,12 @@ TEST_P(FlagWriteFaultTest, StopsWith101KeepingEarlierRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FlagWriteFaultTest,
-                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError));
+                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) {
+                           return info.param == FaultKind::kWriteError   ? std::string("WriteError")
+                                  : info.param == FaultKind::kShortWrite ? std::string("ShortWrite")
+                                                                         : std::string("SeekError");
+                         });
 
 TEST_F(FlagTest, FailedReadStopsWith100ChangingNothing) {
   WriteAreas();

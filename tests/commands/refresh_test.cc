@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,10 @@ struct FileDateCase {
   int month, day, year;
 };
 
+void PrintTo(const FileDateCase& c, std::ostream* os) {
+  *os << c.zone << " " << c.mtime << " -> " << c.month << "-" << c.day << "-" << c.year;
+}
+
 class RefreshFileDateTest : public RefreshTest, public ::testing::WithParamInterface<FileDateCase> {};
 
 TEST_P(RefreshFileDateTest, FileDayIsTheLocalDateOfTheFile) {
@@ -205,6 +210,11 @@ struct PointsCase {
   int32_t size;
   int32_t points;
 };
+
+void PrintTo(const PointsCase& c, std::ostream* os) {
+  *os << "rate " << int{c.kb_per_point} << ", " << c.file_size << " bytes";
+  for (const std::string& o : c.options) *os << " " << o;
+}
 
 class RefreshPointsTest : public RefreshTest, public ::testing::WithParamInterface<PointsCase> {};
 
@@ -241,6 +251,10 @@ struct OverrideCase {
   int32_t uploader_number;
   std::string uploader_name;
 };
+
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+  for (const std::string& o : c.options) *os << o << " ";
+}
 
 class RefreshOverrideTest : public RefreshTest, public ::testing::WithParamInterface<OverrideCase> {};
 
@@ -526,6 +540,19 @@ TEST_F(RefreshTest, AreaPathLongerThan50IsShownCutButSearchedWhole) {
   EXPECT_TRUE(SameRecords(board_.ReadDir("DEEP"), board::EntryBytes(Refreshed(Doom(), 5000, 2))));
 }
 
+TEST_F(RefreshTest, AreaPathIsAPlainPrefix) {
+  // No backslash at the end of the catalogue's path: nothing is put between.
+  board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"GAMES", "Games", "FILES\\GAMES"}}));
+  board_.WriteDir("GAMES", {Doom(), Tetris()});
+  board_.PutFile("GAMES", "DOOM12.ZIP", 5000, kFileTime);     // FILES/GAMES/DOOM12.ZIP: not what is named
+  board_.PutFile("", "GAMESTETRIS.ARJ", 3000, kFileTime);      // FILES/GAMESTETRIS.ARJ: named
+  RunResult run = Refresh({"/d", "/q", "GAMES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES - \r\n2 Files refreshed\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({WentOffline(Doom()), Refreshed(Tetris(), 3000, 1)})));
+}
+
 // Records with nonsense in their fields: length bytes past their room,
 // negative sizes, extreme day numbers, bits 6 and 7, reserved bytes and
 // junk past the texts' lengths. Refresh changes its own fields only.
@@ -666,6 +693,15 @@ TEST_F(RefreshTest, MoreThan32767RecordsAreAllRefreshedAndCountedTrue) {
 
 // A write that fails part way: the records before it are rewritten, the
 // rest are as they were, and nothing more happens.
+std::string FaultName(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::kWriteError: return "WriteError";
+    case FaultKind::kShortWrite: return "ShortWrite";
+    case FaultKind::kSeekError: return "SeekError";
+    default: return "Other";
+  }
+}
+
 class RefreshFaultTest : public RefreshTest {
  protected:
   static std::vector<FileEntry> Stored() {
@@ -702,7 +738,8 @@ TEST_P(RefreshWriteFaultTest, StopsWith101KeepingEarlierRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshWriteFaultTest,
-                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError));
+                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) { return FaultName(info.param); });
 
 TEST_F(RefreshFaultTest, FailureInTheSecondAreaKeepsTheFirstWhole) {
   WriteArea("GAMES", "GAMES");
