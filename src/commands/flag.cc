@@ -44,6 +44,7 @@ int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagC
     file.WriteEntry(n, entry);
   });
   file.Close();
+  session.verbose.EndReading();
   return count;
 }
 

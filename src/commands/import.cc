@@ -88,6 +88,7 @@ ImportResult ImportUploadList(Session& session, const std::string& area_dir, con
     if (!entry.name.empty()) dir_file.WriteEntry(slot, entry);
   }
   dir_file.Close();
+  session.verbose.EndReading();
   list.Close();
   return result;
 }

@@ -43,6 +43,7 @@ AreaTotals ListArea(Session& session, std::string_view name) {
     session.Show(entry);
   });
   file.Close();
+  session.verbose.EndReading();
   return totals;
 }
 

@@ -51,6 +51,7 @@ int32_t RefreshArea(Session& session, const std::string& area_dir, const std::st
     if (options.announce) session.announcement.AnnounceEntry(entry);
   });
   file.Close();
+  session.verbose.EndReading();
   return count;
 }
 

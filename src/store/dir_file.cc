@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 #include "store/area_catalogue.h"
@@ -24,19 +25,33 @@ int32_t DirFile::EntryCount() {
   return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
 }
 
+void DirFile::FillBlock(int32_t n) {
+  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+  size_t got = file_.ReadSome(offset, block_.data(), block_.size());
+  block_first_ = n;
+  block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
+  if (got == block_.size()) return;
+  // The read ended early: at the end of the file, or it came up short.
+  // Only the length tells, and a record the file holds is read alone.
+  if (block_count_ == 0 && EntryCount() > n) {
+    file_.ReadExact(offset, block_.data(), FileEntry::kSize);
+    block_count_ = 1;
+  }
+}
+
 void DirFile::ReadRecord(int32_t n, uint8_t* record) {
   if (n < block_first_ || n >= block_first_ + block_count_) {
-    // Read ahead; a record that is not whole is never served from here.
-    size_t got = file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, block_.data(), block_.size());
-    block_first_ = n;
-    block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
-    if (block_count_ == 0) {
-      // Less than the record came: read it alone, and serve nothing of the block.
-      file_.ReadExact(static_cast<int64_t>(n) * FileEntry::kSize, record, FileEntry::kSize);
-      return;
-    }
+    FillBlock(n);
+    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
   }
   std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, FileEntry::kSize);
+}
+
+bool DirFile::HasEntry(int32_t n) {
+  if (n >= block_first_ && n < block_first_ + block_count_) return true;
+  if (n == INT32_MAX) return false;
+  FillBlock(n);
+  return block_count_ > 0;
 }
 
 FileEntry DirFile::ReadEntry(int32_t n) {

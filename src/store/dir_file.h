@@ -24,6 +24,10 @@ class DirFile {
 
   // Whole records in the file, measured anew at every call.
   int32_t EntryCount();
+  // Whether record n is there now: true when the file holds all of its
+  // bytes. A pass asks this before each record; the read-ahead that
+  // fetches the record answers it, so no separate measuring is needed.
+  bool HasEntry(int32_t n);
   FileEntry ReadEntry(int32_t n);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);
@@ -35,6 +39,8 @@ class DirFile {
  private:
   static constexpr int32_t kBlockRecords = 128;
 
+  // Reads ahead from record n; block_count_ tells how many whole records came.
+  void FillBlock(int32_t n);
   void ReadRecord(int32_t n, uint8_t* record);
 
   CheckedFile file_;
@@ -48,14 +54,14 @@ class DirFile {
   std::vector<std::string> indexed_names_;
 };
 
-// The full pass of list, refresh and flag: for n from 0 while n is below
-// the count measured before each record, reads record n and hands it with
-// its number to `visit`, which writes it back itself when it changes it.
-// Returns the number of records gone through.
+// The full pass of list, refresh and flag: for n from 0 while record n is
+// there, reads record n and hands it with its number to `visit`, which
+// writes it back itself when it changes it. Records appended during the
+// pass are reached too. Returns the number of records gone through.
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
-  while (n < file.EntryCount()) {
+  while (file.HasEntry(n)) {
     FileEntry entry = file.ReadEntry(n);
     visit(entry, n);
     ++n;

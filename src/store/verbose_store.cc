@@ -32,7 +32,7 @@ VerboseText ComposeVerboseText(DosTextReader& lines) {
 }
 
 VerboseStore::VerboseStore(DiskInterface& disk, const HostSettings& settings)
-    : disk_(disk), path_(JoinDosPath(settings.data_path, "VERBOSE.DAT")), buffer_(kMaxReadLength) {}
+    : disk_(disk), path_(JoinDosPath(settings.data_path, "VERBOSE.DAT")), cache_(kReadAhead) {}
 
 VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
@@ -44,25 +44,48 @@ VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   return VerbosePlace{static_cast<int32_t>(end), text.length};
 }
 
+void VerboseStore::EndReading() {
+  if (!reader_) return;
+  CheckedFile reader = std::move(*reader_);
+  reader_.reset();
+  cache_size_ = 0;
+  reader.Close();
+}
+
+const char* VerboseStore::Bytes(int32_t offset, size_t n) {
+  if (offset < cache_start_ || static_cast<int64_t>(offset) + static_cast<int64_t>(n) >
+                                   cache_start_ + static_cast<int64_t>(cache_size_)) {
+    cache_start_ = offset;
+    cache_size_ = reader_->ReadSome(offset, cache_.data(), cache_.size());
+    if (cache_size_ < n) Fail(kReadFault, "read", path_);
+  }
+  return cache_.data() + (offset - cache_start_);
+}
+
 void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
                                     const std::function<void(std::string_view)>& deliver) {
   if (offset == -1) return;
-  size_t taken = length < kMaxReadLength ? length : kMaxReadLength;
-  CheckedFile store(disk_, path_, OpenMode::kReadWrite);
+  if (!reader_) {
+    reader_.emplace(disk_, path_, OpenMode::kReadWrite);
+    known_size_ = reader_->Size();
+    cache_size_ = 0;
+  }
+  if (offset < 0) Fail(kReadFault, "seek", path_);
   // A text that ends past the store is a short read, even where the part
   // that would be taken in is there. An empty text reads nothing, wherever.
-  if (length > 0 && offset >= 0 && static_cast<int64_t>(offset) + length > store.Size()) {
-    Fail(kReadFault, "read", path_);
+  if (length == 0) return;
+  if (static_cast<int64_t>(offset) + length > known_size_) {
+    known_size_ = reader_->Size();
+    if (static_cast<int64_t>(offset) + length > known_size_) Fail(kReadFault, "read", path_);
   }
-  store.ReadExact(offset, buffer_.data(), taken);
-  store.Close();
+  size_t taken = length < kMaxReadLength ? length : kMaxReadLength;
+  const char* text = Bytes(offset, taken);
 
   // The last byte of a text is the carriage return of its last line; it is
   // never examined, and a last line without one is delivered if not empty.
-  // Lines are views of the buffer, cut at 255 characters; no caller reads
-  // the store again while one is being delivered.
-  if (taken == 0) return;
-  const char* at = buffer_.data();
+  // Lines are views of the read-ahead, cut at 255 characters; no caller
+  // reads the store again while one is being delivered.
+  const char* at = text;
   const char* end = at + taken - 1;
   while (at < end) {
     const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));

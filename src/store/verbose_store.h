@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/checked_file.h"
 #include "platform/disk.h"
 #include "store/dos_text.h"
 #include "store/host_settings.h"
@@ -30,13 +32,17 @@ struct VerboseText {
 // next one would take the text past 65,535 bytes.
 VerboseText ComposeVerboseText(DosTextReader& lines);
 
-// VERBOSE.DAT, the store of long descriptions shared by all areas. It is
-// opened and closed around every use and never created.
+// VERBOSE.DAT, the store of long descriptions shared by all areas; never
+// created. Appends open and close it around each text. Reading keeps one
+// handle open across a pass, with read-ahead, until EndReading: texts lie
+// in the order their records were made, and the store only ever grows, so
+// bytes once read never change.
 class VerboseStore {
  public:
   static constexpr size_t kMaxLineLength = 60;
   static constexpr size_t kMaxStoredLength = 65535;
   static constexpr size_t kMaxReadLength = 49152;
+  static constexpr size_t kReadAhead = 64 * 1024;  // holds any text a reader takes in
 
   VerboseStore(DiskInterface& disk, const HostSettings& settings);
 
@@ -44,15 +50,24 @@ class VerboseStore {
   VerbosePlace AppendVerboseText(const VerboseText& text);
 
   // Delivers the lines of the text at (offset, length); none for offset -1.
-  // The store is read and closed before the first line is delivered.
+  // The whole text is read before the first line is delivered.
   void ReadVerboseLines(int32_t offset, uint16_t length, const std::function<void(std::string_view)>& deliver);
+  // Closes the handle reading keeps open; the next read opens it again.
+  void EndReading();
 
   const std::string& path() const { return path_; }
 
  private:
+  // The bytes [offset, offset + n) of the store, read ahead when not held.
+  const char* Bytes(int32_t offset, size_t n);
+
   DiskInterface& disk_;
   std::string path_;
-  std::vector<char> buffer_;
+  std::optional<CheckedFile> reader_;
+  int64_t known_size_ = 0;  // the store holds at least this many bytes
+  std::vector<char> cache_;
+  int64_t cache_start_ = 0;
+  size_t cache_size_ = 0;
 };
 
 }  // namespace qfx

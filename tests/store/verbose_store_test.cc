@@ -142,15 +142,34 @@ TEST_F(VerboseStoreTest, NoTextOpensNoFile) {
   EXPECT_EQ(disk.count(), 0);
 }
 
-TEST_F(VerboseStoreTest, StoreIsClosedBeforeTheFirstLine) {
-  board::WriteFile(StorePath(), "A\rB\r");
+TEST_F(VerboseStoreTest, ATextIsReadWholeBeforeItsFirstLineAndTheStoreStaysOpenForThePass) {
+  board::WriteFile(StorePath(), "A\rB\rC\r");
   FaultyDisk disk(real_);
   std::vector<DiskOp> last_ops;
   VerboseStore store(disk, settings_);
-  store.ReadVerboseLines(0, 4, [&](std::string_view) { last_ops.push_back(disk.log().back().op); });
-  EXPECT_EQ(last_ops, (std::vector<DiskOp>{DiskOp::kClose, DiskOp::kClose}));
+  auto note = [&](std::string_view) { last_ops.push_back(disk.log().back().op); };
+  store.ReadVerboseLines(0, 4, note);
+  store.ReadVerboseLines(4, 2, note);
+  EXPECT_EQ(last_ops, (std::vector<DiskOp>{DiskOp::kRead, DiskOp::kRead, DiskOp::kRead}));
   EXPECT_EQ(disk.CountOf(DiskOp::kOpen, "VERBOSE.DAT"), 1);
-  EXPECT_EQ(disk.CountOf(DiskOp::kRead, "VERBOSE.DAT"), 1);  // one transfer
+  EXPECT_EQ(disk.CountOf(DiskOp::kRead, "VERBOSE.DAT"), 1);  // one read-ahead serves both
+  EXPECT_EQ(disk.CountOf(DiskOp::kClose, "VERBOSE.DAT"), 0);
+  store.EndReading();
+  EXPECT_EQ(disk.CountOf(DiskOp::kClose, "VERBOSE.DAT"), 1);
+  store.ReadVerboseLines(0, 2, note);
+  EXPECT_EQ(disk.CountOf(DiskOp::kOpen, "VERBOSE.DAT"), 2);
+}
+
+TEST_F(VerboseStoreTest, TextsAppendedWhileReadingAreFound) {
+  board::WriteFile(StorePath(), "A\r");
+  VerboseStore store(real_, settings_);
+  std::vector<std::string> lines;
+  auto keep = [&](std::string_view line) { lines.emplace_back(line); };
+  store.ReadVerboseLines(0, 2, keep);
+  DosTextReader diz(std::string_view("New\r\n"));
+  VerbosePlace place = store.AppendVerboseText(ComposeVerboseText(diz));
+  store.ReadVerboseLines(place.offset, place.length, keep);
+  EXPECT_EQ(lines, (std::vector<std::string>{"A", "New"}));
 }
 
 TEST_F(VerboseStoreTest, ATextPastTheEndOfTheStoreIsAShortRead) {
