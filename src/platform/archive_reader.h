@@ -1,0 +1,66 @@
+#ifndef QFX_PLATFORM_ARCHIVE_READER_H_
+#define QFX_PLATFORM_ARCHIVE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/disk.h"
+
+namespace qfx {
+
+// The most bytes of a FILE_ID.DIZ member that are ever read. A real one is a
+// few hundred bytes and at most 65,535 of them are stored, so an archive
+// cannot make the reader (or an archiver) produce more: past this the text
+// simply ends.
+constexpr int64_t kMaxMemberBytes = int64_t{4} << 20;
+
+// True for FILE_ID.DIZ in any case of A-Z, with or without one trailing "/".
+bool IsDescriptionName(std::string_view name);
+
+// The data of the description member of an archive, read in chunks.
+class MemberReader {
+ public:
+  virtual ~MemberReader() = default;
+
+  // Fills up to n bytes: how many, 0 at the member's end or once
+  // kMaxMemberBytes have been read, -1 when reading failed (a damaged
+  // archive). The contract of a DosTextReader's source.
+  long Read(char* buffer, size_t n);
+
+  // Reads what is left up to the cap, so that damage past the point where
+  // the text ended is seen too. True when the member was read completely
+  // (or to the cap) without an error.
+  bool Finish();
+
+  int64_t bytes_read() const { return taken_; }
+
+ protected:
+  // The next bytes of the member: count, 0 at its end, -1 on failure.
+  virtual long ReadSome(char* buffer, size_t n) = 0;
+  // Checked once the member has been read to its end.
+  virtual bool CompletedWell() { return true; }
+
+ private:
+  int64_t taken_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+enum class ArchiveFormat { kZip, kLha };
+
+// Opens the archive at `path` through `disk` in process and finds the first
+// member at its root named FILE_ID.DIZ. Only `format` is accepted, with no
+// compression filter around it. Nothing is written anywhere.
+//
+// nullptr, meaning no description, when the archive cannot be opened or
+// read, is not of that format, holds no such member, or when the first such
+// member is not a regular file (a link, a directory, a device) or is
+// encrypted.
+std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path, ArchiveFormat format);
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef QFX_PLATFORM_OUTSIDE_ARCHIVERS_H_
+#define QFX_PLATFORM_OUTSIDE_ARCHIVERS_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/archive_reader.h"
+#include "platform/disk.h"
+
+namespace qfx {
+
+// The description member of an ARJ archive, unpacked by Debian's arj in a
+// private directory made for this one call and removed with the reader.
+// nullptr, meaning no description, whenever anything is amiss: no such
+// member (see FindArjDescription), no arj, a damaged archive, or anything
+// but one plain file left in the private directory.
+std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::string& path);
+
+// The description member of an ARC archive, unpacked by Debian's nomarch to
+// a pipe, so that nothing is written to disk; the same rules.
+std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path);
+
+}  // namespace qfx
+
+#endif
