@@ -1,0 +1,188 @@
+// refresh reading FILE_ID.DIZ from the archives it finds (no /d).
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "store/day_number.h"
+#include "support/board_builder.h"
+#include "support/record_checks.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace {
+
+using testkit::RunInProcess;
+using testkit::RunResult;
+using testkit::SameRecords;
+using testkit::ScopedTimeZone;
+using testkit::SmallBoard;
+using testkit::UtcTime;
+
+const std::string kBanner =
+    "\r\n"
+    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
+    "\r\n";
+const std::string kRule = std::string(70, '-');
+const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
+const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
+const std::string kSectionEnd = kRule + "\r\n\r\n";
+const std::string kGamesProgress = "GAMES FILES\\GAMES\\ - ";
+
+constexpr CivilDate kToday{7, 4, 2024};
+const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
+const DayNumber kFileDay = DayFromDate(6, 15, 2001);
+
+// A record whose long description is the text at 0 in VERBOSE.DAT.
+FileEntry Doom() {
+  FileEntry e = board::MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware");
+  e.flags.Add(Flag::kHatched);
+  e.verbose_offset = 0;
+  e.verbose_length = static_cast<uint16_t>(std::strlen(SmallBoard::kDoomText));
+  e.downloads = 57;
+  return e;
+}
+
+FileEntry Refreshed(FileEntry e, int32_t size, int32_t points) {
+  e.size = size;
+  e.points = points;
+  e.downloads = 0;
+  e.file_day = kFileDay;
+  return e;
+}
+
+// Without /d every present archive is read again for its FILE_ID.DIZ.
+class RefreshExtractTest : public ::testing::Test {
+ protected:
+  RefreshExtractTest() : zone_(std::make_unique<ScopedTimeZone>("UTC")) {}
+
+  RunResult Refresh(std::vector<std::string> args) {
+    args.insert(args.begin(), "refresh");
+    return RunInProcess(args, board_.dir.path(), kToday);
+  }
+  std::string Announcement() const { return board::ReadFile(board_.dir / "QFX-ANNOUNCE.TXT"); }
+
+  static constexpr const char* kNewText = "Doom v1.9\rThe full game\r";
+
+  // A ZIP made by libarchive's writer, dated kFileTime.
+  std::string PutZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string path = board_.dir / ("FILES/GAMES/" + name);
+    struct archive* zip = archive_write_new();
+    EXPECT_EQ(archive_write_set_format_zip(zip), ARCHIVE_OK);
+    EXPECT_EQ(archive_write_open_filename(zip, path.c_str()), ARCHIVE_OK);
+    for (const auto& [member, data] : members) {
+      struct archive_entry* entry = archive_entry_new();
+      archive_entry_set_pathname(entry, member.c_str());
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_perm(entry, 0644);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+      EXPECT_EQ(archive_write_header(zip, entry), ARCHIVE_OK);
+      EXPECT_EQ(archive_write_data(zip, data.data(), data.size()), static_cast<la_ssize_t>(data.size()));
+      archive_entry_free(entry);
+    }
+    EXPECT_EQ(archive_write_close(zip), ARCHIVE_OK);
+    archive_write_free(zip);
+    testkit::SetModTime(path, kFileTime);
+    return path;
+  }
+  static int32_t SizeOf(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return static_cast<int32_t>(st.st_size);
+  }
+  std::string Verbose() const { return board::ReadFile(board_.dir / "DATA/VERBOSE.DAT"); }
+
+  std::unique_ptr<ScopedTimeZone> zone_;
+  SmallBoard board_;
+};
+
+TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
+  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {{"README", "not this one\r\n"},
+                                              {"FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n"}}));
+  board_.WriteDir("GAMES", {Doom()});
+  const std::string old_text = SmallBoard::kDoomText;
+  const auto new_length = static_cast<uint16_t>(std::strlen(kNewText));
+
+  RunResult run = Refresh({"/a", "GAMES"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_LT(size, 2048);  // so no points
+  std::string line = "DOOM12.ZIP      " + std::string(8 - std::to_string(size).size(), ' ') + std::to_string(size);
+  EXPECT_EQ(run.output, kBanner + kGamesProgress + "\r\n" + line +
+                            " bytes     0 pts  0 dl'ed  06-15-2001  Val Hat \r\n"
+                            "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+                            "    Doom shareware\r\n"
+                            "    Doom v1.9\r\n"
+                            "    The full game\r\n"
+                            "\r\n1 Files refreshed\r\n");
+  // The new text goes at the end; the old one stays, no longer pointed to.
+  EXPECT_EQ(Verbose(), old_text + kNewText);
+  FileEntry expected = Refreshed(Doom(), size, size / 1024 / 2);
+  expected.verbose_offset = static_cast<int32_t>(old_text.size());
+  expected.verbose_length = new_length;
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(expected)));
+  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + line + " bytes   03-22-1994\r\nDoom shareware\r\n" +
+                                "    Doom v1.9\r\n    The full game\r\n\r\n" + kSectionEnd);
+
+  // Once more: another copy of the text.
+  run = Refresh({"/q", "GAMES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Verbose(), old_text + kNewText + kNewText);
+  expected.verbose_offset = static_cast<int32_t>(old_text.size() + new_length);
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(expected)));
+}
+
+TEST_F(RefreshExtractTest, ZipWithoutFileIdLosesTheDescription) {
+  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {{"DOOM.EXE", "MZ"}}));
+  board_.WriteDir("GAMES", {Doom()});
+  RunResult run = Refresh({"/q", "GAMES"});
+  EXPECT_EQ(run.status, 0);
+  FileEntry expected = Refreshed(Doom(), size, size / 1024 / 2);
+  expected.verbose_offset = -1;
+  expected.verbose_length = 0;
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(expected)));
+  EXPECT_EQ(Verbose(), SmallBoard::kDoomText);
+}
+
+TEST_F(RefreshExtractTest, MissingVerboseStoreStopsAtTheFirstDescription) {
+  FileEntry readme = board::MakeEntry("README.TXT", 100, "Read me first");
+  board_.PutFile("GAMES", "README.TXT", 3000, kFileTime);
+  PutZip("DOOM12.ZIP", {{"FILE_ID.DIZ", "Doom v1.9\r\n"}});
+  board_.WriteDir("GAMES", {readme, Doom()});
+  ASSERT_EQ(::unlink((board_.dir / "DATA/VERBOSE.DAT").c_str()), 0);
+  RunResult run = Refresh({"/q", "GAMES"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 002 at open DATA\\VERBOSE.DAT.\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(readme, 3000, 1), Doom()})));
+}
+
+// The archive is read where the file test found it, with the whole path,
+// not from the 50 characters of it that the progress text shows.
+TEST_F(RefreshExtractTest, ArchiveUnderAPathLongerThan50IsRead) {
+  std::string deep = std::string(30, 'D') + "/" + std::string(30, 'E');
+  std::string path = "FILES\\" + std::string(30, 'D') + "\\" + std::string(30, 'E') + "\\";
+  ::mkdir((board_.dir / ("FILES/" + std::string(30, 'D'))).c_str(), 0755);
+  ::mkdir((board_.dir / ("FILES/" + deep)).c_str(), 0755);
+  board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
+  board_.WriteDir("DEEP", {Doom()});
+  std::string zip = PutZip("DOOM12.ZIP", {{"FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n"}});
+  std::string moved = board_.dir / ("FILES/" + deep + "/DOOM12.ZIP");
+  ASSERT_EQ(::rename(zip.c_str(), moved.c_str()), 0);
+  int32_t size = SizeOf(moved);
+
+  RunResult run = Refresh({"/q", "DEEP"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "DEEP " + path.substr(0, 50) + " - \r\n1 Files refreshed\r\n");
+  FileEntry expected = Refreshed(Doom(), size, size / 1024 / 2);
+  expected.verbose_offset = static_cast<int32_t>(std::strlen(SmallBoard::kDoomText));
+  expected.verbose_length = static_cast<uint16_t>(std::strlen(kNewText));
+  EXPECT_TRUE(SameRecords(board_.ReadDir("DEEP"), board::EntryBytes(expected)));
+  EXPECT_EQ(Verbose(), std::string(SmallBoard::kDoomText) + kNewText);
+}
+
+}  // namespace
+}  // namespace qfx
