@@ -21,15 +21,24 @@ bool FdSink::Write(const char* data, size_t n) {
   return true;
 }
 
-void Console::Flush() {
-  if (failed_) {
-    buffer_.clear();
+void Console::WriteLarge(std::string_view text) {
+  Flush();
+  if (text.size() < kBufferSize) {
+    Write(text);
     return;
   }
-  if (buffer_.empty()) return;
-  bool ok = sink_.Write(buffer_.data(), buffer_.size());
-  buffer_.clear();
-  if (!ok) {
+  if (failed_) return;
+  if (!sink_.Write(text.data(), text.size())) {
+    failed_ = true;
+    Fail(kWriteFault, "write", "standard output");
+  }
+}
+
+void Console::Flush() {
+  size_t used = used_;
+  used_ = 0;
+  if (failed_ || used == 0) return;
+  if (!sink_.Write(buffer_.get(), used)) {
     failed_ = true;
     Fail(kWriteFault, "write", "standard output");
   }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,19 +41,20 @@ class StringSink : public OutputSink {
 // run with 101, and after that the console never writes again.
 class Console {
  public:
-  explicit Console(OutputSink& sink) : sink_(sink) { buffer_.reserve(kBufferSize); }
+  explicit Console(OutputSink& sink) : sink_(sink), buffer_(new char[kBufferSize]) {}
   ~Console() = default;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   void Write(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (text.size() > kBufferSize - used_) {
+      WriteLarge(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  void Write(char c) {
-    buffer_.push_back(c);
-    if (buffer_.size() >= kBufferSize) Flush();
-  }
+  void Write(char c) { Write(std::string_view(&c, 1)); }
   void EndLine() { Write("\r\n"); }
   void Line(std::string_view text) {
     Write(text);
@@ -65,8 +68,12 @@ class Console {
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
+  // A piece that does not fit in what is left of the buffer.
+  void WriteLarge(std::string_view text);
+
   OutputSink& sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   bool failed_ = false;
 };
 

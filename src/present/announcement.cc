@@ -45,7 +45,7 @@ void Announcement::AnnounceEntry(const FileEntry& entry) {
     AppendPaddedName(text, entry.name);
     AppendNumber(text, entry.size, 8);
     text += " bytes   ";
-    text += DayText(entry.added_day);
+    AppendDayText(text, entry.added_day);
     text += "\r\n";
     if (!entry.description.empty()) {
       text += entry.description;

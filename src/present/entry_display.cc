@@ -25,7 +25,9 @@ void AppendPaddedName(std::string& out, const std::string& name) {
 void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose, Console& console) {
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 
-  std::string text = "\r\n";
+  // One buffer for every entry shown, so showing allocates nothing.
+  static thread_local std::string text;
+  text.assign("\r\n");
   AppendPaddedName(text, entry.name);
   AppendNumber(text, entry.size, 8);
   text += " bytes  ";
@@ -33,7 +35,7 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
   text += " pts  ";
   AppendNumber(text, entry.downloads);
   text += " dl'ed  ";
-  text += DayText(entry.file_day);
+  AppendDayText(text, entry.file_day);
   text += "  ";
   if (switches.show_flags) text += FlagWords(entry.flags);
   text += "\r\n    User #";
@@ -41,9 +43,9 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
   text += ", ";
   text += entry.uploader_name;
   text += " on ";
-  text += DayText(entry.added_day);
+  AppendDayText(text, entry.added_day);
   text += '/';
-  text += DayText(entry.end_day);
+  AppendDayText(text, entry.end_day);
   text += "\r\n";
   if (!entry.description.empty()) {
     text += "    ";
@@ -52,11 +54,14 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
   }
   console.Write(text);
 
-  verbose.ReadVerboseLines(entry.verbose_offset, entry.verbose_length, [&console](std::string_view line) {
-    console.Write("    ");
-    console.Write(line);
-    console.EndLine();
-  });
+  // The lines above are out before the store is read: a text that cannot
+  // be read ends the run after them.
+  ForEachVerboseLine(verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length),
+                     [&console](std::string_view line) {
+                       console.Write("    ");
+                       console.Write(line);
+                       console.EndLine();
+                     });
 }
 
 }  // namespace qfx

@@ -1,5 +1,7 @@
 #include "store/day_number.h"
 
+#include <charconv>
+
 namespace qfx {
 
 namespace {
@@ -33,22 +35,39 @@ CalendarDate DateFromDay(DayNumber j) {
   return CalendarDate{month, day, year};
 }
 
+void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year) {
+  char text[48];
+  char* at = text;
+  auto put = [&at, &text](int32_t value) { at = std::to_chars(at, text + sizeof text, value).ptr; };
+  if (month < 10) *at++ = '0';
+  put(month);
+  *at++ = '-';
+  if (day < 10) *at++ = '0';
+  put(day);
+  *at++ = '-';
+  if (year < 100) {
+    *at++ = '1';
+    *at++ = '9';
+  }
+  put(year);
+  out.append(text, static_cast<size_t>(at - text));
+}
+
+void AppendDayText(std::string& out, DayNumber day) {
+  CalendarDate date = DateFromDay(day);
+  AppendDateText(out, date.month, date.day, date.year);
+}
+
 std::string DateText(int32_t month, int32_t day, int32_t year) {
   std::string text;
-  if (month < 10) text += '0';
-  text += std::to_string(month);
-  text += '-';
-  if (day < 10) text += '0';
-  text += std::to_string(day);
-  text += '-';
-  if (year < 100) text += "19";
-  text += std::to_string(year);
+  AppendDateText(text, month, day, year);
   return text;
 }
 
 std::string DayText(DayNumber day) {
-  CalendarDate date = DateFromDay(day);
-  return DateText(date.month, date.day, date.year);
+  std::string text;
+  AppendDayText(text, day);
+  return text;
 }
 
 DayNumber DayFromDosStamp(uint32_t dos_stamp) {

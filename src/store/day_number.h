@@ -23,6 +23,9 @@ CalendarDate DateFromDay(DayNumber day);
 std::string DateText(int32_t month, int32_t day, int32_t year);
 // DateText of DateFromDay.
 std::string DayText(DayNumber day);
+// The same texts, appended to `out`.
+void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year);
+void AppendDayText(std::string& out, DayNumber day);
 
 // The date half (high 16 bits) of a DOS date-and-time stamp as a day.
 DayNumber DayFromDosStamp(uint32_t dos_stamp);

@@ -55,9 +55,15 @@ bool DirFile::HasEntry(int32_t n) {
 }
 
 FileEntry DirFile::ReadEntry(int32_t n) {
+  FileEntry entry;
+  ReadEntry(n, &entry);
+  return entry;
+}
+
+void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
   uint8_t record[FileEntry::kSize];
   ReadRecord(n, record);
-  return DecodeFileEntry(record);
+  DecodeFileEntry(record, entry);
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {

@@ -29,6 +29,7 @@ class DirFile {
   // fetches the record answers it, so no separate measuring is needed.
   bool HasEntry(int32_t n);
   FileEntry ReadEntry(int32_t n);
+  void ReadEntry(int32_t n, FileEntry* entry);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);
   // Where an entry of `name` (upper case, at most 12 characters) belongs:
@@ -61,8 +62,9 @@ class DirFile {
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
+  FileEntry entry;
   while (file.HasEntry(n)) {
-    FileEntry entry = file.ReadEntry(n);
+    file.ReadEntry(n, &entry);
     visit(entry, n);
     ++n;
   }

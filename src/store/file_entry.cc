@@ -33,23 +33,27 @@ void EncodeChangedText(uint8_t* field, size_t room, const std::string& value) {
 
 }  // namespace
 
+void DecodeFileEntry(const uint8_t* record, FileEntry* entry) {
+  std::memcpy(entry->image.data(), record, FileEntry::kSize);
+  DecodeText(record + kName, FileEntry::kNameRoom, &entry->name);
+  entry->flags = FlagSet(record[kFlags]);
+  DecodeText(record + kDescription, FileEntry::kDescriptionRoom, &entry->description);
+  entry->size = DecodeSigned32(record + kSizeField);
+  entry->verbose_offset = DecodeSigned32(record + kVerboseOffset);
+  entry->points = DecodeSigned32(record + kPoints);
+  entry->downloads = DecodeSigned32(record + kDownloads);
+  entry->end_day = DecodeSigned32(record + kEndDay);
+  entry->added_day = DecodeSigned32(record + kAddedDay);
+  entry->uploader_number = DecodeSigned32(record + kUploaderNumber);
+  DecodeText(record + kUploaderName, FileEntry::kUploaderNameRoom, &entry->uploader_name);
+  entry->file_day = DecodeSigned32(record + kFileDay);
+  entry->verbose_length = DecodeFixed16(record + kVerboseLength);
+  std::memcpy(entry->reserved.data(), record + kReserved, entry->reserved.size());
+}
+
 FileEntry DecodeFileEntry(const uint8_t* record) {
   FileEntry entry;
-  std::memcpy(entry.image.data(), record, FileEntry::kSize);
-  entry.name = DecodeText(record + kName, FileEntry::kNameRoom);
-  entry.flags = FlagSet(record[kFlags]);
-  entry.description = DecodeText(record + kDescription, FileEntry::kDescriptionRoom);
-  entry.size = DecodeSigned32(record + kSizeField);
-  entry.verbose_offset = DecodeSigned32(record + kVerboseOffset);
-  entry.points = DecodeSigned32(record + kPoints);
-  entry.downloads = DecodeSigned32(record + kDownloads);
-  entry.end_day = DecodeSigned32(record + kEndDay);
-  entry.added_day = DecodeSigned32(record + kAddedDay);
-  entry.uploader_number = DecodeSigned32(record + kUploaderNumber);
-  entry.uploader_name = DecodeText(record + kUploaderName, FileEntry::kUploaderNameRoom);
-  entry.file_day = DecodeSigned32(record + kFileDay);
-  entry.verbose_length = DecodeFixed16(record + kVerboseLength);
-  std::memcpy(entry.reserved.data(), record + kReserved, entry.reserved.size());
+  DecodeFileEntry(record, &entry);
   return entry;
 }
 

@@ -63,6 +63,9 @@ struct FileEntry {
 };
 
 FileEntry DecodeFileEntry(const uint8_t* record);
+// Decodes into an entry whose strings keep their room, for passes that
+// decode one record after another.
+void DecodeFileEntry(const uint8_t* record, FileEntry* entry);
 void EncodeFileEntry(const FileEntry& entry, uint8_t* record);
 
 }  // namespace qfx

@@ -4,10 +4,15 @@
 
 namespace qfx {
 
+void DecodeText(const uint8_t* field, size_t room, std::string* text) {
+  size_t length = field[0] < room ? field[0] : room;
+  text->assign(reinterpret_cast<const char*>(field + 1), length);
+}
+
 std::string DecodeText(const uint8_t* field, size_t room) {
-  size_t length = field[0];
-  if (length > room) length = room;
-  return std::string(reinterpret_cast<const char*>(field + 1), length);
+  std::string text;
+  DecodeText(field, room, &text);
+  return text;
 }
 
 void EncodeText(uint8_t* field, size_t room, std::string_view text) {

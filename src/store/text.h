@@ -12,6 +12,8 @@ namespace qfx {
 // characters. A length byte above the room reads as the room, so a text
 // never runs into the next field.
 std::string DecodeText(const uint8_t* field, size_t room);
+// The same into `text`, which keeps its room.
+void DecodeText(const uint8_t* field, size_t room, std::string* text);
 // Stores `text` cut to `room`; the bytes past it are zeros.
 void EncodeText(uint8_t* field, size_t room, std::string_view text);
 

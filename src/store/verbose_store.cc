@@ -62,9 +62,8 @@ const char* VerboseStore::Bytes(int32_t offset, size_t n) {
   return cache_.data() + (offset - cache_start_);
 }
 
-void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
-                                    const std::function<void(std::string_view)>& deliver) {
-  if (offset == -1) return;
+std::string_view VerboseStore::ReadVerboseText(int32_t offset, uint16_t length) {
+  if (offset == -1) return {};
   if (!reader_) {
     reader_.emplace(disk_, path_, OpenMode::kReadWrite);
     known_size_ = reader_->Size();
@@ -73,31 +72,18 @@ void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
   if (offset < 0) Fail(kReadFault, "seek", path_);
   // A text that ends past the store is a short read, even where the part
   // that would be taken in is there. An empty text reads nothing, wherever.
-  if (length == 0) return;
+  if (length == 0) return {};
   if (static_cast<int64_t>(offset) + length > known_size_) {
     known_size_ = reader_->Size();
     if (static_cast<int64_t>(offset) + length > known_size_) Fail(kReadFault, "read", path_);
   }
   size_t taken = length < kMaxReadLength ? length : kMaxReadLength;
-  const char* text = Bytes(offset, taken);
+  return std::string_view(Bytes(offset, taken), taken);
+}
 
-  // The last byte of a text is the carriage return of its last line; it is
-  // never examined, and a last line without one is delivered if not empty.
-  // Lines are views of the read-ahead, cut at 255 characters; no caller
-  // reads the store again while one is being delivered.
-  const char* at = text;
-  const char* end = at + taken - 1;
-  while (at < end) {
-    const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
-    const char* stop = cr != nullptr ? cr : end;
-    size_t n = std::min(static_cast<size_t>(stop - at), DosTextReader::kMaxLine);
-    if (cr == nullptr) {
-      if (n > 0) deliver(std::string_view(at, n));
-      break;
-    }
-    deliver(std::string_view(at, n));
-    at = cr + 1;
-  }
+void VerboseStore::ReadVerboseLines(int32_t offset, uint16_t length,
+                                    const std::function<void(std::string_view)>& deliver) {
+  ForEachVerboseLine(ReadVerboseText(offset, length), deliver);
 }
 
 }  // namespace qfx

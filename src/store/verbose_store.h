@@ -2,6 +2,7 @@
 #define QFX_STORE_VERBOSE_STORE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,29 @@ struct VerboseText {
 // next one would take the text past 65,535 bytes.
 VerboseText ComposeVerboseText(DosTextReader& lines);
 
+// Splits a text as read by ReadVerboseText into its lines: the last byte is
+// the carriage return of the last line and is never examined; a last line
+// without one is delivered when not empty. Lines are cut at 255 characters.
+template <typename Deliver>
+void ForEachVerboseLine(std::string_view text, Deliver&& deliver) {
+  if (text.empty()) return;
+  const char* at = text.data();
+  const char* end = at + text.size() - 1;
+  while (at < end) {
+    const void* found = std::memchr(at, '\r', static_cast<size_t>(end - at));
+    const char* cr = static_cast<const char*>(found);
+    const char* stop = cr != nullptr ? cr : end;
+    size_t n = static_cast<size_t>(stop - at);
+    if (n > DosTextReader::kMaxLine) n = DosTextReader::kMaxLine;
+    if (cr == nullptr) {
+      if (n > 0) deliver(std::string_view(at, n));
+      return;
+    }
+    deliver(std::string_view(at, n));
+    at = cr + 1;
+  }
+}
+
 // VERBOSE.DAT, the store of long descriptions shared by all areas; never
 // created. Appends open and close it around each text. Reading keeps one
 // handle open across a pass, with read-ahead, until EndReading: texts lie
@@ -52,6 +76,9 @@ class VerboseStore {
   // Delivers the lines of the text at (offset, length); none for offset -1.
   // The whole text is read before the first line is delivered.
   void ReadVerboseLines(int32_t offset, uint16_t length, const std::function<void(std::string_view)>& deliver);
+  // The bytes of the text at (offset, length) that a reader takes in, for
+  // ForEachVerboseLine; valid until the store is read again.
+  std::string_view ReadVerboseText(int32_t offset, uint16_t length);
   // Closes the handle reading keeps open; the next read opens it again.
   void EndReading();
 
