@@ -53,6 +53,8 @@ bool SameFields(const qfx::FileEntry& a, const qfx::FileEntry& b) {
 bool TextOutsideStore(const qfx::FileEntry& entry, size_t store_size) {
   if (entry.verbose_offset == -1) return false;
   if (entry.verbose_offset < 0) return true;
+  // An empty text reads nothing, wherever it would lie.
+  if (entry.verbose_length == 0) return false;
   return static_cast<uint64_t>(entry.verbose_offset) + entry.verbose_length > store_size;
 }
 
@@ -123,5 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(failed == (validated && outside));
   FUZZ_CHECK(announcement.announcement_written() == validated);
+  // The pass ends; the next input is another store.
+  fixture.verbose->EndReading();
   return 0;
 }

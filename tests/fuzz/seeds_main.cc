@@ -90,11 +90,18 @@ void FileEntrySeeds(const std::string& dir) {
   Save(dir, "odd-fields", odd + '\2');
 }
 
-std::string VerboseSeed(uint8_t mode, int32_t offset, uint16_t length, const std::string& store) {
-  std::string bytes(7, '\0');
-  bytes[0] = static_cast<char>(mode);
-  qfx::EncodeSigned32(reinterpret_cast<uint8_t*>(bytes.data()) + 1, offset);
-  qfx::EncodeFixed16(reinterpret_cast<uint8_t*>(bytes.data()) + 5, length);
+// A mode byte, a count byte, the reads, the store.
+std::string VerboseSeed(uint8_t mode, const std::vector<std::pair<int32_t, uint16_t>>& reads,
+                        const std::string& store) {
+  std::string bytes;
+  bytes.push_back(static_cast<char>(mode));
+  bytes.push_back(static_cast<char>(reads.size() - 1));
+  for (const auto& [offset, length] : reads) {
+    std::string place(6, '\0');
+    qfx::EncodeSigned32(reinterpret_cast<uint8_t*>(place.data()), offset);
+    qfx::EncodeFixed16(reinterpret_cast<uint8_t*>(place.data()) + 4, length);
+    bytes += place;
+  }
   return bytes + store;
 }
 
@@ -104,12 +111,16 @@ void VerboseLinesSeeds(const std::string& dir) {
   std::string store = StoredText("AB\r\nCD\r\n", &first);
   std::string more = StoredText("One\r\n\r\nThree, after an empty line\r\n\r\n", &second);
   std::string both = store + more;
-  Save(dir, "first-text", VerboseSeed(3, 0, first, both));
-  Save(dir, "second-text", VerboseSeed(3, static_cast<int32_t>(store.size()), second, both));
-  Save(dir, "none", VerboseSeed(3, -1, 0, both));
-  Save(dir, "past-end", VerboseSeed(3, 2, 60, both));
-  Save(dir, "long-line", VerboseSeed(3, 0, 400, std::string(399, 'L') + '\r'));
-  Save(dir, "past-buffer", VerboseSeed(6, 0, 65535, both));
+  int32_t at_second = static_cast<int32_t>(store.size());
+  Save(dir, "first-text", VerboseSeed(3, {{0, first}}, both));
+  Save(dir, "both-texts", VerboseSeed(3, {{0, first}, {at_second, second}}, both));
+  Save(dir, "back-and-forth", VerboseSeed(3, {{at_second, second}, {0, first}, {at_second, second}}, both));
+  Save(dir, "none", VerboseSeed(3, {{-1, 0}}, both));
+  Save(dir, "past-end", VerboseSeed(3, {{2, 60}}, both));
+  Save(dir, "empty-past-end", VerboseSeed(3, {{1000, 0}, {0, first}}, both));
+  Save(dir, "long-line", VerboseSeed(3, {{0, 400}}, std::string(399, 'L') + '\r'));
+  Save(dir, "past-buffer", VerboseSeed(6, {{0, 65535}, {60000, 2000}}, both));
+  Save(dir, "append-between", VerboseSeed(11, {{0, first}, {at_second, 41}, {0, first}}, both));
 }
 
 // Archives holding a FILE_ID.DIZ, one of each format the reader walks.
