@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
@@ -109,6 +111,25 @@ void Stamp(const std::string& path, int year, int month, int day) {
   time_t t = std::mktime(&tm);
   struct timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Writes a ZIP archive holding the given members, with libarchive.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  struct archive* zip = archive_write_new();
+  ASSERT_EQ(archive_write_set_format_zip(zip), ARCHIVE_OK);
+  ASSERT_EQ(archive_write_open_filename(zip, path.c_str()), ARCHIVE_OK);
+  for (const auto& [name, text] : members) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(text.size()));
+    ASSERT_EQ(archive_write_header(zip, entry), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_data(zip, text.data(), text.size()), static_cast<la_ssize_t>(text.size()));
+    archive_entry_free(entry);
+  }
+  ASSERT_EQ(archive_write_close(zip), ARCHIVE_OK);
+  archive_write_free(zip);
 }
 
 // A board with relative DATA\ and DIRS\ prefixes and four areas, each with
@@ -799,6 +820,50 @@ TEST_F(AddTest, AnnouncementOfAnEarlierRunIsReplaced) {
 
   EXPECT_EQ(board::ReadFile(AnnouncementPath()),
             kHeader + Section("Games and Amusements", Announced("GAME1.TXT", 3000, "One")));
+}
+
+// ---------------------------------------------------------------------------
+// Long descriptions from the archive's FILE_ID.DIZ
+
+TEST_F(AddTest, ZipDescriptionGoesToTheStoreTheConsoleAndTheAnnouncement) {
+  board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "0123456789");  // an earlier text
+  std::string zip_path = dir_ / "FILES/GAMES/DOOM.ZIP";
+  WriteZip(zip_path, {{"README.TXT", "not this one"}, {"FILE_ID.DIZ", "Doom, the game\r\n\r\nThird line\r\n"}});
+  Stamp(zip_path, kFileYear, kFileMonth, kFileDay);
+  int32_t size = static_cast<int32_t>(std::filesystem::file_size(zip_path));
+  Upload("GAMES", "PLAIN.TXT", 2048);
+  WriteList("GAMES", ListLine("doom.zip", "Doom") + ListLine("PLAIN.TXT", "Plain"));
+
+  RunResult run = Add({"GAMES", "/a"});
+
+  FileEntry doom = Fresh("DOOM.ZIP", size, "Doom");
+  doom.verbose_offset = 10;
+  doom.verbose_length = 27;  // "Doom, the game" CR, CR, "Third line" CR
+  FileEntry plain = Fresh("PLAIN.TXT", 2048, "Plain");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(doom) +
+                            "    Doom, the game\r\n"
+                            "    \r\n"
+                            "    Third line\r\n" +
+                            Shown(plain) + "\r\n" + Counted(2));
+  EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), "0123456789Doom, the game\r\rThird line\r");
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(doom) + board::EntryBytes(plain));
+  std::string doom_entry = Announced("DOOM.ZIP", size, "Doom");
+  doom_entry.insert(doom_entry.size() - 2, "    Doom, the game\r\n    \r\n    Third line\r\n");
+  EXPECT_EQ(board::ReadFile(AnnouncementPath()),
+            kHeader + Section("Games and Amusements", doom_entry + Announced("PLAIN.TXT", 2048, "Plain")));
+}
+
+TEST_F(AddTest, NoDescriptionOptionLeavesTheStoreAlone) {
+  WriteZip(dir_ / "FILES/GAMES/DOOM.ZIP", {{"FILE_ID.DIZ", "Doom\r\n"}});
+  Stamp(dir_ / "FILES/GAMES/DOOM.ZIP", kFileYear, kFileMonth, kFileDay);
+  int32_t size = static_cast<int32_t>(std::filesystem::file_size(dir_ / "FILES/GAMES/DOOM.ZIP"));
+  WriteList("GAMES", ListLine("DOOM.ZIP"));
+
+  ASSERT_EQ(Add({"GAMES", "/d", "/q"}).status, 0);
+
+  EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), "");
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("DOOM.ZIP", size)));
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "store/day_number.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
+#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -34,10 +35,8 @@ CivilDate LocalToday() {
 
 bool SameDay(CivilDate a, CivilDate b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
 
-// An upload of `size` bytes stamped at noon, local time, on 1 March 1994.
-void Upload(const std::string& path, uintmax_t size) {
-  board::WriteFile(path, "");
-  std::filesystem::resize_file(path, size);
+// Noon, local time, on 1 March 1994.
+void StampMarch1994(const std::string& path) {
   struct tm tm {};
   tm.tm_year = 94;
   tm.tm_mon = 2;
@@ -47,6 +46,13 @@ void Upload(const std::string& path, uintmax_t size) {
   time_t t = std::mktime(&tm);
   struct timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// An upload of `size` bytes (sparse) stamped on 1 March 1994.
+void Upload(const std::string& path, uintmax_t size) {
+  board::WriteFile(path, "");
+  std::filesystem::resize_file(path, size);
+  StampMarch1994(path);
 }
 
 // Runs `args` on a fresh sample board prepared by `prepare`, again if the
@@ -115,6 +121,49 @@ TEST(AddBinaryTest, ImportsAnUploadAndAnnouncesIt) {
             "Games and Amusements has NEW file(s).\r\n" +
                 kRule + "\r\n\r\nQUAKE.TXT        1048575 bytes   " + added + "\r\nQuake level list\r\n\r\n" + kRule +
                 "\r\n\r\n");
+}
+
+TEST(AddBinaryTest, TakesTheLongDescriptionFromTheZip) {
+  TempDir dir;
+  std::string verbose_before;
+  std::string old_utils;
+  std::string zip = board::ZipWithDiz("Quake maps\r\nfor the shareware\r\n");
+  CivilDate today;
+  BinaryResult run = RunDated(
+      dir, {"add", "UTILS"},
+      [&] {
+        verbose_before = board::ReadFile(dir / "DATA/VERBOSE.DAT");
+        old_utils = board::ReadFile(dir / "DIRS/UTILS.DIR");
+        board::WriteFile(dir / "FILES/UTILS/maps.zip", zip);
+        StampMarch1994(dir / "FILES/UTILS/maps.zip");
+        board::WriteFile(dir / "FILES/UTILS/FILES.BBS", "MAPS.ZIP      Maps\r\n");
+      },
+      &today);
+
+  std::string added = DateText(today.month, today.day, today.year);
+  std::string end = DateText(12, 31, today.year + 5);
+  std::string size = std::to_string(zip.size());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // The name in 16 columns, the size right-aligned in 8.
+  EXPECT_EQ(run.out, kBanner + "UTILS FILES\\UTILS\\ - \r\n\r\nMAPS.ZIP" + std::string(8 + 8 - size.size(), ' ') +
+                         size + " bytes     0 pts  0 dl'ed  03-01-1994  Val Hat \r\n    User #1, Sysop on " + added +
+                         "/" + end +
+                         "\r\n"
+                         "    Maps\r\n"
+                         "    Quake maps\r\n"
+                         "    for the shareware\r\n"
+                         "\r\n"
+                         "1 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(board::ReadFile(dir / "DATA/VERBOSE.DAT"), verbose_before + "Quake maps\rfor the shareware\r");
+  std::string stored = board::ReadFile(dir / "DIRS/UTILS.DIR");
+  ASSERT_EQ(stored.size(), old_utils.size() + FileEntry::kSize);
+  EXPECT_EQ(stored.substr(0, old_utils.size()), old_utils);
+  FileEntry maps = DecodeFileEntry(reinterpret_cast<const uint8_t*>(stored.data() + old_utils.size()));
+  EXPECT_EQ(maps.name, "MAPS.ZIP");
+  EXPECT_EQ(maps.verbose_offset, static_cast<int32_t>(verbose_before.size()));
+  EXPECT_EQ(maps.verbose_length, 29);
+  EXPECT_FALSE(board::FileExists(dir / "FILES/UTILS/FILES.BBS"));
 }
 
 TEST(AddBinaryTest, MissingConfigurationEndsWithStatus1) {
