@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "store/day_number.h"
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
-#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -127,7 +127,7 @@ TEST(AddBinaryTest, TakesTheLongDescriptionFromTheZip) {
   TempDir dir;
   std::string verbose_before;
   std::string old_utils;
-  std::string zip = board::ZipWithDiz("Quake maps\r\nfor the shareware\r\n");
+  std::string zip = archive::ZipWithDiz("Quake maps\r\nfor the shareware\r\n");
   CivilDate today;
   BinaryResult run = RunDated(
       dir, {"add", "UTILS"},

@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "store/file_entry.h"
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
-#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -40,7 +40,7 @@ void WriteBigUpload(const std::string& dir) {
   for (int i = 0; i < kUploads; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, i % 10 == 0 ? "F%05d.ZIP" : "F%05d.TXT", i);
-    std::string content = i % 10 == 0 ? board::ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
+    std::string content = i % 10 == 0 ? archive::ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
                                       : std::string(static_cast<size_t>(i % 97), 'x');
     board::WriteFile(dir + "/FILES/BIG/" + name, content);
     std::string line = name;

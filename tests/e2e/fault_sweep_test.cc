@@ -15,10 +15,10 @@
 #include "platform/dos_error.h"
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/faulty_disk.h"
 #include "support/run_helpers.h"
-#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -46,14 +46,14 @@ void WriteSweepBoard(const std::string& dir) {
   board::WriteFile(dir + "/DIRS/GAMES.DIR", board::DirectoryBytes({doom, gone, hidden}));
   board::WriteFile(dir + "/DIRS/UTILS.DIR", board::DirectoryBytes({board::MakeEntry("PK.ZIP", 3, "Packer")}));
 
-  board::WriteFile(dir + "/FILES/GAMES/DOOM.ZIP", board::ZipWithDiz("Doom again\r\nNow in colour\r\n"));
+  board::WriteFile(dir + "/FILES/GAMES/DOOM.ZIP", archive::ZipWithDiz("Doom again\r\nNow in colour\r\n"));
   board::WriteFile(dir + "/FILES/GAMES/HIDDEN.TXT", "hidden file");
-  board::WriteFile(dir + "/FILES/GAMES/NEW.ZIP", board::ZipWithDiz("A new game\r\n"));
+  board::WriteFile(dir + "/FILES/GAMES/NEW.ZIP", archive::ZipWithDiz("A new game\r\n"));
   board::WriteFile(dir + "/FILES/GAMES/NEW.TXT", "new text");
   board::WriteFile(dir + "/FILES/GAMES/FILES.BBS",
                    "NEW.ZIP       A new game\r\nNEW.TXT       Notes\r\nMISSING.TXT   Not here\r\n"
                    "DOOM.ZIP      Doom replaced\r\n");
-  board::WriteFile(dir + "/FILES/UTILS/PK.ZIP", board::ZipWithDiz("Packer\r\n"));
+  board::WriteFile(dir + "/FILES/UTILS/PK.ZIP", archive::ZipWithDiz("Packer\r\n"));
   board::WriteFile(dir + "/FILES/UTILS/TOOL.TXT", "tool");
   board::WriteFile(dir + "/FILES/UTILS/FILES.BBS", "TOOL.TXT      A tool\r\n");
   board::WriteFile(dir + "/QFX-ADD.CFG", "GAMES /A 5 Alice\r\nUTILS 6 Bob\r\n");

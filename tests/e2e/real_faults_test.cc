@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
-#include "support/zip_builder.h"
 
 namespace qfx {
 namespace {
@@ -65,7 +65,7 @@ void SetDataPath(const std::string& dir, const std::string& data_path) {
 }
 
 void DropUpload(const std::string& dir) {
-  board::WriteFile(dir + "/FILES/GAMES/NEW.ZIP", board::ZipWithDiz("New\r\n"));
+  board::WriteFile(dir + "/FILES/GAMES/NEW.ZIP", archive::ZipWithDiz("New\r\n"));
   board::WriteFile(dir + "/FILES/GAMES/FILES.BBS", "NEW.ZIP       A new one\r\n");
 }
 

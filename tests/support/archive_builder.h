@@ -31,6 +31,9 @@ ZipMember ZipDirectory(const std::string& name);
 // An archive of the members in order; a passphrase encrypts every file.
 std::string ZipBytes(const std::vector<ZipMember>& members, const std::string& passphrase = "");
 
+// A ZIP holding just a FILE_ID.DIZ with this text.
+inline std::string ZipWithDiz(const std::string& diz) { return ZipBytes({ZipFile("FILE_ID.DIZ", diz)}); }
+
 // Sets the Unix mode of the named member in the central directory, where
 // the reader takes the file type from (a device cannot be written).
 void SetZipMode(std::string& zip, const std::string& name, uint32_t mode);
