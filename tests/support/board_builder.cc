@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "store/day_number.h"
 #include "store/host_settings.h"
 #include "store/text.h"
+#include "support/archive_builder.h"
 
 namespace qfx {
 namespace board {
@@ -132,6 +134,35 @@ void WriteSampleBoard(const std::string& dir) {
   WriteFile(dir + "/DIRS/TEXTS.DIR", "");
   WriteFile(dir + "/DATA/VERBOSE.DAT", verbose);
   WriteFile(dir + "/QFX-LIST.CFG", "GAMES\r\nUTILS\r\nTEXTS\r\n");
+}
+
+void WriteSampleUploads(const std::string& dir) {
+  const std::string games = dir + "/FILES/GAMES/";
+  WriteFile(games + "QUAKE.ZIP",
+            archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", "QUAKE shareware v1.06\r\n"
+                                                               "Id Software's 3D shooter\r\n"
+                                                               "Four episodes, one to play\r\n"),
+                               archive::ZipFile("README.TXT", "Have fun\r\n")}));
+  WriteFile(games + "KEEN4.LZH",
+            archive::LhaBytes({{"FILE_ID.DIZ", "Commander Keen 4\r\nSecret of the Oracle\r\n"}}));
+  WriteFile(games + "ZORK1.ARC", archive::ArcBytes({{"FILE_ID.DIZ", "ZORK I: The Great Underground Empire\r\n"
+                                                                    "Text adventure\r\n"}}));
+  const std::string stage = dir + "/FILES/STAGE";
+  ::mkdir(stage.c_str(), 0755);
+  WriteFile(stage + "/FILE_ID.DIZ", "DUKE NUKEM 3D v1.3d\r\nShareware episode\r\n");
+  WriteFile(games + "DUKE3D.ARJ", archive::ArjPack(stage, {}, {"FILE_ID.DIZ"}));
+  std::remove((stage + "/FILE_ID.DIZ").c_str());
+  ::rmdir(stage.c_str());
+  WriteFile(games + "CHEATS.TXT", "IDDQD\r\nIDKFA\r\n");
+
+  WriteFile(games + "FILES.BBS",
+            "QUAKE.ZIP     Quake shareware 1.06\r\n"
+            "KEEN4.LZH     Commander Keen 4\r\n"
+            "ZORK1.ARC     Zork I\r\n"
+            "DUKE3D.ARJ    Duke Nukem 3D shareware\r\n"
+            "CHEATS.TXT    Cheat codes\r\n"
+            "MISSING.ZIP   Listed but never uploaded\r\n");
+  WriteFile(dir + "/QFX-ADD.CFG", "GAMES /A 7 Demo Uploader\r\nUTILS 7 Demo Uploader\r\n");
 }
 
 }  // namespace board

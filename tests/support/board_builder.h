@@ -32,6 +32,12 @@ bool FileExists(const std::string& path);
 // kinds, VERBOSE.DAT and QFX-LIST.CFG.
 void WriteSampleBoard(const std::string& dir);
 
+// Drops uploads into the sample board's GAMES area: archives of all four
+// kinds with a FILE_ID.DIZ each (the ARJ made with Debian's arj), a plain
+// text file, a FILES.BBS that lists them and one missing file, and a
+// QFX-ADD.CFG naming GAMES with its uploader.
+void WriteSampleUploads(const std::string& dir);
+
 }  // namespace board
 }  // namespace qfx
 

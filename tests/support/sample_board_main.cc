@@ -1,4 +1,5 @@
-// Writes the sample board used by `make demo`: qfx-sample-board DIR
+// Writes the sample board used by `make demo`, with uploads waiting in its
+// GAMES area: qfx-sample-board DIR
 #include <cstdio>
 
 #include "support/board_builder.h"
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   qfx::board::WriteSampleBoard(argv[1]);
+  qfx::board::WriteSampleUploads(argv[1]);
   return 0;
 }
