@@ -1,6 +1,4 @@
 // refresh reading FILE_ID.DIZ from the archives it finds (no /d).
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "store/day_number.h"
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
@@ -70,23 +69,9 @@ class RefreshExtractTest : public ::testing::Test {
   static constexpr const char* kNewText = "Doom v1.9\rThe full game\r";
 
   // A ZIP made by libarchive's writer, dated kFileTime.
-  std::string PutZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string PutZip(const std::string& name, const std::vector<archive::ZipMember>& members) {
     std::string path = board_.dir / ("FILES/GAMES/" + name);
-    struct archive* zip = archive_write_new();
-    EXPECT_EQ(archive_write_set_format_zip(zip), ARCHIVE_OK);
-    EXPECT_EQ(archive_write_open_filename(zip, path.c_str()), ARCHIVE_OK);
-    for (const auto& [member, data] : members) {
-      struct archive_entry* entry = archive_entry_new();
-      archive_entry_set_pathname(entry, member.c_str());
-      archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_perm(entry, 0644);
-      archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
-      EXPECT_EQ(archive_write_header(zip, entry), ARCHIVE_OK);
-      EXPECT_EQ(archive_write_data(zip, data.data(), data.size()), static_cast<la_ssize_t>(data.size()));
-      archive_entry_free(entry);
-    }
-    EXPECT_EQ(archive_write_close(zip), ARCHIVE_OK);
-    archive_write_free(zip);
+    board::WriteFile(path, archive::ZipBytes(members));
     testkit::SetModTime(path, kFileTime);
     return path;
   }
@@ -102,8 +87,8 @@ class RefreshExtractTest : public ::testing::Test {
 };
 
 TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
-  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {{"README", "not this one\r\n"},
-                                              {"FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n"}}));
+  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {archive::ZipFile("README", "not this one\r\n"),
+                                              archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")}));
   board_.WriteDir("GAMES", {Doom()});
   const std::string old_text = SmallBoard::kDoomText;
   const auto new_length = static_cast<uint16_t>(std::strlen(kNewText));
@@ -137,7 +122,7 @@ TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
 }
 
 TEST_F(RefreshExtractTest, ZipWithoutFileIdLosesTheDescription) {
-  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {{"DOOM.EXE", "MZ"}}));
+  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {archive::ZipFile("DOOM.EXE", "MZ")}));
   board_.WriteDir("GAMES", {Doom()});
   RunResult run = Refresh({"/q", "GAMES"});
   EXPECT_EQ(run.status, 0);
@@ -151,7 +136,7 @@ TEST_F(RefreshExtractTest, ZipWithoutFileIdLosesTheDescription) {
 TEST_F(RefreshExtractTest, MissingVerboseStoreStopsAtTheFirstDescription) {
   FileEntry readme = board::MakeEntry("README.TXT", 100, "Read me first");
   board_.PutFile("GAMES", "README.TXT", 3000, kFileTime);
-  PutZip("DOOM12.ZIP", {{"FILE_ID.DIZ", "Doom v1.9\r\n"}});
+  PutZip("DOOM12.ZIP", {archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\n")});
   board_.WriteDir("GAMES", {readme, Doom()});
   ASSERT_EQ(::unlink((board_.dir / "DATA/VERBOSE.DAT").c_str()), 0);
   RunResult run = Refresh({"/q", "GAMES"});
@@ -169,7 +154,7 @@ TEST_F(RefreshExtractTest, ArchiveUnderAPathLongerThan50IsRead) {
   ::mkdir((board_.dir / ("FILES/" + deep)).c_str(), 0755);
   board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
   board_.WriteDir("DEEP", {Doom()});
-  std::string zip = PutZip("DOOM12.ZIP", {{"FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n"}});
+  std::string zip = PutZip("DOOM12.ZIP", {archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")});
   std::string moved = board_.dir / ("FILES/" + deep + "/DOOM12.ZIP");
   ASSERT_EQ(::rename(zip.c_str(), moved.c_str()), 0);
   int32_t size = SizeOf(moved);
