@@ -57,49 +57,49 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
   }
 }
 
+void Run(const std::vector<std::string>& args, Platform platform) {
+  Console& out = platform.console;
+  out.EndLine();
+  out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
+  out.EndLine();
+  if (args.empty()) {
+    for (const char* line : kUsage) out.Line(line);
+    out.EndLine();
+    return;
+  }
+  Dispatch(args, platform);
+}
+
+// The one place a failed run ends: its line follows what was written, on
+// standard output unless that is what failed.
+int EndWithError(Console& out, const RunError& error) {
+  std::string line = RunErrorLine(error);
+  if (!out.failed()) {
+    try {
+      out.Write(line);
+      out.Flush();
+      return error.code();
+    } catch (const RunError&) {
+    }
+  }
+  [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+  return error.code();
+}
+
 }  // namespace
 
 int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   Console& out = platform.console;
-  std::vector<std::string> args = SplitArguments(arguments);
   int status = 0;
   try {
-    out.EndLine();
-    out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
-    out.EndLine();
-    if (args.empty()) {
-      for (const char* line : kUsage) out.Line(line);
-      out.EndLine();
-    } else {
-      Dispatch(args, platform);
+    try {
+      Run(SplitArguments(arguments), platform);
+    } catch (const RunExit& exit) {
+      status = exit.status();
     }
     out.Flush();
-  } catch (const RunExit& exit) {
-    status = exit.status();
   } catch (const RunError& error) {
-    status = error.code();
-    std::string line = RunErrorLine(error);
-    // Standard output first; when it is what failed, standard error.
-    bool written = false;
-    if (!out.failed()) {
-      try {
-        out.Write(line);
-        out.Flush();
-        written = true;
-      } catch (const RunError&) {
-      }
-    }
-    if (!written) {
-      [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
-    }
-    return status;
-  }
-  try {
-    out.Flush();
-  } catch (const RunError& error) {
-    std::string line = RunErrorLine(error);
-    [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
-    return error.code();
+    return EndWithError(out, error);
   }
   return status;
 }
