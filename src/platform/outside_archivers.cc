@@ -14,7 +14,7 @@
 #include "platform/archive_headers.h"
 #include "platform/dos_error.h"
 #include "platform/limited_program.h"
-#include "platform/process.h"
+#include "platform/private_temp_dir.h"
 
 namespace qfx {
 

@@ -1,4 +1,5 @@
 #include "support/archive_builder.h"
+#include "support/run_helpers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -6,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/process.h"
 
 namespace qfx {
 namespace archive {
@@ -232,11 +232,11 @@ std::string ArjPack(const std::string& dir, const std::vector<std::string>& swit
   const std::string archive_name = "packed-by-test.arj";
   std::string path = dir + "/" + archive_name;
   std::remove(path.c_str());
-  std::vector<std::string> argv = {"arj", "a", "-+", "-y"};
-  argv.insert(argv.end(), switches.begin(), switches.end());
-  argv.push_back(archive_name);
-  argv.insert(argv.end(), names.begin(), names.end());
-  int rc = RunProgram(argv, dir);
+  std::vector<std::string> args = {"a", "-+", "-y"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  args.push_back(archive_name);
+  args.insert(args.end(), names.begin(), names.end());
+  int rc = testkit::RunProgram("/usr/bin/arj", args, dir).status;
   if (rc != 0) throw std::runtime_error("arj a failed: " + std::to_string(rc));
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
