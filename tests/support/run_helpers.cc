@@ -8,10 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "app/run.h"
@@ -79,38 +77,6 @@ void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qfx-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) SystemFailure("mkdtemp " + pattern);
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  // A read-only directory would keep its entries: open every one up first.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::remove_all(path_, ignored);
-}
-
-ScopedChdir::ScopedChdir(const std::string& dir) {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) SystemFailure("getcwd");
-  previous_ = buffer;
-  if (::chdir(dir.c_str()) != 0) SystemFailure("chdir " + dir);
-}
-
-ScopedChdir::~ScopedChdir() {
-  [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
-}
 
 RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, CivilDate today) {
   RealDisk disk;

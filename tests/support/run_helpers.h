@@ -8,39 +8,14 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "support/scratch_dir.h"
 
 namespace qfx {
 namespace testkit {
 
-// A fresh directory under TMPDIR (or /tmp), removed with all it holds when
-// the object goes. Write permission is restored first, so read-only
-// fixtures go too.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // path() + "/" + relative.
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
-};
-
-// Changes the current directory for its lifetime and changes back after.
-class ScopedChdir {
- public:
-  explicit ScopedChdir(const std::string& dir);
-  ~ScopedChdir();
-  ScopedChdir(const ScopedChdir&) = delete;
-  ScopedChdir& operator=(const ScopedChdir&) = delete;
-
- private:
-  std::string previous_;
-};
+// Temporary board directories and a scoped change of directory.
+using TempDir = ::qfx::ScratchDir;
+using ScopedChdir = ::qfx::ScopedChdir;
 
 // The date the sample board's records were made on.
 inline constexpr CivilDate kSampleToday{3, 22, 1994};

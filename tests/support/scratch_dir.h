@@ -3,25 +3,19 @@
 
 #include <string>
 
+#include "platform/private_temp_dir.h"
+
 namespace qfx {
 
 // A fresh directory under TMPDIR (or /tmp), removed with everything in it
-// when the object goes away.
-class ScratchDir {
+// (read-only parts included) when the object goes away.
+class ScratchDir : public PrivateTempDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
   // path() + "/" + relative
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  std::string operator/(const std::string& relative) const { return path() + "/" + relative; }
   // Makes a directory (and its parents) below path().
   std::string MakeDir(const std::string& relative) const;
-
- private:
-  std::string path_;
 };
 
 // Changes the current directory for the lifetime of the object.
