@@ -16,6 +16,7 @@
 #include "platform/real_disk.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 
@@ -25,11 +26,8 @@ namespace {
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::TempDir;
+using testkit::kBanner;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kRule = "----------------------------------------------------------------------";
 const std::string kHeader = "QFX v0.42 processed these file(s).\r\n";
 

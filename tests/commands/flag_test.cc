@@ -12,6 +12,7 @@
 #include "platform/real_disk.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/faulty_disk.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
@@ -23,12 +24,9 @@ using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::SameRecords;
 using testkit::SmallBoard;
+using testkit::kBanner;
 namespace at = testkit::at;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kGamesHeader = "GAMES FILES\\GAMES\\ - ";
 const std::string kUtilsHeader = "UTILS FILES\\UTILS\\ - ";
 

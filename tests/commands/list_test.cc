@@ -8,6 +8,7 @@
 
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -15,11 +16,8 @@ namespace {
 
 using testkit::RunInProcess;
 using testkit::RunResult;
+using testkit::kBanner;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kRule = "==============================================================================";
 
 // One area block: the header line, the entries as shown, the count line.

@@ -10,6 +10,7 @@
 #include "store/day_number.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
 
@@ -22,11 +23,8 @@ using testkit::SameRecords;
 using testkit::ScopedTimeZone;
 using testkit::SmallBoard;
 using testkit::UtcTime;
+using testkit::kBanner;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kRule = std::string(70, '-');
 const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
 const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";

@@ -11,6 +11,7 @@
 #include "store/day_number.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -19,11 +20,8 @@ namespace {
 using testkit::BinaryResult;
 using testkit::RunBinary;
 using testkit::TempDir;
+using testkit::kBanner;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kRule = "----------------------------------------------------------------------";
 
 CivilDate LocalToday() {

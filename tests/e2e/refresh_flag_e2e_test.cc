@@ -4,6 +4,7 @@
 
 #include "store/day_number.h"
 #include "support/board_builder.h"
+#include "support/console_text.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
 
@@ -15,11 +16,8 @@ using testkit::RunBinary;
 using testkit::SameRecords;
 using testkit::SmallBoard;
 using testkit::UtcTime;
+using testkit::kBanner;
 
-const std::string kBanner =
-    "\r\n"
-    "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n"
-    "\r\n";
 const std::string kRule = std::string(70, '-');
 
 FileEntry Doom() {
