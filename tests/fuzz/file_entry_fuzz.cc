@@ -80,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qfx::EncodeFileEntry(entry, again);
   FUZZ_CHECK(std::memcmp(again, data, sizeof again) == 0);
 
+  // Decoding over an entry that held another record leaves nothing of it.
+  static qfx::FileEntry* reused = new qfx::FileEntry;
+  qfx::DecodeFileEntry(data, reused);
+  FUZZ_CHECK(SameFields(*reused, entry));
+  FUZZ_CHECK(reused->image == entry.image);
+
   // Its fields survive a record built from nothing.
   qfx::FileEntry fresh = entry;
   fresh.image.fill(0);

@@ -111,6 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<std::vector<std::string>> expected = ReferenceLines(store, offset, length);
     FUZZ_CHECK(failed == !expected.has_value());
     if (expected) FUZZ_CHECK(lines == *expected);
+    if (expected) {
+      // The same text as bytes, split by the callers' own splitter.
+      std::vector<std::string> split;
+      qfx::ForEachVerboseLine(verbose.ReadVerboseText(offset, length),
+                              [&split](std::string_view line) { split.emplace_back(line); });
+      FUZZ_CHECK(split == *expected);
+    }
     // A failed read delivers nothing: the text is read before any line.
     if (failed) FUZZ_CHECK(lines.empty());
     if (failed) break;  // the run would end here
