@@ -111,7 +111,8 @@ int32_t DirFile::FindEntrySlot(std::string_view name) {
   }
   auto known = first_of_name_.find(std::string(name));
   if (known != first_of_name_.end()) return known->second;
-  for (int32_t n = static_cast<int32_t>(indexed_names_.size()); n < EntryCount(); ++n) {
+  // The read-ahead tells whether each record is there, as in a pass.
+  for (int32_t n = static_cast<int32_t>(indexed_names_.size()); HasEntry(n); ++n) {
     uint8_t record[FileEntry::kSize];
     ReadRecord(n, record);
     std::string upper = UpperCase(DecodeText(record, FileEntry::kNameRoom));
