@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
@@ -19,6 +20,17 @@ bool FdSink::Write(const char* data, size_t n) {
     n -= static_cast<size_t>(done);
   }
   return true;
+}
+
+// Out of line on purpose: inlined where the callers' pieces have a known
+// bound, the copy becomes a slow string instruction instead of memcpy.
+void Console::Write(std::string_view text) {
+  if (text.size() > kBufferSize - used_) {
+    WriteLarge(text);
+    return;
+  }
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 void Console::WriteLarge(std::string_view text) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,14 +45,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  void Write(std::string_view text) {
-    if (text.size() > kBufferSize - used_) {
-      WriteLarge(text);
-      return;
-    }
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
+  void Write(std::string_view text);
   void Write(char c) { Write(std::string_view(&c, 1)); }
   void EndLine() { Write("\r\n"); }
   void Line(std::string_view text) {
