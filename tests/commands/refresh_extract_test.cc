@@ -17,33 +17,23 @@
 namespace qfx {
 namespace {
 
+using testkit::Doom;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::SameRecords;
 using testkit::ScopedTimeZone;
 using testkit::SmallBoard;
 using testkit::UtcTime;
+using testkit::kAnnounceHeader;
 using testkit::kBanner;
-
-const std::string kRule = std::string(70, '-');
-const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
-const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
-const std::string kSectionEnd = kRule + "\r\n\r\n";
-const std::string kGamesProgress = "GAMES FILES\\GAMES\\ - ";
+using testkit::kGamesProgress;
+using testkit::kGamesSection;
+using testkit::kRule;
+using testkit::kSectionEnd;
 
 constexpr CivilDate kToday{7, 4, 2024};
 const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
 const DayNumber kFileDay = DayFromDate(6, 15, 2001);
-
-// A record whose long description is the text at 0 in VERBOSE.DAT.
-FileEntry Doom() {
-  FileEntry e = board::MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware");
-  e.flags.Add(Flag::kHatched);
-  e.verbose_offset = 0;
-  e.verbose_length = static_cast<uint16_t>(std::strlen(SmallBoard::kDoomText));
-  e.downloads = 57;
-  return e;
-}
 
 FileEntry Refreshed(FileEntry e, int32_t size, int32_t points) {
   e.size = size;

@@ -20,36 +20,25 @@
 namespace qfx {
 namespace {
 
+using testkit::Doom;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::SameRecords;
 using testkit::ScopedTimeZone;
 using testkit::SmallBoard;
 using testkit::UtcTime;
+using testkit::kAnnounceHeader;
 using testkit::kBanner;
+using testkit::kGamesProgress;
+using testkit::kGamesSection;
+using testkit::kRule;
+using testkit::kSectionEnd;
 namespace at = testkit::at;
-
-const std::string kRule = std::string(70, '-');
-const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
-const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
-const std::string kSectionEnd = kRule + "\r\n\r\n";
-const std::string kGamesProgress = "GAMES FILES\\GAMES\\ - ";
 
 // Refresh never looks at today; a date far from every record shows that.
 constexpr CivilDate kToday{7, 4, 2024};
 const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
 const DayNumber kFileDay = DayFromDate(6, 15, 2001);
-
-// GAMES holds DOOM12.ZIP (present, long description), TETRIS.ARJ (missing)
-// and NEWGAME.LZH (present, not validated).
-FileEntry Doom() {
-  FileEntry e = board::MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware");
-  e.flags.Add(Flag::kHatched);
-  e.verbose_offset = 0;
-  e.verbose_length = static_cast<uint16_t>(std::strlen(SmallBoard::kDoomText));
-  e.downloads = 57;
-  return e;
-}
 
 FileEntry Tetris() {
   FileEntry e = board::MakeEntry("TETRIS.ARJ", 48211, "Falling blocks");

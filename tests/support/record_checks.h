@@ -172,6 +172,23 @@ class SmallBoard {
   TempDir dir;
 };
 
+// The texts refresh writes around the records of the small board's GAMES.
+inline const std::string kRule = std::string(70, '-');
+inline const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
+inline const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
+inline const std::string kSectionEnd = kRule + "\r\n\r\n";
+inline const std::string kGamesProgress = "GAMES FILES\\GAMES\\ - ";
+
+// The small board's DOOM12.ZIP: present, with kDoomText as its long description.
+inline FileEntry Doom() {
+  FileEntry e = board::MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware");
+  e.flags.Add(Flag::kHatched);
+  e.verbose_offset = 0;
+  e.verbose_length = static_cast<uint16_t>(std::strlen(SmallBoard::kDoomText));
+  e.downloads = 57;
+  return e;
+}
+
 // A disk that notes the place of every write, so a test can see which
 // records a pass wrote back.
 class WriteWatchDisk : public ForwardingDisk {
