@@ -30,12 +30,15 @@ void DirFile::FillBlock(int32_t n) {
   size_t got = file_.ReadSome(offset, block_.data(), block_.size());
   block_first_ = n;
   block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
-  if (got == block_.size()) return;
+  block_at_end_ = got < block_.size();
+  block_tail_ = got % FileEntry::kSize;
+  if (!block_at_end_) return;
   // The read ended early: at the end of the file, or it came up short.
   // Only the length tells, and a record the file holds is read alone.
   if (block_count_ == 0 && EntryCount() > n) {
     file_.ReadExact(offset, block_.data(), FileEntry::kSize);
     block_count_ = 1;
+    block_at_end_ = false;
   }
 }
 
@@ -78,6 +81,10 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   if (n >= block_first_ && n < block_first_ + block_count_) {
     std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, sizeof previous);
     previous_size = sizeof previous;
+  } else if (block_at_end_ && n == block_first_ + block_count_) {
+    // An append at the end last read: all that is there is the fragment.
+    previous_size = block_tail_;
+    std::memcpy(previous, block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, previous_size);
   } else {
     previous_size = file_.ReadSome(offset, previous, sizeof previous);
   }
@@ -90,6 +97,12 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
 
   if (n >= block_first_ && n < block_first_ + block_count_) {
     std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record, sizeof record);
+  } else if (block_at_end_ && n == block_first_ + block_count_ && block_count_ < kBlockRecords) {
+    // Appended at the end last read: the record, over any fragment, is
+    // the file's last now.
+    std::memcpy(block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, record, sizeof record);
+    ++block_count_;
+    block_tail_ = 0;
   }
   // Keep the name index true to the file.
   int32_t indexed = static_cast<int32_t>(indexed_names_.size());

@@ -49,6 +49,10 @@ class DirFile {
   std::vector<uint8_t> block_;
   int32_t block_first_ = 0;
   int32_t block_count_ = 0;
+  // Whether that read reached the end of the file, and the bytes of the
+  // fragment it found there after the whole records.
+  bool block_at_end_ = false;
+  size_t block_tail_ = 0;
   // Names (upper case) of records 0 .. indexed_ - 1, first occurrence each,
   // so a search need not read those records again.
   std::unordered_map<std::string, int32_t> first_of_name_;
