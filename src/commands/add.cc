@@ -17,10 +17,7 @@ constexpr const char* kConfigFile = "QFX-ADD.CFG";
 
 void ProcessArea(Session& session, bool argument_mode) {
   Console& out = session.console;
-  out.Write(session.area_name);
-  out.Write(' ');
-  out.Write(session.area_path);
-  out.Write(" - ");
+  session.WriteAreaProgress();
   std::string list_path = JoinDosPath(session.area_path, "FILES.BBS");
   if (!session.disk.FindFile(list_path)) {
     out.Line("No new files to add");
@@ -78,8 +75,7 @@ void AddCommand(Session& session) {
     if (ParseAddConfigLine(line, &parsed) != 0) continue;
     options.announce = parsed.announce;
     session.line = LineSettings{parsed.free, parsed.unvalidated, parsed.user_number, parsed.user_name};
-    session.area_name = parsed.area_name;
-    if (FindArea(session.disk, session.settings, session.area_name, &session.area_path, &session.area) < 0) continue;
+    if (session.LookUpArea(parsed.area_name) < 0) continue;
     ProcessArea(session, /*argument_mode=*/false);
   }
   config.Close();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/archive_reader.h"
+#include "platform/dos_path.h"
 #include "platform/outside_archivers.h"
 #include "store/dos_text.h"
 #include "store/text.h"
@@ -35,6 +36,13 @@ VerbosePlace ExtractDescription(Session& session, const std::string& archive_pat
   // Whatever the archiver left behind is gone before the store is touched.
   member.reset();
   return session.verbose.AppendVerboseText(text);
+}
+
+void TakeDescription(Session& session, const std::string& area_dir, FileEntry& entry) {
+  if (!session.options.use_file_id) return;
+  VerbosePlace place = ExtractDescription(session, JoinDosPath(area_dir, entry.name));
+  entry.verbose_offset = place.offset;
+  entry.verbose_length = place.length;
 }
 
 }  // namespace qfx

@@ -20,6 +20,10 @@ namespace qfx {
 // VERBOSE.DAT itself ends the run as everywhere else.
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path);
 
+// Unless FILE_ID.DIZ is off (/d), gives the entry the description of its
+// archive in area_dir.
+void TakeDescription(Session& session, const std::string& area_dir, FileEntry& entry);
+
 }  // namespace qfx
 
 #endif

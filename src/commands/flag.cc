@@ -65,11 +65,8 @@ void FlagCommand(Session& session) {
       out.Line(" does not exist as a file area");
       continue;
     }
-    out.Write(session.area.name);
-    out.Write(' ');
-    out.Write(session.area_path);
-    out.Write(" - ");
-    int32_t count = FlagArea(session, DirFilePath(session.settings, session.area.name), changes);
+    session.WriteAreaProgress();
+    int32_t count = FlagArea(session, DirFilePath(session.settings, session.area_name), changes);
     out.EndLine();
     out.Number(count);
     out.Line(" Files refreshed");

@@ -27,14 +27,8 @@ FileEntry BuildEntry(Session& session, const UploadLine& upload, const FoundFile
   if (options.mark_unvalidated || session.line.unvalidated) entry.flags.Remove(Flag::kValidated);
   if (options.mark_free || session.line.free) entry.flags.Add(Flag::kFree);
   if (options.points_override != -1) entry.points = options.points_override;
-  if (options.use_file_id) {
-    VerbosePlace place = ExtractDescription(session, JoinDosPath(area_dir, entry.name));
-    entry.verbose_offset = place.offset;
-    entry.verbose_length = place.length;
-  } else {
-    entry.verbose_offset = -1;
-    entry.verbose_length = 0;
-  }
+  // A new entry has none (-1, 0) until its archive gives one.
+  TakeDescription(session, area_dir, entry);
   entry.downloads = 0;
   entry.uploader_number =
       options.user_number_override > 0 ? options.user_number_override : session.line.user_number;

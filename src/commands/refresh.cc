@@ -1,7 +1,6 @@
 #include "commands/refresh.h"
 
 #include "commands/extract.h"
-#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "store/dir_file.h"
 #include "store/text.h"
@@ -18,12 +17,8 @@ void RefreshPresent(Session& session, const std::string& area_dir, const FoundFi
   if (options.mark_hatched) entry.flags.Add(Flag::kHatched);
   if (options.mark_free || session.line.free) entry.flags.Add(Flag::kFree);
   if (options.points_override != -1) entry.points = options.points_override;
-  if (options.use_file_id) {
-    // The archive is read where it was found.
-    VerbosePlace place = ExtractDescription(session, JoinDosPath(area_dir, entry.name));
-    entry.verbose_offset = place.offset;
-    entry.verbose_length = place.length;
-  }
+  // The archive is read where it was found.
+  TakeDescription(session, area_dir, entry);
   entry.downloads = 0;
   if (options.user_number_override > 0) entry.uploader_number = options.user_number_override;
   if (!options.user_name_override.empty()) {
@@ -69,10 +64,7 @@ void RefreshCommand(Session& session) {
       out.Line(" does not exist as a file area");
       continue;
     }
-    out.Write(session.area_name);
-    out.Write(' ');
-    out.Write(session.area_path);
-    out.Write(" - ");
+    session.WriteAreaProgress();
     if (options.announce) session.announcement.OpenAnnouncementSection(session.area.title, kRefreshedTail);
     int32_t count = RefreshArea(session, session.area.path, DirFilePath(session.settings, session.area_name));
     if (options.announce) session.announcement.CloseAnnouncementSection();

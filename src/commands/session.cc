@@ -9,4 +9,11 @@ int32_t Session::LookUpArea(std::string_view name) {
   return FindArea(disk, settings, area_name, &area_path, &area);
 }
 
+void Session::WriteAreaProgress() {
+  console.Write(area_name);
+  console.Write(' ');
+  console.Write(area_path);
+  console.Write(" - ");
+}
+
 }  // namespace qfx

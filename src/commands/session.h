@@ -79,6 +79,9 @@ struct Session {
   void Show(const FileEntry& entry) { ShowEntry(entry, display(), verbose, console); }
   // Sets area_name from an argument or line and looks it up.
   int32_t LookUpArea(std::string_view name);
+  // The progress text of the area under way: its name, its path and " - ",
+  // with no line end.
+  void WriteAreaProgress();
 };
 
 }  // namespace qfx

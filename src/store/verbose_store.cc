@@ -1,6 +1,5 @@
 #include "store/verbose_store.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
