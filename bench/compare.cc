@@ -119,7 +119,8 @@ class Bench {
 
   void RestoreBig() const { CopyFile(Pristine("BIG.DIR"), Big() + "/DIRS/BIG.DIR"); }
 
-  Contender Qfx(const std::string& label, const std::string& dir, std::vector<std::string> args) const {
+  Contender Qfx(const std::string& label, const std::string& dir,
+                std::vector<std::string> args) const {
     Contender contender;
     contender.label = label;
     contender.argv.push_back(c_.qfx);
@@ -155,13 +156,14 @@ class Bench {
 
   static double Ratio(const std::vector<Measured>& m) { return m[0].MedianMs() / m[1].MedianMs(); }
 
-  void Report(const std::string& name, const std::vector<Measured>& m, double target, bool at_most_fraction) {
+  void Report(const std::string& name, const std::vector<Measured>& m, double target,
+              bool at_most_fraction) {
     PrintTable(m);
     double ratio = Ratio(m);
     char figure[160];
     if (at_most_fraction) {
-      std::snprintf(figure, sizeof figure, "%s / %s = %.3f (target <= %.2f)", m[0].label.c_str(), m[1].label.c_str(),
-                    ratio, target);
+      std::snprintf(figure, sizeof figure, "%s / %s = %.3f (target <= %.2f)", m[0].label.c_str(),
+                    m[1].label.c_str(), ratio, target);
     } else {
       std::snprintf(figure, sizeof figure, "%s / %s = %.2fx (target <= %.0fx)", m[0].label.c_str(),
                     m[1].label.c_str(), ratio, target);
@@ -172,8 +174,9 @@ class Bench {
 
   // 1. Listing a large area against copying the same bytes.
   void List() {
-    std::printf("\n== list: qfx list of %d records with long descriptions, against cat of its output\n",
-                kBigRecords);
+    std::printf(
+        "\n== list: qfx list of %d records with long descriptions, against cat of its output\n",
+        kBigRecords);
     std::string listing = Big() + "/listing.txt";
     Contender capture = ListBig();
     capture.output = listing;
@@ -192,7 +195,8 @@ class Bench {
 
     long rss = m[0].PeakRssKib();
     char figure[120];
-    std::snprintf(figure, sizeof figure, "qfx list peak RSS %.2f MiB, cat %.2f MiB (target < 8 MiB)",
+    std::snprintf(figure, sizeof figure,
+                  "qfx list peak RSS %.2f MiB, cat %.2f MiB (target < 8 MiB)",
                   static_cast<double>(rss) / 1024, static_cast<double>(m[1].PeakRssKib()) / 1024);
     bool met = rss < 8 * 1024;
     std::printf("  memory: %s: %s\n", figure, met ? "met" : "MISSED");
@@ -201,8 +205,10 @@ class Bench {
 
   // 2a. Importing a FILES.BBS into a large area against listing that area.
   void AddFromList() {
-    std::printf("\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of them\n",
-                kBbsLines, kBigRecords);
+    std::printf(
+        "\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of "
+        "them\n",
+        kBbsLines, kBigRecords);
     std::optional<std::string> probe = Probe("add", {"add", "P", "/d", "/q"});
     if (!probe) return Skip("add-bbs", "qfx add failed on the probe board");
     if (SizeOf(*probe + "/DIRS/P.DIR") != static_cast<int64_t>(FileEntry::kSize)) {
@@ -219,8 +225,9 @@ class Bench {
     RunOnce(add, log_);
     int64_t want = static_cast<int64_t>(kBigRecords + kBbsLines - kBbsReplacing) * FileEntry::kSize;
     if (SizeOf(Big() + "/DIRS/BIG.DIR") != want || SizeOf(bbs) >= 0) {
-      throw RunFailure("qfx add /d left BIG.DIR of " + std::to_string(SizeOf(Big() + "/DIRS/BIG.DIR")) +
-                       " bytes (want " + std::to_string(want) + ") or FILES.BBS in place");
+      throw RunFailure("qfx add /d left BIG.DIR of " +
+                       std::to_string(SizeOf(Big() + "/DIRS/BIG.DIR")) + " bytes (want " +
+                       std::to_string(want) + ") or FILES.BBS in place");
     }
     std::vector<Measured> m = Compare({add, ListBig()}, Runs(7), log_);
     ::unlink(bbs.c_str());
@@ -229,15 +236,19 @@ class Bench {
 
   // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.
   void AddZips() {
-    std::printf("\n== add-zip: qfx add of %d ZIP uploads with FILE_ID.DIZ, against unzip -p once per archive\n",
-                kZipUploads);
-    if (!OnPath("unzip")) return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
+    std::printf(
+        "\n== add-zip: qfx add of %d ZIP uploads with FILE_ID.DIZ, against unzip -p once per "
+        "archive\n",
+        kZipUploads);
+    if (!OnPath("unzip"))
+      return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
     std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
     if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
     std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
     if (!probed) return Skip("add-zip", "qfx add not yet built (a FILES.BBS line gave no record)");
     if (probed->verbose_offset == -1) {
-      return Skip("add-zip", "FILE_ID.DIZ extraction not yet built (the record has no long description)");
+      return Skip("add-zip",
+                  "FILE_ID.DIZ extraction not yet built (the record has no long description)");
     }
 
     Contender add = Qfx("qfx add", Zips(), {"add", kZipArea});
@@ -250,7 +261,8 @@ class Bench {
     std::string uploads = Zips() + "/DIRS/UPLOADS.DIR";
     int64_t added = EntryCount(uploads);
     int64_t described = 0;
-    for (int64_t n = 0; n < added; ++n) described += EntryAt(uploads, n)->verbose_offset != -1 ? 1 : 0;
+    for (int64_t n = 0; n < added; ++n)
+      described += EntryAt(uploads, n)->verbose_offset != -1 ? 1 : 0;
     if (added != kZipUploads || described != added) {
       throw RunFailure("qfx add of the ZIP uploads gave " + std::to_string(added) + " records, " +
                        std::to_string(described) + " with a long description");
@@ -258,7 +270,8 @@ class Bench {
 
     Contender loop;
     loop.label = "sh: unzip -p each";
-    loop.argv = {"sh", "-c", "for f in FILES/UPLOADS/*.ZIP; do unzip -p \"$f\" FILE_ID.DIZ; done >/dev/null"};
+    loop.argv = {"sh", "-c",
+                 "for f in FILES/UPLOADS/*.ZIP; do unzip -p \"$f\" FILE_ID.DIZ; done >/dev/null"};
     loop.working_dir = Zips();
     std::vector<Measured> m = Compare({add, loop}, Runs(5), log_);
     ::unlink((Zips() + "/FILES/UPLOADS/FILES.BBS").c_str());
@@ -267,20 +280,24 @@ class Bench {
 
   // 2c. Refreshing a large area whose files are all there against listing it.
   void Refresh() {
-    std::printf("\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of them\n",
-                kBigRecords);
+    std::printf(
+        "\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of "
+        "them\n",
+        kBigRecords);
     std::optional<std::string> probe = Probe("refresh", {"refresh", "P", "/d", "/q"});
     if (!probe) return Skip("refresh", "qfx refresh failed on the probe board");
     std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
     if (!probed || probed->size != 10) {
-      return Skip("refresh", "qfx refresh not yet built (a record's size was not brought up to date)");
+      return Skip("refresh",
+                  "qfx refresh not yet built (a record's size was not brought up to date)");
     }
 
     Contender refresh = Qfx("qfx refresh /d", Big(), {"refresh", kBigArea, "/d"});
     refresh.prepare = [this] { RestoreBig(); };
     RunOnce(refresh, log_);
     std::string big_dir = Big() + "/DIRS/BIG.DIR";
-    if (EntryCount(big_dir) != kBigRecords) throw RunFailure("qfx refresh changed the record count");
+    if (EntryCount(big_dir) != kBigRecords)
+      throw RunFailure("qfx refresh changed the record count");
     for (int64_t n = 0; n < kBigRecords; n += 4095) {
       FileEntry entry = *EntryAt(big_dir, n);
       if (entry.size != SizeOf(Big() + "/FILES/BIG/" + entry.name)) {
@@ -298,9 +315,10 @@ class Bench {
 };
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
-               "[--strict]\n");
+  std::fprintf(
+      stderr,
+      "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
+      "[--strict]\n");
   return 2;
 }
 
@@ -327,7 +345,8 @@ int Main(int argc, char** argv) {
   config.qfx = fs::absolute(config.qfx).string();
   config.data = fs::absolute(config.data).string();
   if (SizeOf(config.data + "/STAMP") < 0) {
-    std::fprintf(stderr, "qfx-bench: no benchmark data in %s (run qfx-bench-data first)\n", config.data.c_str());
+    std::fprintf(stderr, "qfx-bench: no benchmark data in %s (run qfx-bench-data first)\n",
+                 config.data.c_str());
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -36,25 +36,29 @@ class Random {
     return z ^ (z >> 31);
   }
   // In [low, high].
-  int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1)); }
+  int Between(int low, int high) {
+    return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1));
+  }
 
  private:
   uint64_t state_;
 };
 
 constexpr const char* kWords[] = {
-    "the",      "utility",   "shareware", "version",   "registered", "graphics", "VGA",     "sound",
-    "support",  "for",       "with",      "and",       "fast",       "new",      "menu",    "driven",
-    "disk",     "file",      "manager",   "editor",    "text",       "games",    "arcade",  "action",
-    "levels",   "players",   "modem",     "terminal",  "program",    "BBS",      "door",    "mail",
-    "reader",   "offline",   "QWK",       "packer",    "archive",    "viewer",   "GIF",     "PCX",
-    "printer",  "fonts",     "DOS",       "Windows",   "memory",     "EMS",      "XMS",     "mouse",
-    "keyboard", "macro",     "hard",      "drive",     "backup",     "restore",  "virus",   "scanner",
-    "update",   "patch",     "upgrade",   "complete",  "source",     "code",     "Pascal",  "C",
-    "library",  "routines",  "database",  "spread",    "sheet",      "calendar", "clock",   "screen",
-    "saver",    "music",     "MOD",       "player",    "chess",      "puzzle",   "maze",    "adventure",
-    "strategy", "simulator", "flight",    "space",     "shooter",    "ANSI",     "art",     "collection",
-    "docs",     "included",  "requires",  "386",       "486",        "EGA",      "colour",  "demo",
+    "the",     "utility", "shareware", "version",    "registered", "graphics", "VGA",
+    "sound",   "support", "for",       "with",       "and",        "fast",     "new",
+    "menu",    "driven",  "disk",      "file",       "manager",    "editor",   "text",
+    "games",   "arcade",  "action",    "levels",     "players",    "modem",    "terminal",
+    "program", "BBS",     "door",      "mail",       "reader",     "offline",  "QWK",
+    "packer",  "archive", "viewer",    "GIF",        "PCX",        "printer",  "fonts",
+    "DOS",     "Windows", "memory",    "EMS",        "XMS",        "mouse",    "keyboard",
+    "macro",   "hard",    "drive",     "backup",     "restore",    "virus",    "scanner",
+    "update",  "patch",   "upgrade",   "complete",   "source",     "code",     "Pascal",
+    "C",       "library", "routines",  "database",   "spread",     "sheet",    "calendar",
+    "clock",   "screen",  "saver",     "music",      "MOD",        "player",   "chess",
+    "puzzle",  "maze",    "adventure", "strategy",   "simulator",  "flight",   "space",
+    "shooter", "ANSI",    "art",       "collection", "docs",       "included", "requires",
+    "386",     "486",     "EGA",       "colour",     "demo",
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -73,7 +77,8 @@ std::string Sentence(Random& random, int low, int high) {
     if (!text.empty()) text += ' ';
     text += word;
   }
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 
@@ -112,7 +117,8 @@ void WriteBoardBase(const std::string& dir, const std::vector<AreaRecord>& areas
 
 std::string RecordName(int n) {
   static constexpr const char* kStems[] = {"UTL", "GAM", "TXT", "GFX", "SND", "DEV", "COM", "WIN"};
-  static constexpr const char* kExtensions[] = {"ZIP", "ZIP", "ZIP", "ARJ", "LZH", "EXE", "ZIP", "TXT"};
+  static constexpr const char* kExtensions[] = {"ZIP", "ZIP", "ZIP", "ARJ",
+                                                "LZH", "EXE", "ZIP", "TXT"};
   char name[32];
   std::snprintf(name, sizeof name, "%s%05d.%s", kStems[n % 8], n, kExtensions[(n / 8) % 8]);
   return name;
@@ -138,19 +144,22 @@ void WriteBigBoard(const std::string& data) {
   std::string dir = data + "/big";
   WriteBoardBase(dir, {{kBigArea, "All Sorts of Files", "FILES\\BIG\\"}});
   Random random(1994);
-  static constexpr const char* kUploaders[] = {"Sysop", "Jane Q Uploader", "Tom Breckin", "Ada Mulgrew",
-                                               "Lars Ostvik", "Peg Ormsby", "Ivo Castellan", "Ruth Anhalt"};
+  static constexpr const char* kUploaders[] = {"Sysop",         "Jane Q Uploader", "Tom Breckin",
+                                               "Ada Mulgrew",   "Lars Ostvik",     "Peg Ormsby",
+                                               "Ivo Castellan", "Ruth Anhalt"};
 
   std::string verbose;
   std::string records;
   records.reserve(static_cast<size_t>(kBigRecords) * FileEntry::kSize);
   for (int n = 0; n < kBigRecords; ++n) {
-    FileEntry entry = board::MakeEntry(RecordName(n), random.Between(2000, 3000000), Sentence(random, 45, 60));
+    FileEntry entry =
+        board::MakeEntry(RecordName(n), random.Between(2000, 3000000), Sentence(random, 45, 60));
     entry.points = entry.size / 1024;
     entry.downloads = random.Between(0, 900);
     entry.uploader_number = random.Between(1, 400);
     entry.uploader_name = kUploaders[random.Next() % 8];
-    entry.file_day = DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
+    entry.file_day =
+        DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
     entry.added_day = entry.file_day + random.Between(0, 90);
     entry.end_day = DayFromDate(12, 31, 1999);
     if (random.Next() % 4 == 0) entry.flags.Add(Flag::kHatched);
@@ -178,7 +187,8 @@ void WriteBigBoard(const std::string& data) {
     std::string name;
     if (line % 2 == 0 && replacing < kBbsReplacing) {
       ++replacing;
-      name = RecordName(static_cast<int>(static_cast<int64_t>(replacing) * kBigRecords / kBbsReplacing) - 1);
+      name = RecordName(
+          static_cast<int>(static_cast<int64_t>(replacing) * kBigRecords / kBbsReplacing) - 1);
     } else {
       name = NewUploadName(adding++);
       WriteRaw(dir + "/FILES/BIG/" + name, Filler(random, random.Between(200, 4000)));
@@ -208,12 +218,16 @@ class ZipWriter {
     archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
     archive_entry_set_mtime(entry, 764294400, 0);  // 03-22-1994
     bool ok = archive_write_header(archive_, entry) == ARCHIVE_OK &&
-              archive_write_data(archive_, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
+              archive_write_data(archive_, bytes.data(), bytes.size()) ==
+                  static_cast<la_ssize_t>(bytes.size());
     archive_entry_free(entry);
-    if (!ok) throw std::runtime_error(std::string("zip member ") + name + ": " + archive_error_string(archive_));
+    if (!ok)
+      throw std::runtime_error(std::string("zip member ") + name + ": " +
+                               archive_error_string(archive_));
   }
   void Close() {
-    if (archive_write_close(archive_) != ARCHIVE_OK) throw std::runtime_error("cannot finish a zip archive");
+    if (archive_write_close(archive_) != ARCHIVE_OK)
+      throw std::runtime_error("cannot finish a zip archive");
   }
 
  private:
@@ -242,7 +256,8 @@ void WriteZipBoard(const std::string& data) {
     char name[32];
     std::snprintf(name, sizeof name, "UPL%05d.ZIP", n);
     std::string readme;
-    while (readme.size() < static_cast<size_t>(random.Between(1000, 4000))) readme += Sentence(random, 40, 70) + "\r\n";
+    while (readme.size() < static_cast<size_t>(random.Between(1000, 4000)))
+      readme += Sentence(random, 40, 70) + "\r\n";
     std::string program = Filler(random, random.Between(8000, 32000));
     std::string diz = DizText(random);
 
@@ -281,7 +296,8 @@ void WriteProbeBoards(const std::string& data) {
   board::WriteFile(root + "/zip/FILES/P/FILES.BBS", BbsLine("ONE.ZIP", "probe"));
   // refresh: the record's size 1 becomes the file's 10.
   board::WriteFile(root + "/refresh/FILES/P/ONE.TXT", "0123456789");
-  board::WriteFile(root + "/refresh/DIRS/P.DIR", board::DirectoryBytes({board::MakeEntry("ONE.TXT", 1, "probe")}));
+  board::WriteFile(root + "/refresh/DIRS/P.DIR",
+                   board::DirectoryBytes({board::MakeEntry("ONE.TXT", 1, "probe")}));
 }
 
 int Main(int argc, char** argv) {
@@ -293,7 +309,8 @@ int Main(int argc, char** argv) {
   fs::create_directories(data);
   WriteProbeBoards(data);
   std::string stamp_path = data + "/STAMP";
-  if (board::FileExists(stamp_path) && board::ReadFile(stamp_path) == std::string(kStamp) + "\n") return 0;
+  if (board::FileExists(stamp_path) && board::ReadFile(stamp_path) == std::string(kStamp) + "\n")
+    return 0;
 
   std::fprintf(stderr, "qfx-bench-data: writing the benchmark boards under %s\n", data.c_str());
   fs::remove(stamp_path);

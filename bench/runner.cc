@@ -83,7 +83,8 @@ std::string ProgramPath(const std::string& program) {
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string::npos) break;
@@ -117,7 +118,9 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     int in = ::open("/dev/null", O_RDONLY);
     int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(126);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0)
+      _exit(126);
     if (dir != nullptr && ::chdir(dir) != 0) _exit(126);
     ::execve(program.c_str(), args.data(), environ);
     _exit(127);
@@ -133,13 +136,14 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                         : "signal " + std::to_string(WTERMSIG(status));
     if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) how += " (could not start it)";
-    throw RunFailure(contender.label + " (" + Joined(contender.argv) + ") ended with " + how + "\n" +
-                     Tail(error_log, 2000));
+    throw RunFailure(contender.label + " (" + Joined(contender.argv) + ") ended with " + how +
+                     "\n" + Tail(error_log, 2000));
   }
   return Sample{end - start, usage.ru_maxrss};
 }
 
-std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs, const std::string& error_log) {
+std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs,
+                              const std::string& error_log) {
   std::vector<Measured> results(contenders.size());
   for (size_t i = 0; i < contenders.size(); ++i) {
     results[i].label = contenders[i].label;
@@ -157,11 +161,11 @@ std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs
 void PrintTable(const std::vector<Measured>& results) {
   size_t width = 10;
   for (const Measured& m : results) width = std::max(width, m.label.size());
-  std::printf("  %-*s %11s %9s %9s %13s\n", static_cast<int>(width), "contender", "median ms", "min ms", "max ms",
-              "peak RSS KiB");
+  std::printf("  %-*s %11s %9s %9s %13s\n", static_cast<int>(width), "contender", "median ms",
+              "min ms", "max ms", "peak RSS KiB");
   for (const Measured& m : results) {
-    std::printf("  %-*s %11.1f %9.1f %9.1f %13ld\n", static_cast<int>(width), m.label.c_str(), m.MedianMs(), m.MinMs(),
-                m.MaxMs(), m.PeakRssKib());
+    std::printf("  %-*s %11.1f %9.1f %9.1f %13ld\n", static_cast<int>(width), m.label.c_str(),
+                m.MedianMs(), m.MinMs(), m.MaxMs(), m.PeakRssKib());
   }
 }
 

@@ -44,7 +44,8 @@ Sample RunOnce(const Contender& contender, const std::string& error_log);
 
 // One untimed warm-up run of each, then `runs` timed runs of each,
 // alternating the order (A B, B A, ...) so drift falls on both alike.
-std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs, const std::string& error_log);
+std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs,
+                              const std::string& error_log);
 
 // The table: one row per contender.
 void PrintTable(const std::vector<Measured>& results);

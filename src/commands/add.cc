@@ -26,8 +26,8 @@ void ProcessArea(Session& session, bool argument_mode) {
   bool announce = session.options.announce;
   if (announce) session.announcement.OpenAnnouncementSection(session.area.title, kNewFilesTail);
   if (argument_mode) session.line.unvalidated = false;
-  ImportResult result =
-      ImportUploadList(session, session.area_path, DirFilePath(session.settings, session.area_name));
+  ImportResult result = ImportUploadList(session, session.area_path,
+                                         DirFilePath(session.settings, session.area_name));
   out.EndLine();
   out.Number(result.count);
   // Without a directory file nothing was imported: deleting the list would
@@ -74,7 +74,8 @@ void AddCommand(Session& session) {
     AddConfigLine parsed;
     if (ParseAddConfigLine(line, &parsed) != 0) continue;
     options.announce = parsed.announce;
-    session.line = LineSettings{parsed.free, parsed.unvalidated, parsed.user_number, parsed.user_name};
+    session.line =
+        LineSettings{parsed.free, parsed.unvalidated, parsed.user_number, parsed.user_name};
     if (session.LookUpArea(parsed.area_name) < 0) continue;
     ProcessArea(session, /*argument_mode=*/false);
   }

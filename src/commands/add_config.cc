@@ -21,7 +21,8 @@ int ParseAddConfigLine(std::string_view line, AddConfigLine* parsed) {
 
   std::string_view text = line;
   size_t space = text.find(' ');
-  std::string_view area = space == std::string_view::npos ? std::string_view() : text.substr(0, space);
+  std::string_view area =
+      space == std::string_view::npos ? std::string_view() : text.substr(0, space);
   if (space != std::string_view::npos) text.remove_prefix(space + 1);
   result.area_name = UpperCase(Cut(area, AreaRecord::kNameRoom));
   SkipSpaces(text);

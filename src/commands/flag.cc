@@ -39,7 +39,8 @@ void ApplyFlagToken(std::string_view token, FlagChanges& changes) {
 int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagChanges& changes) {
   DirFile file(session.disk, dir_file_path);
   int32_t count = ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
-    entry.flags = FlagSet(static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
+    entry.flags = FlagSet(
+        static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
     if (!session.options.quiet) session.Show(entry);
     file.WriteEntry(n, entry);
   });

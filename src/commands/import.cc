@@ -32,9 +32,9 @@ FileEntry BuildEntry(Session& session, const UploadLine& upload, const FoundFile
   entry.downloads = 0;
   entry.uploader_number =
       options.user_number_override > 0 ? options.user_number_override : session.line.user_number;
-  entry.uploader_name = std::string(Cut(
-      options.user_name_override.empty() ? session.line.user_name : options.user_name_override,
-      FileEntry::kUploaderNameRoom));
+  entry.uploader_name = std::string(
+      Cut(options.user_name_override.empty() ? session.line.user_name : options.user_name_override,
+          FileEntry::kUploaderNameRoom));
   CivilDate today = session.clock.Today();
   entry.added_day = DayFromDate(today.month, today.day, today.year);
   entry.end_day = DayFromDate(12, 31, today.year + 5);
@@ -47,14 +47,17 @@ FileEntry BuildEntry(Session& session, const UploadLine& upload, const FoundFile
 UploadLine SplitUploadLine(std::string_view line) {
   UploadLine upload;
   size_t space = line.find(' ');
-  if (space != std::string_view::npos) upload.name = UpperCase(Cut(line.substr(0, space), FileEntry::kNameRoom));
+  if (space != std::string_view::npos)
+    upload.name = UpperCase(Cut(line.substr(0, space), FileEntry::kNameRoom));
   if (line.size() > kDescriptionColumn) {
-    upload.description = std::string(Cut(line.substr(kDescriptionColumn), FileEntry::kDescriptionRoom));
+    upload.description =
+        std::string(Cut(line.substr(kDescriptionColumn), FileEntry::kDescriptionRoom));
   }
   return upload;
 }
 
-ImportResult ImportUploadList(Session& session, const std::string& area_dir, const std::string& dir_file_path) {
+ImportResult ImportUploadList(Session& session, const std::string& area_dir,
+                              const std::string& dir_file_path) {
   ImportResult result;
   session.console.EndLine();
   std::string list_path = JoinDosPath(area_dir, "FILES.BBS");

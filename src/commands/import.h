@@ -26,7 +26,8 @@ struct ImportResult {
 // Turns the area's FILES.BBS into records of its directory file: each listed
 // file that is present gets a new record, over the first record of its name
 // or appended. Begins by ending the progress line on the console.
-ImportResult ImportUploadList(Session& session, const std::string& area_dir, const std::string& dir_file_path);
+ImportResult ImportUploadList(Session& session, const std::string& area_dir,
+                              const std::string& dir_file_path);
 
 }  // namespace qfx
 

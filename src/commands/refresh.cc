@@ -10,7 +10,8 @@ namespace qfx {
 namespace {
 
 // The record of a file that is on disk takes what the disk and the options say.
-void RefreshPresent(Session& session, const std::string& area_dir, const FoundFile& found, FileEntry& entry) {
+void RefreshPresent(Session& session, const std::string& area_dir, const FoundFile& found,
+                    FileEntry& entry) {
   const RunOptions& options = session.options;
   entry.size = found.size;
   entry.points = PointsFor(entry.size, session.settings.kb_per_point);
@@ -22,14 +23,16 @@ void RefreshPresent(Session& session, const std::string& area_dir, const FoundFi
   entry.downloads = 0;
   if (options.user_number_override > 0) entry.uploader_number = options.user_number_override;
   if (!options.user_name_override.empty()) {
-    entry.uploader_name = std::string(Cut(options.user_name_override, FileEntry::kUploaderNameRoom));
+    entry.uploader_name =
+        std::string(Cut(options.user_name_override, FileEntry::kUploaderNameRoom));
   }
   entry.file_day = DayFromDosStamp(found.dos_stamp);
 }
 
 }  // namespace
 
-int32_t RefreshArea(Session& session, const std::string& area_dir, const std::string& dir_file_path) {
+int32_t RefreshArea(Session& session, const std::string& area_dir,
+                    const std::string& dir_file_path) {
   const RunOptions& options = session.options;
   DirFile file(session.disk, dir_file_path);
   int32_t count = ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
@@ -65,8 +68,10 @@ void RefreshCommand(Session& session) {
       continue;
     }
     session.WriteAreaProgress();
-    if (options.announce) session.announcement.OpenAnnouncementSection(session.area.title, kRefreshedTail);
-    int32_t count = RefreshArea(session, session.area.path, DirFilePath(session.settings, session.area_name));
+    if (options.announce)
+      session.announcement.OpenAnnouncementSection(session.area.title, kRefreshedTail);
+    int32_t count =
+        RefreshArea(session, session.area.path, DirFilePath(session.settings, session.area_name));
     if (options.announce) session.announcement.CloseAnnouncementSection();
     out.EndLine();
     out.Number(count);

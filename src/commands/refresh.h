@@ -11,7 +11,8 @@ namespace qfx {
 // Brings every record of one directory file up to date with the files in
 // area_dir; a file that is gone is marked Offline. Returns the number of
 // records, those passed over included.
-int32_t RefreshArea(Session& session, const std::string& area_dir, const std::string& dir_file_path);
+int32_t RefreshArea(Session& session, const std::string& area_dir,
+                    const std::string& dir_file_path);
 
 void RefreshCommand(Session& session);
 

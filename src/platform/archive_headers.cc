@@ -15,7 +15,9 @@ bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
   return file.Read(offset, buffer, n, &done) == kDosOk && done == n;
 }
 
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Le16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 uint32_t Crc32(const uint8_t* data, size_t n) {
@@ -76,8 +78,8 @@ HeaderRead ReadArjHeader(File& file, int64_t file_size, int64_t* pos, std::vecto
 // packed size, date, time, CRC-16 and, but for method 1, the original size.
 constexpr size_t kArcNameRoom = 13;
 constexpr uint8_t kArcOldStored = 1;
-constexpr uint8_t kArcFirstInfo = 20;   // 20-29: archive information, no member
-constexpr uint8_t kArcDirectory = 30;   // its data is the directory's own archive
+constexpr uint8_t kArcFirstInfo = 20;  // 20-29: archive information, no member
+constexpr uint8_t kArcDirectory = 30;  // its data is the directory's own archive
 constexpr uint8_t kArcDirectoryEnd = 31;
 
 }  // namespace

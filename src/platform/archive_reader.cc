@@ -93,8 +93,9 @@ class LibarchiveMember : public MemberReader {
       const char* name = archive_entry_pathname(entry);
       if (name == nullptr || !IsDescriptionName(name)) continue;
       // The first member of that name decides, whatever it is.
-      return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr &&
-             archive_entry_symlink(entry) == nullptr && !archive_entry_is_encrypted(entry);
+      return archive_entry_filetype(entry) == AE_IFREG &&
+             archive_entry_hardlink(entry) == nullptr && archive_entry_symlink(entry) == nullptr &&
+             !archive_entry_is_encrypted(entry);
     }
   }
 
@@ -110,7 +111,8 @@ class LibarchiveMember : public MemberReader {
   static la_ssize_t ReadCallback(struct archive* a, void* data, const void** block) {
     auto* self = static_cast<LibarchiveMember*>(data);
     size_t done = 0;
-    if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) != kDosOk) {
+    if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
+        kDosOk) {
       archive_set_error(a, EIO, "read failed");
       return -1;
     }
@@ -149,7 +151,8 @@ class LibarchiveMember : public MemberReader {
 
 }  // namespace
 
-std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path, ArchiveFormat format) {
+std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
+                                                ArchiveFormat format) {
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;

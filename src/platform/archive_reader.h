@@ -59,7 +59,8 @@ enum class ArchiveFormat { kZip, kLha };
 // read, is not of that format, holds no such member, or when the first such
 // member is not a regular file (a link, a directory, a device) or is
 // encrypted.
-std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path, ArchiveFormat format);
+std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
+                                                ArchiveFormat format);
 
 }  // namespace qfx
 

@@ -5,7 +5,8 @@
 
 namespace qfx {
 
-CheckedFile::CheckedFile(DiskInterface& disk, std::string path, OpenMode mode) : path_(std::move(path)) {
+CheckedFile::CheckedFile(DiskInterface& disk, std::string path, OpenMode mode)
+    : path_(std::move(path)) {
   int error = disk.Open(path_, mode, &file_);
   if (error != kDosOk) Fail(error, mode == OpenMode::kCreate ? "create" : "open", path_);
 }

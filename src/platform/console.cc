@@ -66,7 +66,8 @@ void AppendNumber(std::string& out, int64_t value, int width) {
   char digits[32];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
   size_t length = static_cast<size_t>(result.ptr - digits);
-  if (width > 0 && length < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - length, ' ');
+  if (width > 0 && length < static_cast<size_t>(width))
+    out.append(static_cast<size_t>(width) - length, ' ');
   out.append(digits, length);
 }
 

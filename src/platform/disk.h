@@ -11,8 +11,8 @@ namespace qfx {
 
 // What a directory search gives for a file that is found.
 struct FoundFile {
-  int32_t size = 0;          // bytes, capped at 2,147,483,647
-  uint32_t dos_stamp = 0;    // date in the high 16 bits, time in the low
+  int32_t size = 0;        // bytes, capped at 2,147,483,647
+  uint32_t dos_stamp = 0;  // date in the high 16 bits, time in the low
 };
 
 enum class OpenMode {

@@ -6,17 +6,13 @@ namespace qfx {
 
 int DosErrorFromErrno(int err, bool directory_exists) {
   switch (err) {
-    case ENOENT:
-      return directory_exists ? kFileNotFound : kPathNotFound;
+    case ENOENT: return directory_exists ? kFileNotFound : kPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    default:
-      return kAccessDenied;
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kAccessDenied;
   }
 }
 

@@ -34,7 +34,8 @@ bool IsDirectory(const std::string& path) {
 
 // The entry of `dir` equal to `name` ignoring case, first in byte order.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
+                                             ::closedir);
   if (!handle) return std::nullopt;
   std::optional<std::string> best;
   while (struct dirent* entry = ::readdir(handle.get())) {

@@ -10,11 +10,12 @@ uint32_t PackDosStamp(const struct tm& local) {
     uint32_t time = (23u << 11) | (59u << 5) | 29u;
     return date << 16 | time;
   }
-  uint32_t date = static_cast<uint32_t>(year - 1980) << 9 | static_cast<uint32_t>(local.tm_mon + 1) << 5 |
+  uint32_t date = static_cast<uint32_t>(year - 1980) << 9 |
+                  static_cast<uint32_t>(local.tm_mon + 1) << 5 |
                   static_cast<uint32_t>(local.tm_mday);
   int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
-  uint32_t time = static_cast<uint32_t>(local.tm_hour) << 11 | static_cast<uint32_t>(local.tm_min) << 5 |
-                  static_cast<uint32_t>(seconds / 2);
+  uint32_t time = static_cast<uint32_t>(local.tm_hour) << 11 |
+                  static_cast<uint32_t>(local.tm_min) << 5 | static_cast<uint32_t>(seconds / 2);
   return date << 16 | time;
 }
 
@@ -22,7 +23,8 @@ uint32_t DosStampFromTime(time_t when) {
   struct tm local;
   if (localtime_r(&when, &local) == nullptr) {
     // Out of the range localtime can express: clamp by the sign.
-    return PackDosStamp(when < 0 ? tm{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, nullptr} : tm{0, 0, 0, 1, 0, 300, 0, 0, 0, 0, nullptr});
+    return PackDosStamp(when < 0 ? tm{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, nullptr}
+                                 : tm{0, 0, 0, 1, 0, 300, 0, 0, 0, 0, nullptr});
   }
   return PackDosStamp(local);
 }

@@ -4,7 +4,8 @@
 
 namespace qfx {
 
-std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& area_dir, const std::string& name) {
+std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& area_dir,
+                                      const std::string& name) {
   if (name.empty() || IsUnsafeDataName(name)) return std::nullopt;
   return disk.FindFile(JoinDosPath(area_dir, name));
 }

@@ -50,8 +50,9 @@ void CloseQuietly(int& fd) {
 
 }  // namespace
 
-ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv, const std::string& working_dir,
-                                 const ProgramLimits& limits, const OutputReader& output) {
+ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv,
+                                 const std::string& working_dir, const ProgramLimits& limits,
+                                 const OutputReader& output) {
   ProgramOutcome outcome;
   if (argv.empty()) return outcome;
   std::optional<std::string> program = FindProgram(argv[0]);
@@ -90,7 +91,8 @@ ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv, const std
       ::dup2(null_fd, 0);
       ::dup2(out_pipe[1] >= 0 ? out_pipe[1] : null_fd, 1);
       ::dup2(null_fd, 2);
-      if (limits.max_file_bytes >= 0) SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.max_file_bytes));
+      if (limits.max_file_bytes >= 0)
+        SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.max_file_bytes));
       if (limits.cpu_seconds > 0) SetLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds));
       SetLimit(RLIMIT_CORE, 0);
       struct sigaction plain = {};

@@ -19,7 +19,7 @@ struct ProgramOutcome {
   bool started = false;
   bool exited = false;  // ended by itself; exit_status is then valid
   int exit_status = -1;
-  int signal = 0;  // the signal that ended it, when it did not exit
+  int signal = 0;        // the signal that ended it, when it did not exit
   bool stopped = false;  // the output reader asked to stop it
 };
 
@@ -31,8 +31,9 @@ using OutputReader = std::function<bool(const char* data, size_t n)>;
 // /dev/null, and standard output to `output` (or /dev/null when it is
 // empty), and waits for it. A file the program writes past
 // max_file_bytes ends it with SIGXFSZ.
-ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv, const std::string& working_dir,
-                                 const ProgramLimits& limits, const OutputReader& output = nullptr);
+ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv,
+                                 const std::string& working_dir, const ProgramLimits& limits,
+                                 const OutputReader& output = nullptr);
 
 }  // namespace qfx
 

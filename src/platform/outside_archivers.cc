@@ -75,8 +75,8 @@ int OpenOnlyPlainFile(const std::string& dir_path, const char* link_name) {
   int fd = -1;
   struct stat before;
   if (names.size() == 1 && IsDescriptionName(names[0]) &&
-      ::fstatat(dir_fd, names[0].c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(before.st_mode) &&
-      before.st_nlink == 1) {
+      ::fstatat(dir_fd, names[0].c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(before.st_mode) && before.st_nlink == 1) {
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     fd = ::openat(dir_fd, names[0].c_str(), flags);
     // The tool keeps the member's own mode, which may deny reading.
@@ -84,8 +84,8 @@ int OpenOnlyPlainFile(const std::string& dir_path, const char* link_name) {
       fd = ::openat(dir_fd, names[0].c_str(), flags);
     }
     struct stat after;
-    if (fd >= 0 && (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_ino != before.st_ino ||
-                    after.st_dev != before.st_dev)) {
+    if (fd >= 0 && (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) ||
+                    after.st_ino != before.st_ino || after.st_dev != before.st_dev)) {
       ::close(fd);
       fd = -1;
     }
@@ -145,8 +145,8 @@ std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::s
   // e: unpack without paths; -+: ignore ARJ_SW; -y: ask nothing; -p: match
   // the whole stored path, so only the root member; -jc1: stop after it,
   // so a later member of that name cannot replace it.
-  ProgramOutcome run =
-      RunLimitedProgram({"arj", "e", "-+", "-y", "-p", "-jc1", kArjLink, header->name}, dir->path(), limits);
+  ProgramOutcome run = RunLimitedProgram(
+      {"arj", "e", "-+", "-y", "-p", "-jc1", kArjLink, header->name}, dir->path(), limits);
   bool capped = run.started && !run.exited && run.signal == SIGXFSZ;
   bool clean = run.started && run.exited && run.exit_status == 0;
   if (!capped && !clean) return nullptr;
@@ -184,7 +184,8 @@ std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::s
   limits.max_file_bytes = 0;
   // -p: unpack to standard output; -U: keep the stored case, so that the
   // name matches that member's exact name only.
-  ProgramOutcome run = RunLimitedProgram({"nomarch", "-p", "-U", kArcLink, header->name}, dir->path(), limits, take);
+  ProgramOutcome run =
+      RunLimitedProgram({"nomarch", "-p", "-U", kArcLink, header->name}, dir->path(), limits, take);
   if (!run.started || static_cast<int64_t>(data.size()) != wanted) return nullptr;
   if (!capped && !(run.exited && run.exit_status == 0)) return nullptr;
   return std::make_unique<BufferedMember>(std::move(data));

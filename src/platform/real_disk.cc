@@ -49,7 +49,8 @@ class PosixFile : public File {
     if (offset < 0) return kReadFault;
     char* out = static_cast<char*>(buffer);
     while (*done < n) {
-      ssize_t got = ::pread(fd_, out + *done, n - *done, static_cast<off_t>(offset + static_cast<int64_t>(*done)));
+      ssize_t got = ::pread(fd_, out + *done, n - *done,
+                            static_cast<off_t>(offset + static_cast<int64_t>(*done)));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return kReadFault;
       if (got == 0) break;
@@ -64,7 +65,8 @@ class PosixFile : public File {
     const char* in = static_cast<const char*>(data);
     size_t written = 0;
     while (written < n) {
-      ssize_t put = ::pwrite(fd_, in + written, n - written, static_cast<off_t>(offset + static_cast<int64_t>(written)));
+      ssize_t put = ::pwrite(fd_, in + written, n - written,
+                             static_cast<off_t>(offset + static_cast<int64_t>(written)));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return kWriteFault;
       written += static_cast<size_t>(put);
@@ -75,7 +77,8 @@ class PosixFile : public File {
   int Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault : kAccessDenied;
+    if (::close(fd) != 0 && errno != EINTR)
+      return errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault : kAccessDenied;
     return kDosOk;
   }
 
@@ -89,15 +92,9 @@ int OpenFlags(OpenMode mode) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kReadWrite:
-    case OpenMode::kAppend:
-      flags |= O_RDWR;
-      break;
-    case OpenMode::kRead:
-      flags |= O_RDONLY;
-      break;
-    case OpenMode::kCreate:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      break;
+    case OpenMode::kAppend: flags |= O_RDWR; break;
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   return flags;
 }
@@ -154,7 +151,8 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 
   ResolvedPath resolved = ResolveCase(*host);
   if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate) return kFileNotFound;
+  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
+    return kFileNotFound;
 
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
@@ -177,7 +175,8 @@ int RealDisk::Remove(const std::string& path) {
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
   if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
-  if (::unlink(resolved.path.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno, true);
+  if (::unlink(resolved.path.c_str()) != 0 && errno != ENOENT)
+    return DosErrorFromErrno(errno, true);
   return kDosOk;
 }
 

@@ -10,7 +10,8 @@ namespace qfx {
 
 namespace {
 
-constexpr std::string_view kRule = "----------------------------------------------------------------------";
+constexpr std::string_view kRule =
+    "----------------------------------------------------------------------";
 
 }  // namespace
 
@@ -51,11 +52,12 @@ void Announcement::AnnounceEntry(const FileEntry& entry) {
       text += entry.description;
       text += "\r\n";
     }
-    verbose_.ReadVerboseLines(entry.verbose_offset, entry.verbose_length, [&text](std::string_view line) {
-      text += "    ";
-      text += line;
-      text += "\r\n";
-    });
+    verbose_.ReadVerboseLines(entry.verbose_offset, entry.verbose_length,
+                              [&text](std::string_view line) {
+                                text += "    ";
+                                text += line;
+                                text += "\r\n";
+                              });
     text += "\r\n";
     file.Write(file.Size(), text.data(), text.size());
   }

@@ -22,7 +22,8 @@ void AppendPaddedName(std::string& out, const std::string& name) {
   if (name.size() < 16) out.append(16 - name.size(), ' ');
 }
 
-void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose, Console& console) {
+void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose,
+               Console& console) {
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 
   // One buffer for every entry shown, so showing allocates nothing.

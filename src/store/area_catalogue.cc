@@ -23,8 +23,8 @@ void EncodeAreaRecord(const AreaRecord& area, uint8_t* record) {
   EncodeText(record + AreaRecord::kPathOffset, 255, area.path);
 }
 
-int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name, std::string* area_path,
-                 AreaRecord* record) {
+int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
+                 std::string* area_path, AreaRecord* record) {
   std::string_view key = Cut(name, AreaRecord::kNameRoom);
   CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kReadWrite);
   uint8_t raw[AreaRecord::kRecordSize];

@@ -32,8 +32,8 @@ constexpr size_t kAreaPathRoom = 50;
 // Looks `name` up (cut to 8, compared exactly with each stored name at its
 // stored length), reopening the catalogue on every call. Returns the area
 // number, or -1 with an empty area_path when no record matches.
-int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name, std::string* area_path,
-                 AreaRecord* record);
+int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
+                 std::string* area_path, AreaRecord* record);
 
 }  // namespace qfx
 

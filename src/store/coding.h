@@ -28,8 +28,12 @@ inline uint32_t DecodeFixed32(const uint8_t* src) {
          static_cast<uint32_t>(src[2]) << 16 | static_cast<uint32_t>(src[3]) << 24;
 }
 
-inline int32_t DecodeSigned32(const uint8_t* src) { return static_cast<int32_t>(DecodeFixed32(src)); }
-inline void EncodeSigned32(uint8_t* dst, int32_t value) { EncodeFixed32(dst, static_cast<uint32_t>(value)); }
+inline int32_t DecodeSigned32(const uint8_t* src) {
+  return static_cast<int32_t>(DecodeFixed32(src));
+}
+inline void EncodeSigned32(uint8_t* dst, int32_t value) {
+  EncodeFixed32(dst, static_cast<uint32_t>(value));
+}
 
 }  // namespace qfx
 

@@ -47,7 +47,8 @@ void DirFile::ReadRecord(int32_t n, uint8_t* record) {
     FillBlock(n);
     if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
   }
-  std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, FileEntry::kSize);
+  std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
+              FileEntry::kSize);
 }
 
 bool DirFile::HasEntry(int32_t n) {
@@ -79,12 +80,14 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   uint8_t previous[FileEntry::kSize];
   size_t previous_size;
   if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, sizeof previous);
+    std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
+                sizeof previous);
     previous_size = sizeof previous;
   } else if (block_at_end_ && n == block_first_ + block_count_) {
     // An append at the end last read: all that is there is the fragment.
     previous_size = block_tail_;
-    std::memcpy(previous, block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, previous_size);
+    std::memcpy(previous, block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize,
+                previous_size);
   } else {
     previous_size = file_.ReadSome(offset, previous, sizeof previous);
   }
@@ -96,11 +99,13 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   }
 
   if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record, sizeof record);
+    std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record,
+                sizeof record);
   } else if (block_at_end_ && n == block_first_ + block_count_ && block_count_ < kBlockRecords) {
     // Appended at the end last read: the record, over any fragment, is
     // the file's last now.
-    std::memcpy(block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, record, sizeof record);
+    std::memcpy(block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, record,
+                sizeof record);
     ++block_count_;
     block_tail_ = 0;
   }

@@ -25,8 +25,12 @@ class FlagSet {
   constexpr FlagSet() = default;
   constexpr explicit FlagSet(uint8_t bits) : bits_(bits) {}
   constexpr bool Has(Flag flag) const { return (bits_ >> static_cast<int>(flag)) & 1; }
-  constexpr void Add(Flag flag) { bits_ = static_cast<uint8_t>(bits_ | (1u << static_cast<int>(flag))); }
-  constexpr void Remove(Flag flag) { bits_ = static_cast<uint8_t>(bits_ & ~(1u << static_cast<int>(flag))); }
+  constexpr void Add(Flag flag) {
+    bits_ = static_cast<uint8_t>(bits_ | (1u << static_cast<int>(flag)));
+  }
+  constexpr void Remove(Flag flag) {
+    bits_ = static_cast<uint8_t>(bits_ & ~(1u << static_cast<int>(flag)));
+  }
   constexpr uint8_t bits() const { return bits_; }
   friend constexpr bool operator==(FlagSet a, FlagSet b) { return a.bits_ == b.bits_; }
 

@@ -16,7 +16,8 @@ VerboseText ComposeVerboseText(DosTextReader& lines) {
   bool any = false;
   bool last_empty = false;
   while (lines.ReadLine(&line)) {
-    size_t n = line.size() < VerboseStore::kMaxLineLength ? line.size() : VerboseStore::kMaxLineLength;
+    size_t n =
+        line.size() < VerboseStore::kMaxLineLength ? line.size() : VerboseStore::kMaxLineLength;
     if (text.bytes.size() + n + 1 > VerboseStore::kMaxStoredLength) break;
     text.bytes.append(line, 0, n);
     text.bytes.push_back('\r');

@@ -75,7 +75,8 @@ class VerboseStore {
 
   // Delivers the lines of the text at (offset, length); none for offset -1.
   // The whole text is read before the first line is delivered.
-  void ReadVerboseLines(int32_t offset, uint16_t length, const std::function<void(std::string_view)>& deliver);
+  void ReadVerboseLines(int32_t offset, uint16_t length,
+                        const std::function<void(std::string_view)>& deliver);
   // The bytes of the text at (offset, length) that a reader takes in, for
   // ForEachVerboseLine; valid until the store is read again.
   std::string_view ReadVerboseText(int32_t offset, uint16_t length);

@@ -11,11 +11,13 @@ namespace {
 // Every field in one line, so a failed comparison shows what differs.
 std::string Describe(const RunOptions& o) {
   std::ostringstream s;
-  s << "user_number_override=" << o.user_number_override << " user_name_override=\"" << o.user_name_override
-    << "\" mark_unvalidated=" << o.mark_unvalidated << " mark_free=" << o.mark_free << " announce=" << o.announce
-    << " unvalidated_only=" << o.unvalidated_only << " quiet=" << o.quiet << " mark_hatched=" << o.mark_hatched
-    << " use_file_id=" << o.use_file_id << " show_unvalidated=" << o.show_unvalidated
-    << " show_flags=" << o.show_flags << " points_override=" << o.points_override;
+  s << "user_number_override=" << o.user_number_override << " user_name_override=\""
+    << o.user_name_override << "\" mark_unvalidated=" << o.mark_unvalidated
+    << " mark_free=" << o.mark_free << " announce=" << o.announce
+    << " unvalidated_only=" << o.unvalidated_only << " quiet=" << o.quiet
+    << " mark_hatched=" << o.mark_hatched << " use_file_id=" << o.use_file_id
+    << " show_unvalidated=" << o.show_unvalidated << " show_flags=" << o.show_flags
+    << " points_override=" << o.points_override;
   return s.str();
 }
 
@@ -50,7 +52,7 @@ TEST(SetDefaultOptionsTest, ResetsEveryOptionField) {
 }
 
 struct ScanCase {
-  std::vector<std::string> options;  // the words after the command
+  std::vector<std::string> options;         // the words after the command
   std::function<void(RunOptions&)> expect;  // applied to the defaults
 };
 
@@ -124,7 +126,8 @@ const ScanCase kScanCases[] = {
     // The user name: case kept, "_" as blanks, cut to 35.
     {{"/nJOHN_Q_PUBLIC"}, [](RunOptions& o) { o.user_name_override = "JOHN Q PUBLIC"; }},
     {{"/nJohn__Doe_"}, [](RunOptions& o) { o.user_name_override = "John  Doe "; }},
-    {{"/n" + Name40()}, [](RunOptions& o) { o.user_name_override = "ABCDEFGHIJ BCDEFGHIJ BCDEFGHIJ BCDE"; }},
+    {{"/n" + Name40()},
+     [](RunOptions& o) { o.user_name_override = "ABCDEFGHIJ BCDEFGHIJ BCDEFGHIJ BCDE"; }},
     {{"/n/q"}, [](RunOptions& o) { o.user_name_override = "/q"; }},
     {{"/nFirst", "/n"}, [](RunOptions& o) { o.user_name_override = ""; }},
 };

@@ -1,8 +1,7 @@
 #include "app/run.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
@@ -12,11 +11,11 @@
 namespace qfx {
 namespace {
 
+using testkit::kBanner;
+using testkit::kUsage;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::TempDir;
-using testkit::kBanner;
-using testkit::kUsage;
 
 // QF.DAT and a catalogue with one area holding a validated and an
 // unvalidated record.
@@ -114,7 +113,8 @@ std::string SmallBoardListing(bool unvalidated, bool flags) {
       "File Area #0 Games\r\n"
       "\r\n"
       "\r\n";
-  text += std::string("SHOWN.ZIP           2048 bytes     2 pts  0 dl'ed  03-01-1994  ") + (flags ? "Val " : "") +
+  text += std::string("SHOWN.ZIP           2048 bytes     2 pts  0 dl'ed  03-01-1994  ") +
+          (flags ? "Val " : "") +
           "\r\n"
           "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
           "    Seen always\r\n";

@@ -1,6 +1,9 @@
 #include "commands/add.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,10 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <archive.h>
-#include <archive_entry.h>
-#include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
 #include "store/day_number.h"
@@ -23,10 +22,10 @@
 namespace qfx {
 namespace {
 
+using testkit::kBanner;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::TempDir;
-using testkit::kBanner;
 
 const std::string kRule = "----------------------------------------------------------------------";
 const std::string kHeader = "QFX v0.42 processed these file(s).\r\n";
@@ -36,7 +35,9 @@ constexpr CivilDate kToday{6, 15, 2024};
 // Every uploaded file is stamped with this day.
 constexpr int kFileYear = 1994, kFileMonth = 3, kFileDay = 1;
 
-std::string Counted(int count) { return std::to_string(count) + " Files added, deleting FILES.BBS\r\n"; }
+std::string Counted(int count) {
+  return std::to_string(count) + " Files added, deleting FILES.BBS\r\n";
+}
 
 // An upload list line: the name in columns 1 to 14, the description from 15.
 std::string ListLine(const std::string& name, const std::string& description = "") {
@@ -46,7 +47,8 @@ std::string ListLine(const std::string& name, const std::string& description = "
 }
 
 // A record as the import builds it with no option in force.
-FileEntry Fresh(const std::string& name, int32_t size, const std::string& description = "", int kb_per_point = 2) {
+FileEntry Fresh(const std::string& name, int32_t size, const std::string& description = "",
+                int kb_per_point = 2) {
   FileEntry entry;
   entry.name = name;
   entry.flags.Add(Flag::kValidated);
@@ -75,10 +77,11 @@ std::string Shown(const FileEntry& e) {
   if (e.flags.Has(Flag::kProtected)) words += "Pro ";
   if (e.flags.Has(Flag::kFree)) words += "Free ";
   char text[512];
-  std::snprintf(text, sizeof text, "\r\n%-16s%8d bytes  %4d pts  %d dl'ed  %s  %s\r\n    User #%d, %s on %s/%s\r\n",
-                e.name.c_str(), e.size, e.points, e.downloads, DayText(e.file_day).c_str(), words.c_str(),
-                e.uploader_number, e.uploader_name.c_str(), DayText(e.added_day).c_str(),
-                DayText(e.end_day).c_str());
+  std::snprintf(text, sizeof text,
+                "\r\n%-16s%8d bytes  %4d pts  %d dl'ed  %s  %s\r\n    User #%d, %s on %s/%s\r\n",
+                e.name.c_str(), e.size, e.points, e.downloads, DayText(e.file_day).c_str(),
+                words.c_str(), e.uploader_number, e.uploader_name.c_str(),
+                DayText(e.added_day).c_str(), DayText(e.end_day).c_str());
   std::string shown = text;
   if (!e.description.empty()) shown += "    " + e.description + "\r\n";
   return shown;
@@ -87,15 +90,16 @@ std::string Shown(const FileEntry& e) {
 // One announcement entry, laid out here independently.
 std::string Announced(const std::string& name, int64_t size, const std::string& description = "") {
   char line[128];
-  std::snprintf(line, sizeof line, "%-16s%8lld bytes   %02d-%02d-%04d\r\n", name.c_str(), static_cast<long long>(size),
-                kToday.month, kToday.day, kToday.year);
+  std::snprintf(line, sizeof line, "%-16s%8lld bytes   %02d-%02d-%04d\r\n", name.c_str(),
+                static_cast<long long>(size), kToday.month, kToday.day, kToday.year);
   std::string text = line;
   if (!description.empty()) text += description + "\r\n";
   return text + "\r\n";
 }
 
 std::string Section(const std::string& title, const std::string& entries) {
-  return "\r\n" + title + " has NEW file(s).\r\n" + kRule + "\r\n\r\n" + entries + kRule + "\r\n\r\n";
+  return "\r\n" + title + " has NEW file(s).\r\n" + kRule + "\r\n\r\n" + entries + kRule +
+         "\r\n\r\n";
 }
 
 // Gives a file its modification time at noon, local time, of a day.
@@ -112,7 +116,8 @@ void Stamp(const std::string& path, int year, int month, int day) {
 }
 
 // Writes a ZIP archive holding the given members, with libarchive.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members) {
   struct archive* zip = archive_write_new();
   ASSERT_EQ(archive_write_set_format_zip(zip), ARCHIVE_OK);
   ASSERT_EQ(archive_write_open_filename(zip, path.c_str()), ARCHIVE_OK);
@@ -123,7 +128,8 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(text.size()));
     ASSERT_EQ(archive_write_header(zip, entry), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_data(zip, text.data(), text.size()), static_cast<la_ssize_t>(text.size()));
+    ASSERT_EQ(archive_write_data(zip, text.data(), text.size()),
+              static_cast<la_ssize_t>(text.size()));
     archive_entry_free(entry);
   }
   ASSERT_EQ(archive_write_close(zip), ARCHIVE_OK);
@@ -135,16 +141,18 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
 class AddTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub : {"DATA", "DIRS", "FILES", "FILES/GAMES", "FILES/UTILS", "FILES/TEXTS", "FILES/LONG"}) {
+    for (const char* sub :
+         {"DATA", "DIRS", "FILES", "FILES/GAMES", "FILES/UTILS", "FILES/TEXTS", "FILES/LONG"}) {
       ::mkdir((dir_ / sub).c_str(), 0755);
     }
     WriteSettings(2);
-    board::WriteFile(dir_ / "DATA/FBASES.DAT", board::CatalogueBytes({
-                                                   {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
-                                                   {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
-                                                   {"TEXTS", "Text Files", "FILES\\TEXTS\\"},
-                                                   {"LONGAREA", "Long Name", "FILES\\LONG\\"},
-                                               }));
+    board::WriteFile(dir_ / "DATA/FBASES.DAT",
+                     board::CatalogueBytes({
+                         {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                         {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
+                         {"TEXTS", "Text Files", "FILES\\TEXTS\\"},
+                         {"LONGAREA", "Long Name", "FILES\\LONG\\"},
+                     }));
     board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "");
     for (const char* area : {"GAMES", "UTILS", "TEXTS", "LONGAREA"}) WriteDir(area, {});
   }
@@ -152,13 +160,18 @@ class AddTest : public ::testing::Test {
   void WriteSettings(uint8_t kb_per_point) {
     board::WriteFile(dir_ / "QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", kb_per_point));
   }
-  void WriteDir(const std::string& area, const std::vector<FileEntry>& entries, const std::string& tail = "") {
+  void WriteDir(const std::string& area, const std::vector<FileEntry>& entries,
+                const std::string& tail = "") {
     board::WriteFile(DirPath(area), board::DirectoryBytes(entries) + tail);
   }
   std::string DirPath(const std::string& area) const { return dir_ / ("DIRS/" + area + ".DIR"); }
   std::string Dir(const std::string& area) const { return board::ReadFile(DirPath(area)); }
-  std::string ListPath(const std::string& area) const { return dir_ / ("FILES/" + area + "/FILES.BBS"); }
-  void WriteList(const std::string& area, const std::string& text) const { board::WriteFile(ListPath(area), text); }
+  std::string ListPath(const std::string& area) const {
+    return dir_ / ("FILES/" + area + "/FILES.BBS");
+  }
+  void WriteList(const std::string& area, const std::string& text) const {
+    board::WriteFile(ListPath(area), text);
+  }
   bool ListExists(const std::string& area) const { return board::FileExists(ListPath(area)); }
   std::string AnnouncementPath() const { return dir_ / "QFX-ANNOUNCE.TXT"; }
 
@@ -193,21 +206,21 @@ TEST_F(AddTest, ImportsTheListedFilesAndDeletesTheList) {
   RunResult run = Add({"GAMES"});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner +
-                            "GAMES FILES\\GAMES\\ - \r\n"
-                            "\r\n"
-                            "GAME1.TXT           3000 bytes     1 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
-                            "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
-                            "    First game\r\n"
-                            "\r\n"
-                            "GAME2.DAT        1048575 bytes   511 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
-                            "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
-                            "    Second\r\n"
-                            "\r\n"
-                            "2 Files added, deleting FILES.BBS\r\n");
-  EXPECT_EQ(Dir("GAMES"),
-            board::EntryBytes(Fresh("GAME1.TXT", 3000, "First game")) +
-                board::EntryBytes(Fresh("GAME2.DAT", 1048575, "Second")));
+  EXPECT_EQ(run.output,
+            kBanner +
+                "GAMES FILES\\GAMES\\ - \r\n"
+                "\r\n"
+                "GAME1.TXT           3000 bytes     1 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
+                "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
+                "    First game\r\n"
+                "\r\n"
+                "GAME2.DAT        1048575 bytes   511 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
+                "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
+                "    Second\r\n"
+                "\r\n"
+                "2 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("GAME1.TXT", 3000, "First game")) +
+                              board::EntryBytes(Fresh("GAME2.DAT", 1048575, "Second")));
   EXPECT_FALSE(ListExists("GAMES"));
   EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), "");
   EXPECT_FALSE(board::FileExists(AnnouncementPath()));
@@ -255,16 +268,16 @@ TEST_F(AddTest, OptionsSetFlagsAndPoints) {
     bool free;
     int32_t points;
   } cases[] = {
-      {{}, true, false, 511},           // 1,048,575 bytes at 2 kb per point
-      {{"/U"}, false, false, 511},      //
-      {{"/F"}, true, true, 511},        //
-      {{"/U", "/F"}, false, true, 511}, //
-      {{"/p"}, true, false, 0},         //
-      {{"/p0"}, true, false, 0},        //
-      {{"/p7"}, true, false, 7},        //
-      {{"/p40000"}, true, false, 0},    // negative as 16 bits
-      {{"/p70000"}, true, false, 4464}, // low 16 bits
-      {{"/p7", "/p9"}, true, false, 9}, //
+      {{}, true, false, 511},            // 1,048,575 bytes at 2 kb per point
+      {{"/U"}, false, false, 511},       //
+      {{"/F"}, true, true, 511},         //
+      {{"/U", "/F"}, false, true, 511},  //
+      {{"/p"}, true, false, 0},          //
+      {{"/p0"}, true, false, 0},         //
+      {{"/p7"}, true, false, 7},         //
+      {{"/p40000"}, true, false, 0},     // negative as 16 bits
+      {{"/p70000"}, true, false, 4464},  // low 16 bits
+      {{"/p7", "/p9"}, true, false, 9},  //
   };
   Upload("GAMES", "BIG.TXT", 1048575);
   for (const Case& c : cases) {
@@ -287,9 +300,9 @@ TEST_F(AddTest, PointsFollowKilobytesPerPoint) {
     int32_t size;
     int32_t points;
   } cases[] = {
-      {2, 1048575, 511}, {2, 1048576, 512}, {2, 2047, 0}, {1, 1048575, 1023},
-      {0, 1048575, 1023},  // taken as 1
-      {3, 1048575, 341},   {255, 1048575, 4}, {2, 0, 0},
+      {2, 1048575, 511},  {2, 1048576, 512},  {2, 2047, 0},
+      {1, 1048575, 1023}, {0, 1048575, 1023},  // taken as 1
+      {3, 1048575, 341},  {255, 1048575, 4},  {2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kb " << int{c.kb_per_point} << " size " << c.size);
@@ -309,14 +322,15 @@ TEST_F(AddTest, UnvalidatedRecordsAreShownWithTheirFlags) {
 
   RunResult run = Add({"GAMES", "/U", "/F"});
 
-  EXPECT_EQ(run.output, kBanner +
-                            "GAMES FILES\\GAMES\\ - \r\n"
-                            "\r\n"
-                            "HIDDEN.TXT          5000 bytes     2 pts  0 dl'ed  03-01-1994  Hat Free \r\n"
-                            "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
-                            "    Not yet checked\r\n"
-                            "\r\n"
-                            "1 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(run.output,
+            kBanner +
+                "GAMES FILES\\GAMES\\ - \r\n"
+                "\r\n"
+                "HIDDEN.TXT          5000 bytes     2 pts  0 dl'ed  03-01-1994  Hat Free \r\n"
+                "    User #1, Sysop on 06-15-2024/12-31-2029\r\n"
+                "    Not yet checked\r\n"
+                "\r\n"
+                "1 Files added, deleting FILES.BBS\r\n");
 }
 
 TEST_F(AddTest, QuietShowsOnlyTheProgressAndCountLines) {
@@ -363,7 +377,8 @@ TEST_F(AddTest, UnknownAreaPrintsNothingAndLeavesTheConfigurationUnread) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner);
-  EXPECT_EQ(disk.CountOf(DiskOp::kFind, "QFX-ADD.CFG") + disk.CountOf(DiskOp::kOpen, "QFX-ADD.CFG"), 0)
+  EXPECT_EQ(disk.CountOf(DiskOp::kFind, "QFX-ADD.CFG") + disk.CountOf(DiskOp::kOpen, "QFX-ADD.CFG"),
+            0)
       << disk.LogText();
   EXPECT_EQ(disk.CountOf(DiskOp::kOpen, "QFX-ANNOUNCE.TXT"), 1) << disk.LogText();
   EXPECT_EQ(disk.CountOf(DiskOp::kRemove, "QFX-ANNOUNCE.TXT"), 1) << disk.LogText();
@@ -407,7 +422,8 @@ TEST_F(AddTest, EmptyListCountsNothingAndIsDeleted) {
 
   RunResult run = Add({"GAMES"});
 
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n0 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n0 Files added, deleting FILES.BBS\r\n");
   EXPECT_FALSE(ListExists("GAMES"));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(old));
 }
@@ -415,14 +431,15 @@ TEST_F(AddTest, EmptyListCountsNothingAndIsDeleted) {
 TEST_F(AddTest, CountIsTheNonEmptyLinesNotTheRecords) {
   Upload("GAMES", "GAME1.TXT", 3000);
   Upload("GAMES", "GAME3.TXT", 5000);
-  WriteList("GAMES", ListLine("GAME1.TXT", "One") + "\r\n" + ListLine("GAME2.TXT", "Missing") + "\r\n\r\n" +
-                         ListLine("GAME3.TXT", "Three"));
+  WriteList("GAMES", ListLine("GAME1.TXT", "One") + "\r\n" + ListLine("GAME2.TXT", "Missing") +
+                         "\r\n\r\n" + ListLine("GAME3.TXT", "Three"));
 
   RunResult run = Add({"GAMES"});
 
   FileEntry one = Fresh("GAME1.TXT", 3000, "One");
   FileEntry three = Fresh("GAME3.TXT", 5000, "Three");
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(one) + Shown(three) + "\r\n" + Counted(3));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(one) + Shown(three) +
+                            "\r\n" + Counted(3));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(one) + board::EntryBytes(three));
 }
 
@@ -453,7 +470,8 @@ TEST_F(AddTest, NameListedTwiceReplacesTheRecordOfTheFirstLine) {
 
   FileEntry first = Fresh("GAME1.TXT", 3000, "First");
   FileEntry second = Fresh("GAME1.TXT", 3000, "Second");
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(first) + Shown(second) + "\r\n" + Counted(2));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(first) + Shown(second) +
+                            "\r\n" + Counted(2));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(second));
 }
 
@@ -474,7 +492,8 @@ TEST_F(AddTest, ReplacedRecordKeepsNothingOfTheOldOne) {
 
   ASSERT_EQ(Add({"GAMES", "/d", "/q"}).status, 0);
 
-  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("FOO.ZIP", 3000, "New")) + board::EntryBytes(after));
+  EXPECT_EQ(Dir("GAMES"),
+            board::EntryBytes(Fresh("FOO.ZIP", 3000, "New")) + board::EntryBytes(after));
 }
 
 TEST_F(AddTest, OnlyTheFirstRecordOfANameIsReplaced) {
@@ -488,8 +507,8 @@ TEST_F(AddTest, OnlyTheFirstRecordOfANameIsReplaced) {
 
   ASSERT_EQ(Add({"GAMES", "/q"}).status, 0);
 
-  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("X.TXT", 3000, "new")) + board::EntryBytes(other) +
-                              board::EntryBytes(second));
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("X.TXT", 3000, "new")) +
+                              board::EntryBytes(other) + board::EntryBytes(second));
 }
 
 TEST_F(AddTest, AppendGoesOverATrailingFragment) {
@@ -500,7 +519,8 @@ TEST_F(AddTest, AppendGoesOverATrailingFragment) {
 
   ASSERT_EQ(Add({"GAMES", "/q"}).status, 0);
 
-  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(old) + board::EntryBytes(Fresh("NEW.TXT", 3000, "new")));
+  EXPECT_EQ(Dir("GAMES"),
+            board::EntryBytes(old) + board::EntryBytes(Fresh("NEW.TXT", 3000, "new")));
 }
 
 TEST_F(AddTest, EndOfFileMarkEndsTheList) {
@@ -525,8 +545,10 @@ TEST_F(AddTest, ListIsKeptWhenTheDirectoryFileIsMissing) {
   RunResult run = Add({"GAMES", "/a"});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output,
-            kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n0 Files added, FILES.BBS kept: no directory file\r\n");
+  EXPECT_EQ(
+      run.output,
+      kBanner +
+          "GAMES FILES\\GAMES\\ - \r\n\r\n0 Files added, FILES.BBS kept: no directory file\r\n");
   ASSERT_TRUE(ListExists("GAMES"));
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")), list);
   EXPECT_FALSE(board::FileExists(DirPath("GAMES")));
@@ -535,15 +557,17 @@ TEST_F(AddTest, ListIsKeptWhenTheDirectoryFileIsMissing) {
 
 TEST_F(AddTest, ListedNamesNeverReachOutsideTheAreaDirectory) {
   // A real file where each name would lead if it were joined as a path.
-  board::WriteFile(dir_ / "FILES/X", "outside");                 // ../x and ..\x
+  board::WriteFile(dir_ / "FILES/X", "outside");  // ../x and ..\x
   ::mkdir((dir_ / "FILES/GAMES/ETC").c_str(), 0755);
-  board::WriteFile(dir_ / "FILES/GAMES/ETC/PASSWD", "inside a subdirectory");  // /etc/passwd after the prefix
+  board::WriteFile(dir_ / "FILES/GAMES/ETC/PASSWD",
+                   "inside a subdirectory");  // /etc/passwd after the prefix
   ::mkdir((dir_ / "FILES/GAMES/A").c_str(), 0755);
-  board::WriteFile(dir_ / "FILES/GAMES/A/B", "inside a subdirectory");         // a\b
-  board::WriteFile(dir_ / "FILES/GAMES/C:X", "a name with a colon");          // C:X
-  board::WriteFile(dir_ / "X", "at the top");                                 // C:X as drive-relative
-  WriteList("GAMES", ListLine("../x", "up") + ListLine("..\\x", "up") + ListLine("/etc/passwd", "root") +
-                         ListLine("a\\b", "down") + ListLine("C:X", "drive") + ListLine(".", "here") +
+  board::WriteFile(dir_ / "FILES/GAMES/A/B", "inside a subdirectory");  // a\b
+  board::WriteFile(dir_ / "FILES/GAMES/C:X", "a name with a colon");    // C:X
+  board::WriteFile(dir_ / "X", "at the top");                           // C:X as drive-relative
+  WriteList("GAMES", ListLine("../x", "up") + ListLine("..\\x", "up") +
+                         ListLine("/etc/passwd", "root") + ListLine("a\\b", "down") +
+                         ListLine("C:X", "drive") + ListLine(".", "here") +
                          ListLine("..", "parent"));
 
   RunResult run = Add({"GAMES"});
@@ -571,7 +595,9 @@ TEST_F(AddTest, ListOfMoreThan32767LinesCountsThemAll) {
 // A clock whose date moves on after it has been read once.
 class MidnightClock : public Clock {
  public:
-  CivilDate Today() override { return reads_++ == 0 ? CivilDate{12, 31, 1999} : CivilDate{1, 1, 2000}; }
+  CivilDate Today() override {
+    return reads_++ == 0 ? CivilDate{12, 31, 1999} : CivilDate{1, 1, 2000};
+  }
 
  private:
   int reads_ = 0;
@@ -707,7 +733,7 @@ TEST_F(AddTest, RejectedAndUnknownLinesArePassedOverSilently) {
   WriteList("GAMES", ListLine("GAME1.TXT"));
   WriteList("UTILS", ListLine("TOOL.TXT"));
   board::WriteFile(dir_ / "QFX-ADD.CFG",
-                   "GAMES /F 7\r\n"   // the number must be followed by a space
+                   "GAMES /F 7\r\n"  // the number must be followed by a space
                    "\r\n"
                    "GAMES    \r\n"
                    "GAMES /A\r\n"
@@ -784,8 +810,8 @@ TEST_F(AddTest, AnnouncementInArgumentModeHasSectionsOnlyForAreasWithAList) {
 
   RunResult run = Add({"UTILS", "GAMES", "/a", "/q"});
 
-  EXPECT_EQ(run.output, kBanner + "UTILS FILES\\UTILS\\ - No new files to add\r\n" + "GAMES FILES\\GAMES\\ - \r\n\r\n" +
-                            Counted(1));
+  EXPECT_EQ(run.output, kBanner + "UTILS FILES\\UTILS\\ - No new files to add\r\n" +
+                            "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(1));
   EXPECT_EQ(board::ReadFile(AnnouncementPath()),
             kHeader + Section("Games and Amusements", Announced("GAME1.TXT", 3000, "One")));
 }
@@ -812,7 +838,8 @@ TEST_F(AddTest, AnnouncementWithoutEntriesIsRemoved) {
 TEST_F(AddTest, AnnouncementOfAnEarlierRunIsReplaced) {
   Upload("GAMES", "GAME1.TXT", 3000);
   WriteList("GAMES", ListLine("GAME1.TXT", "One"));
-  board::WriteFile(AnnouncementPath(), "an earlier run's announcement, longer than the new one will be\r\n");
+  board::WriteFile(AnnouncementPath(),
+                   "an earlier run's announcement, longer than the new one will be\r\n");
 
   ASSERT_EQ(Add({"GAMES", "/a", "/q"}).status, 0);
 
@@ -826,7 +853,8 @@ TEST_F(AddTest, AnnouncementOfAnEarlierRunIsReplaced) {
 TEST_F(AddTest, ZipDescriptionGoesToTheStoreTheConsoleAndTheAnnouncement) {
   board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "0123456789");  // an earlier text
   std::string zip_path = dir_ / "FILES/GAMES/DOOM.ZIP";
-  WriteZip(zip_path, {{"README.TXT", "not this one"}, {"FILE_ID.DIZ", "Doom, the game\r\n\r\nThird line\r\n"}});
+  WriteZip(zip_path, {{"README.TXT", "not this one"},
+                      {"FILE_ID.DIZ", "Doom, the game\r\n\r\nThird line\r\n"}});
   Stamp(zip_path, kFileYear, kFileMonth, kFileDay);
   int32_t size = static_cast<int32_t>(std::filesystem::file_size(zip_path));
   Upload("GAMES", "PLAIN.TXT", 2048);
@@ -849,7 +877,8 @@ TEST_F(AddTest, ZipDescriptionGoesToTheStoreTheConsoleAndTheAnnouncement) {
   std::string doom_entry = Announced("DOOM.ZIP", size, "Doom");
   doom_entry.insert(doom_entry.size() - 2, "    Doom, the game\r\n    \r\n    Third line\r\n");
   EXPECT_EQ(board::ReadFile(AnnouncementPath()),
-            kHeader + Section("Games and Amusements", doom_entry + Announced("PLAIN.TXT", 2048, "Plain")));
+            kHeader + Section("Games and Amusements",
+                              doom_entry + Announced("PLAIN.TXT", 2048, "Plain")));
 }
 
 TEST_F(AddTest, NoDescriptionOptionLeavesTheStoreAlone) {
@@ -879,7 +908,8 @@ TEST_F(AddTest, ReadOnlyDirectoryFileStopsTheRunWith5) {
   RunResult run = Add({"GAMES", "UTILS", "TEXTS", "/q"});
 
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(1) + "UTILS FILES\\UTILS\\ - \r\n" +
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(1) +
+                            "UTILS FILES\\UTILS\\ - \r\n" +
                             "Runtime error 005 at open DIRS\\UTILS.DIR.\r\n");
   // The area finished before keeps its records; its list is gone.
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("GAME1.TXT", 3000, "One")));
@@ -902,7 +932,8 @@ TEST_F(AddTest, FailedRecordWriteStopsTheRunWith101) {
   for (FaultKind kind : {FaultKind::kWriteError, FaultKind::kShortWrite}) {
     SCOPED_TRACE(static_cast<int>(kind));
     WriteDir("GAMES", {old});
-    std::string list = ListLine("GAME1.TXT", "One") + ListLine("GAME2.TXT", "Two") + ListLine("GAME3.TXT", "Three");
+    std::string list = ListLine("GAME1.TXT", "One") + ListLine("GAME2.TXT", "Two") +
+                       ListLine("GAME3.TXT", "Three");
     WriteList("GAMES", list);
     RealDisk real;
     FaultyDisk disk(real);

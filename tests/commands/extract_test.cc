@@ -1,5 +1,6 @@
 #include "commands/extract.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <gtest/gtest.h>
 
 #include "platform/archive_reader.h"
 #include "platform/real_disk.h"
@@ -68,8 +68,9 @@ Tree TakeTree(const std::string& root) {
     if (fs::is_symlink(st)) {
       tree[rel] = "link:" + fs::read_symlink(e.path()).string();
     } else if (fs::is_regular_file(st)) {
-      tree[rel] = fs::file_size(e.path()) > (1 << 20) ? "big:" + std::to_string(fs::file_size(e.path()))
-                                                        : "file:" + ReadFile(e.path().string());
+      tree[rel] = fs::file_size(e.path()) > (1 << 20)
+                      ? "big:" + std::to_string(fs::file_size(e.path()))
+                      : "file:" + ReadFile(e.path().string());
     } else {
       tree[rel] = fs::is_directory(st) ? "dir" : "other";
     }
@@ -181,7 +182,8 @@ class ExtractFormatsTest : public ExtractTest {
     return {
         {"zip", "DESC.ZIP",
          [](ExtractFormatsTest*, const std::string& diz) {
-           return archive::ZipBytes({ZipFile("README.TXT", "readme\r\n"), ZipFile("DOCS/FILE_ID.DIZ", "folder\r\n"),
+           return archive::ZipBytes({ZipFile("README.TXT", "readme\r\n"),
+                                     ZipFile("DOCS/FILE_ID.DIZ", "folder\r\n"),
                                      ZipFile("FILE_ID.DIZ", diz)});
          }},
         {"lha", "DESC.LZH",
@@ -190,7 +192,9 @@ class ExtractFormatsTest : public ExtractTest {
          }},
         {"arj", "DESC.ARJ",
          [](ExtractFormatsTest* t, const std::string& diz) {
-           return t->Arj({{"DOCS/FILE_ID.DIZ", "folder\r\n"}, {"README.TXT", "readme\r\n"}, {"FILE_ID.DIZ", diz}});
+           return t->Arj({{"DOCS/FILE_ID.DIZ", "folder\r\n"},
+                          {"README.TXT", "readme\r\n"},
+                          {"FILE_ID.DIZ", diz}});
          }},
         {"arc", "DESC.ARC",
          [](ExtractFormatsTest*, const std::string& diz) {
@@ -210,8 +214,10 @@ TEST_F(ExtractFormatsTest, TheTextIsStoredByTheLineRules) {
   const std::vector<TextCase> texts = {
       {"CR LF lines", "AB\r\nCD\r\n", "AB\rCD\r", 6},
       {"a final empty line lies outside the text", "AB\r\nCD\r\n\r\n", "AB\rCD\r\r", 6},
-      {"a 75-character line keeps 60", std::string(75, 'x') + "\r\nend\r\n", std::string(60, 'x') + "\rend\r", 65},
-      {"an inner empty line, LF alone, Ctrl-Z", "one\r\n\r\nlf\nonly\r\n\x1Alost\r\n", "one\r\rlf\nonly\r", 13},
+      {"a 75-character line keeps 60", std::string(75, 'x') + "\r\nend\r\n",
+       std::string(60, 'x') + "\rend\r", 65},
+      {"an inner empty line, LF alone, Ctrl-Z", "one\r\n\r\nlf\nonly\r\n\x1Alost\r\n",
+       "one\r\rlf\nonly\r", 13},
   };
   for (const Packer& packer : Packers()) {
     for (const TextCase& text : texts) {
@@ -248,25 +254,33 @@ TEST_F(ExtractFormatsTest, TwoCallsStoreTheTextTwice) {
 }
 
 TEST_F(ExtractFormatsTest, ALowerCaseNameIsFoundAndTheFirstOfTwoIsTaken) {
-  ExpectStored(Put("LOW.ZIP", archive::ZipBytes({ZipFile("file_id.diz", "low\r\n"), ZipFile("FILE_ID.DIZ", "up\r\n")})),
+  ExpectStored(Put("LOW.ZIP", archive::ZipBytes({ZipFile("file_id.diz", "low\r\n"),
+                                                 ZipFile("FILE_ID.DIZ", "up\r\n")})),
                "low\r", 4);
-  ExpectStored(Put("LOW.LHA", archive::LhaBytes({{"file_id.diz", "low\r\n"}, {"FILE_ID.DIZ", "up\r\n"}})), "low\r", 4);
+  ExpectStored(
+      Put("LOW.LHA", archive::LhaBytes({{"file_id.diz", "low\r\n"}, {"FILE_ID.DIZ", "up\r\n"}})),
+      "low\r", 4);
   ExpectStored(Put("LOW.ARJ", Arj({{"file_id.diz", "low\r\n"}})), "low\r", 4);
-  ExpectStored(Put("LOW.ARC", archive::ArcBytes({{"file_id.diz", "low\r\n"}, {"FILE_ID.DIZ", "up\r\n"}})), "low\r", 4);
+  ExpectStored(
+      Put("LOW.ARC", archive::ArcBytes({{"file_id.diz", "low\r\n"}, {"FILE_ID.DIZ", "up\r\n"}})),
+      "low\r", 4);
   // nomarch unpacks every member of the name; the first one's bytes count.
-  ExpectStored(Put("TWO.ARC", archive::ArcBytes({{"FILE_ID.DIZ", "first\r\n"}, {"FILE_ID.DIZ", "second\r\n"}})),
+  ExpectStored(Put("TWO.ARC", archive::ArcBytes(
+                                  {{"FILE_ID.DIZ", "first\r\n"}, {"FILE_ID.DIZ", "second\r\n"}})),
                "first\r", 6);
 
   // arj would unpack both and keep the last.
   archive::ArjArchive first = archive::SplitArj(Arj({{"FILE_ID.DIZ", "first\r\n"}}));
-  archive::ArjArchive second = archive::SplitArj(Arj({{"FILE_ID.DIZ", "second\r\n"}, {"file_id.diz", "third\r\n"}}));
+  archive::ArjArchive second =
+      archive::SplitArj(Arj({{"FILE_ID.DIZ", "second\r\n"}, {"file_id.diz", "third\r\n"}}));
   first.members.insert(first.members.end(), second.members.begin(), second.members.end());
   ExpectStored(Put("TWO.ARJ", first.Bytes()), "first\r", 6);
 }
 
 TEST_F(ExtractFormatsTest, ArchivesMadeByRealArchivers) {
-  const std::string stored = "QFX SAMPLE UPLOAD v1.0 - a test archive\r" + std::string(60, '=') + "\r" +
-                             "line two line two line two line two\r" + "line two line two line two line two\r\r";
+  const std::string stored = "QFX SAMPLE UPLOAD v1.0 - a test archive\r" + std::string(60, '=') +
+                             "\r" + "line two line two line two line two\r" +
+                             "line two line two line two line two\r\r";
   for (const char* name : {"DESC1.LZH", "DESC2.LHA", "DESC.ARC"}) {
     SCOPED_TRACE(name);
     ExpectStored(Put(name, ReadFile(std::string(QFX_TEST_DATA) + "/" + name)), stored,
@@ -358,10 +372,12 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
   for (int i = 0; i < 6000; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
   const std::string secret_path = root_ / "SECRET.TXT";
 
-  std::string zip = archive::ZipBytes({ZipFile("README.TXT", std::string(3000, 'r')), ZipFile("FILE_ID.DIZ", "x\r\n")});
+  std::string zip = archive::ZipBytes(
+      {ZipFile("README.TXT", std::string(3000, 'r')), ZipFile("FILE_ID.DIZ", "x\r\n")});
   std::string zip_device = archive::ZipBytes({ZipFile("FILE_ID.DIZ", "device\r\n")});
   archive::SetZipMode(zip_device, "FILE_ID.DIZ", 0020644);
-  std::string lha = archive::LhaBytes({{"README.TXT", std::string(3000, 'r')}, {"FILE_ID.DIZ", "x\r\n"}});
+  std::string lha =
+      archive::LhaBytes({{"README.TXT", std::string(3000, 'r')}, {"FILE_ID.DIZ", "x\r\n"}});
   std::string lha_huge = archive::LhaBytes({{"FILE_ID.DIZ", "small\r\n"}});
   lha_huge[7] = lha_huge[8] = lha_huge[9] = lha_huge[10] = '\xFF';  // a packed size of 4 GiB
 
@@ -373,7 +389,8 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
   fs::create_symlink(secret_path, link_stage + "/FILE_ID.DIZ");
   std::string arj_secret = archive::ArjPack(link_stage, {"-a1"}, {"FILE_ID.DIZ"});
   archive::ArjArchive arj_link_first = archive::SplitArj(arj_passwd);
-  arj_link_first.members.push_back(archive::SplitArj(Arj({{"FILE_ID.DIZ", "regular\r\n"}})).members[0]);
+  arj_link_first.members.push_back(
+      archive::SplitArj(Arj({{"FILE_ID.DIZ", "regular\r\n"}})).members[0]);
   std::string hard_stage = Stage({{"SECRET.TXT", kSecret}});
   fs::create_hard_link(hard_stage + "/SECRET.TXT", hard_stage + "/FILE_ID.DIZ");
   std::string arj_hard = archive::ArjPack(hard_stage, {"-a1"}, {"SECRET.TXT", "FILE_ID.DIZ"});
@@ -391,14 +408,18 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
   archive::RenameArjMember(arj_abs.members[0], tmp_ + "/FILE_ID.DIZ");
   archive::ArjArchive arj_volume = archive::SplitArj(Arj({{"FILE_ID.DIZ", "part one\r\n"}}));
   archive::SetArjFlags(arj_volume.members[0], 0x10 | 0x04);
-  archive::ArjArchive arj_bad_crc = archive::SplitArj(Arj({{"FILE_ID.DIZ", "to be spoilt\r\n"}}, {"-m0"}));
+  archive::ArjArchive arj_bad_crc =
+      archive::SplitArj(Arj({{"FILE_ID.DIZ", "to be spoilt\r\n"}}, {"-m0"}));
   arj_bad_crc.members[0][arj_bad_crc.members[0].size() - 3] ^= 0x20;
 
-  std::string arc = archive::ArcBytes({{"README.TXT", std::string(3000, 'r')}, {"FILE_ID.DIZ", "x\r\n"}});
+  std::string arc =
+      archive::ArcBytes({{"README.TXT", std::string(3000, 'r')}, {"FILE_ID.DIZ", "x\r\n"}});
   std::string arc_bad_crc = archive::ArcBytes({{"FILE_ID.DIZ", "to be spoilt\r\n"}});
   arc_bad_crc[arc_bad_crc.size() - 5] ^= 0x20;
-  std::string arc_folder = archive::ArcBytes({{"DOCS", archive::ArcBytes({{"FILE_ID.DIZ", "inner\r\n"}}), 30}});
-  std::string arc_dir_first = archive::ArcBytes({{"FILE_ID.DIZ", archive::ArcBytes({}), 30}, {"FILE_ID.DIZ", "file\r\n"}});
+  std::string arc_folder =
+      archive::ArcBytes({{"DOCS", archive::ArcBytes({{"FILE_ID.DIZ", "inner\r\n"}}), 30}});
+  std::string arc_dir_first =
+      archive::ArcBytes({{"FILE_ID.DIZ", archive::ArcBytes({}), 30}, {"FILE_ID.DIZ", "file\r\n"}});
   std::string arc_huge = archive::ArcBytes({{"FILE_ID.DIZ", "small\r\n", 2, 0xFFFFFFFF}});
 
   struct Case {
@@ -407,21 +428,29 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
     std::string bytes;
   };
   std::vector<Case> cases = {
-      {"zip, a link to /etc/passwd", "A.ZIP", archive::ZipBytes({archive::ZipLink("FILE_ID.DIZ", "/etc/passwd")})},
-      {"zip, a link to a file outside", "A.ZIP", archive::ZipBytes({archive::ZipLink("FILE_ID.DIZ", secret_path)})},
+      {"zip, a link to /etc/passwd", "A.ZIP",
+       archive::ZipBytes({archive::ZipLink("FILE_ID.DIZ", "/etc/passwd")})},
+      {"zip, a link to a file outside", "A.ZIP",
+       archive::ZipBytes({archive::ZipLink("FILE_ID.DIZ", secret_path)})},
       {"zip, a link, then a regular one", "A.ZIP",
-       archive::ZipBytes({archive::ZipLink("FILE_ID.DIZ", secret_path), ZipFile("FILE_ID.DIZ", "regular\r\n")})},
+       archive::ZipBytes(
+           {archive::ZipLink("FILE_ID.DIZ", secret_path), ZipFile("FILE_ID.DIZ", "regular\r\n")})},
       {"zip, a directory", "A.ZIP", archive::ZipBytes({archive::ZipDirectory("FILE_ID.DIZ/")})},
       {"zip, a device", "A.ZIP", zip_device},
       {"zip, ../ and absolute names", "A.ZIP",
-       archive::ZipBytes({ZipFile("../FILE_ID.DIZ", "up\r\n"), ZipFile(tmp_ + "/FILE_ID.DIZ", "abs\r\n")})},
-      {"zip, in a folder only", "A.ZIP", archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "inner\r\n")})},
-      {"zip, encrypted", "A.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret\r\n")}, "password")},
+       archive::ZipBytes(
+           {ZipFile("../FILE_ID.DIZ", "up\r\n"), ZipFile(tmp_ + "/FILE_ID.DIZ", "abs\r\n")})},
+      {"zip, in a folder only", "A.ZIP",
+       archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "inner\r\n")})},
+      {"zip, encrypted", "A.ZIP",
+       archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret\r\n")}, "password")},
       {"zip, cut short", "A.ZIP", zip.substr(0, zip.size() - 40)},
       {"zip, random bytes", "A.ZIP", random},
-      {"lha, a link to /etc/passwd", "A.LZH", archive::LhaBytes({{"FILE_ID.DIZ|/etc/passwd", "", 0120777}})},
+      {"lha, a link to /etc/passwd", "A.LZH",
+       archive::LhaBytes({{"FILE_ID.DIZ|/etc/passwd", "", 0120777}})},
       {"lha, a link, then a regular one", "A.LZH",
-       archive::LhaBytes({{"FILE_ID.DIZ|" + secret_path, "", 0120777}, {"FILE_ID.DIZ", "regular\r\n"}})},
+       archive::LhaBytes(
+           {{"FILE_ID.DIZ|" + secret_path, "", 0120777}, {"FILE_ID.DIZ", "regular\r\n"}})},
       {"lha, a directory", "A.LZH", archive::LhaBytes({{"FILE_ID.DIZ/", "", -1, "-lhd-"}})},
       {"lha, ../ and absolute names", "A.LZH",
        archive::LhaBytes({{"../FILE_ID.DIZ", "up\r\n"}, {tmp_ + "/FILE_ID.DIZ", "abs\r\n"}})},
@@ -454,7 +483,8 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
   if (::geteuid() == 0) {
     std::string dev_stage = Stage();
     ASSERT_EQ(::mknod((dev_stage + "/FILE_ID.DIZ").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
-    cases.push_back({"arj, a device", "A.ARJ", archive::ArjPack(dev_stage, {"-a1"}, {"FILE_ID.DIZ"})});
+    cases.push_back(
+        {"arj, a device", "A.ARJ", archive::ArjPack(dev_stage, {"-a1"}, {"FILE_ID.DIZ"})});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -469,14 +499,17 @@ TEST_F(ExtractTest, HostileArchivesGiveNoDescription) {
 TEST_F(ExtractTest, OnlyTheOneMemberIsUnpacked) {
   // Beside the description, members that would land outside or on the
   // link to the archive itself.
-  archive::ArjArchive arj = archive::SplitArj(
-      Arj({{"ESCAPE1.TXT", "up\r\n"}, {"ESCAPE2.TXT", "abs\r\n"}, {"ESCAPE3.TXT", "self\r\n"}, {"FILE_ID.DIZ", "ok\r\n"},
-           {"ESCAPE4.TXT", "up\r\n"}}));
+  archive::ArjArchive arj = archive::SplitArj(Arj({{"ESCAPE1.TXT", "up\r\n"},
+                                                   {"ESCAPE2.TXT", "abs\r\n"},
+                                                   {"ESCAPE3.TXT", "self\r\n"},
+                                                   {"FILE_ID.DIZ", "ok\r\n"},
+                                                   {"ESCAPE4.TXT", "up\r\n"}}));
   archive::RenameArjMember(arj.members[0], "../ESCAPE1.TXT");
   archive::RenameArjMember(arj.members[1], root_ / "ESCAPE2.TXT");
   archive::RenameArjMember(arj.members[2], "archive.arj");
   archive::RenameArjMember(arj.members[4], "../../ESCAPE4.TXT");
-  std::string arc = archive::ArcBytes({{"../ESCAPE1", "up\r\n"}, {"archive.arc", "self\r\n"}, {"FILE_ID.DIZ", "ok\r\n"}});
+  std::string arc = archive::ArcBytes(
+      {{"../ESCAPE1", "up\r\n"}, {"archive.arc", "self\r\n"}, {"FILE_ID.DIZ", "ok\r\n"}});
   for (const auto& [name, bytes] : {std::pair{"ESC.ARJ", arj.Bytes()}, std::pair{"ESC.ARC", arc}}) {
     SCOPED_TRACE(name);
     std::string path = Put(name, bytes);
@@ -496,13 +529,15 @@ TEST_F(ExtractTest, AnArjTypeOfFileOverALinkHeaderReadsNoLink) {
   // for an outside file is refused.
   std::string hard_stage = Stage({{"SECRET.TXT", kSecret}});
   fs::create_hard_link(hard_stage + "/SECRET.TXT", hard_stage + "/FILE_ID.DIZ");
-  archive::ArjArchive hard = archive::SplitArj(archive::ArjPack(hard_stage, {"-a1"}, {"SECRET.TXT", "FILE_ID.DIZ"}));
+  archive::ArjArchive hard =
+      archive::SplitArj(archive::ArjPack(hard_stage, {"-a1"}, {"SECRET.TXT", "FILE_ID.DIZ"}));
   hard.members.erase(hard.members.begin());
   archive::SetArjType(hard.members[0], 0);
   archive::SetArjExtended(hard.members[0], std::string("U\0*/etc/passwd", 14));
   archive::ArjArchive soft = archive::SplitArj(Arj({{"FILE_ID.DIZ", ""}}));
   archive::SetArjExtended(soft.members[0], std::string("U\0K", 3) + root_ / "SECRET.TXT");
-  for (const auto& [name, bytes] : {std::pair{"HARD.ARJ", hard.Bytes()}, std::pair{"SOFT.ARJ", soft.Bytes()}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{"HARD.ARJ", hard.Bytes()}, std::pair{"SOFT.ARJ", soft.Bytes()}}) {
     SCOPED_TRACE(name);
     ResetStore();
     VerbosePlace place = Extract(Put(name, bytes));
@@ -528,7 +563,8 @@ TEST_F(ExtractTest, AHugeMemberGivesABoundedText) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"zip, 64 MiB", "BIG.ZIP", archive::ZipBytes({archive::ZipRepeated("FILE_ID.DIZ", line, (64 << 20) / line.size())})},
+      {"zip, 64 MiB", "BIG.ZIP",
+       archive::ZipBytes({archive::ZipRepeated("FILE_ID.DIZ", line, (64 << 20) / line.size())})},
       {"lha, 6 MiB", "BIG.LZH", archive::LhaBytes({{"FILE_ID.DIZ", big}})},
       {"arj, 6 MiB", "BIG.ARJ", archive::ArjPack(arj_stage, {}, {"FILE_ID.DIZ"})},
       {"arc, 6 MiB", "BIG.ARC", archive::ArcBytes({{"FILE_ID.DIZ", big}})},
@@ -540,7 +576,8 @@ TEST_F(ExtractTest, AHugeMemberGivesABoundedText) {
 
   // arj told the member is 4 GiB unpacks it until the file limit stops
   // it: at most the bounded text of what it wrote, and nothing left.
-  archive::ArjArchive lying = archive::SplitArj(Arj({{"FILE_ID.DIZ", "small\r\n" + std::string(2000, 'q')}}));
+  archive::ArjArchive lying =
+      archive::SplitArj(Arj({{"FILE_ID.DIZ", "small\r\n" + std::string(2000, 'q')}}));
   archive::SetArjOriginalSize(lying.members[0], 0xFFFFFFFF);
   ResetStore();
   VerbosePlace place = Extract(Put("LYING.ARJ", lying.Bytes()));
@@ -562,7 +599,8 @@ TEST_F(ExtractTest, AMissingArchiverIsNoDescription) {
 }
 
 TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
-  std::string arj = Put("DESC.ARJ", Arj({{"README.TXT", std::string(5000, 'r')}, {"FILE_ID.DIZ", "arj\r\n"}}));
+  std::string arj =
+      Put("DESC.ARJ", Arj({{"README.TXT", std::string(5000, 'r')}, {"FILE_ID.DIZ", "arj\r\n"}}));
   std::string zip = Put("DESC.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", "zip\r\n")}));
   struct Case {
     std::string path;
@@ -570,9 +608,12 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
     Fault fault;
   };
   const std::vector<Case> cases = {
-      {arj, DiskOp::kOpen, Fault::Open(5)},       {arj, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
-      {arj, DiskOp::kSize, Fault::Of(FaultKind::kSizeError)}, {arj, DiskOp::kHostPath, Fault::Of(FaultKind::kNotFound)},
-      {zip, DiskOp::kOpen, Fault::Open(2)},       {zip, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
+      {arj, DiskOp::kOpen, Fault::Open(5)},
+      {arj, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
+      {arj, DiskOp::kSize, Fault::Of(FaultKind::kSizeError)},
+      {arj, DiskOp::kHostPath, Fault::Of(FaultKind::kNotFound)},
+      {zip, DiskOp::kOpen, Fault::Open(2)},
+      {zip, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
   };
   for (const Case& c : cases) {
     FaultyDisk faulty(disk_);

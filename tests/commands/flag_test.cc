@@ -1,13 +1,12 @@
 #include "commands/flag.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <map>
 #include <memory>
 #include <ostream>
-
-#include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
 #include "store/day_number.h"
@@ -20,11 +19,11 @@
 namespace qfx {
 namespace {
 
+using testkit::kBanner;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using testkit::SameRecords;
 using testkit::SmallBoard;
-using testkit::kBanner;
 namespace at = testkit::at;
 
 const std::string kGamesHeader = "GAMES FILES\\GAMES\\ - ";
@@ -124,25 +123,25 @@ TEST_P(FlagTokenTest, SetsAndClears) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, FlagTokenTest,
-    ::testing::Values(TokenCase{{}, 0x09, 0x09}, TokenCase{{"+F"}, 0x09, 0x29}, TokenCase{{"+V"}, 0x08, 0x09},
-                      TokenCase{{"+H"}, 0x01, 0x09}, TokenCase{{"+R"}, 0x01, 0x05}, TokenCase{{"+O"}, 0x01, 0x03},
-                      TokenCase{{"+P"}, 0x01, 0x11}, TokenCase{{"-F"}, 0x3F, 0x1F}, TokenCase{{"-V"}, 0x3F, 0x3E},
-                      TokenCase{{"-H"}, 0x3F, 0x37}, TokenCase{{"-R"}, 0x3F, 0x3B}, TokenCase{{"-O"}, 0x3F, 0x3D},
-                      TokenCase{{"-P"}, 0x3F, 0x2F},
-                      // The last token naming a flag decides.
-                      TokenCase{{"+F", "-F"}, 0x29, 0x09}, TokenCase{{"-V", "+V"}, 0x08, 0x09},
-                      TokenCase{{"-F", "+F"}, 0x00, 0x20}, TokenCase{{"+Hatched", "-hidden"}, 0x09, 0x01},
-                      // Only the second character counts, in either case.
-                      TokenCase{{"+free"}, 0x09, 0x29}, TokenCase{{"+h"}, 0x01, 0x09}, TokenCase{{"-v"}, 0x09, 0x08},
-                      TokenCase{{"+r", "+o", "+p"}, 0x00, 0x16},
-                      // Unknown letters and bare signs change nothing.
-                      TokenCase{{"+Z"}, 0x09, 0x09}, TokenCase{{"+"}, 0x09, 0x09}, TokenCase{{"-"}, 0x09, 0x09},
-                      TokenCase{{"-Z", "+1", "+-"}, 0x09, 0x09},
-                      // Bits 6 and 7 name no flag and stay as they were.
-                      TokenCase{{"+V", "+O", "+R", "+H", "+P", "+F"}, 0x00, 0x3F},
-                      TokenCase{{"-V", "-O", "-R", "-H", "-P", "-F"}, 0xFF, 0xC0},
-                      TokenCase{{"+F"}, 0xC0, 0xE0}, TokenCase{{"+V", "-H"}, 0x48, 0x41},
-                      TokenCase{{}, 0x80, 0x80}));
+    ::testing::Values(
+        TokenCase{{}, 0x09, 0x09}, TokenCase{{"+F"}, 0x09, 0x29}, TokenCase{{"+V"}, 0x08, 0x09},
+        TokenCase{{"+H"}, 0x01, 0x09}, TokenCase{{"+R"}, 0x01, 0x05}, TokenCase{{"+O"}, 0x01, 0x03},
+        TokenCase{{"+P"}, 0x01, 0x11}, TokenCase{{"-F"}, 0x3F, 0x1F}, TokenCase{{"-V"}, 0x3F, 0x3E},
+        TokenCase{{"-H"}, 0x3F, 0x37}, TokenCase{{"-R"}, 0x3F, 0x3B}, TokenCase{{"-O"}, 0x3F, 0x3D},
+        TokenCase{{"-P"}, 0x3F, 0x2F},
+        // The last token naming a flag decides.
+        TokenCase{{"+F", "-F"}, 0x29, 0x09}, TokenCase{{"-V", "+V"}, 0x08, 0x09},
+        TokenCase{{"-F", "+F"}, 0x00, 0x20}, TokenCase{{"+Hatched", "-hidden"}, 0x09, 0x01},
+        // Only the second character counts, in either case.
+        TokenCase{{"+free"}, 0x09, 0x29}, TokenCase{{"+h"}, 0x01, 0x09},
+        TokenCase{{"-v"}, 0x09, 0x08}, TokenCase{{"+r", "+o", "+p"}, 0x00, 0x16},
+        // Unknown letters and bare signs change nothing.
+        TokenCase{{"+Z"}, 0x09, 0x09}, TokenCase{{"+"}, 0x09, 0x09}, TokenCase{{"-"}, 0x09, 0x09},
+        TokenCase{{"-Z", "+1", "+-"}, 0x09, 0x09},
+        // Bits 6 and 7 name no flag and stay as they were.
+        TokenCase{{"+V", "+O", "+R", "+H", "+P", "+F"}, 0x00, 0x3F},
+        TokenCase{{"-V", "-O", "-R", "-H", "-P", "-F"}, 0xFF, 0xC0}, TokenCase{{"+F"}, 0xC0, 0xE0},
+        TokenCase{{"+V", "-H"}, 0x48, 0x41}, TokenCase{{}, 0x80, 0x80}));
 
 TEST_F(FlagTest, AreaBeforeTheTokensIsRewrittenUnchanged) {
   WriteAreas();
@@ -150,8 +149,9 @@ TEST_F(FlagTest, AreaBeforeTheTokensIsRewrittenUnchanged) {
   testkit::WriteWatchDisk disk(real);
   RunResult run = Flag({"GAMES", "+F", "UTILS"}, disk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x21) + "\r\n2 Files refreshed\r\n" +
-                            kUtilsHeader + PkzipShown(0x34) + "\r\n1 Files refreshed\r\n");
+  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x21) +
+                            "\r\n2 Files refreshed\r\n" + kUtilsHeader + PkzipShown(0x34) +
+                            "\r\n1 Files refreshed\r\n");
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(), Tetris()})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::EntryBytes(Pkzip(0x34))));
   EXPECT_EQ(disk.OffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
@@ -162,11 +162,14 @@ TEST_F(FlagTest, EachAreaTakesTheTokensBeforeIt) {
   WriteAreas();
   RunResult run = Flag({"+F", "GAMES", "-F", "UTILS", "+O", "GAMES"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x29) + TetrisShown(0x21) + "\r\n2 Files refreshed\r\n" +
-                            kUtilsHeader + PkzipShown(0x14) + "\r\n1 Files refreshed\r\n" +
+  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x29) + TetrisShown(0x21) +
+                            "\r\n2 Files refreshed\r\n" + kUtilsHeader + PkzipShown(0x14) +
+                            "\r\n1 Files refreshed\r\n" +
                             // The sets live on: -F still holds for the second GAMES.
-                            kGamesHeader + DoomShown(0x0B) + TetrisShown(0x03) + "\r\n2 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x0B), Tetris(0x03)})));
+                            kGamesHeader + DoomShown(0x0B) + TetrisShown(0x03) +
+                            "\r\n2 Files refreshed\r\n");
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x0B), Tetris(0x03)})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::EntryBytes(Pkzip(0x14))));
 }
 
@@ -174,17 +177,19 @@ TEST_F(FlagTest, FreeOnUtilsOnly) {
   WriteAreas();
   RunResult run = Flag({"+F", "GAMES", "-F", "UTILS"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x29), Tetris(0x21)})));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x29), Tetris(0x21)})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::EntryBytes(Pkzip(0x14))));
 }
 
 // No area on the command line: nothing after the banner, no file touched.
-class FlagNoAreaTest : public FlagTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class FlagNoAreaTest : public FlagTest,
+                       public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(FlagNoAreaTest, ChangesNothing) {
   WriteAreas();
-  const std::vector<std::string> files = {"QF.DAT", "DATA/FBASES.DAT", "DATA/VERBOSE.DAT", "DIRS/GAMES.DIR",
-                                          "DIRS/UTILS.DIR"};
+  const std::vector<std::string> files = {"QF.DAT", "DATA/FBASES.DAT", "DATA/VERBOSE.DAT",
+                                          "DIRS/GAMES.DIR", "DIRS/UTILS.DIR"};
   std::map<std::string, std::string> bytes;
   for (const std::string& f : files) {
     testkit::SetModTime(board_.dir / f, testkit::UtcTime(1999, 1, 2));
@@ -200,13 +205,16 @@ TEST_P(FlagNoAreaTest, ChangesNothing) {
   EXPECT_EQ(disk.CountOf(DiskOp::kOpen, "QFX-ANNOUNCE.TXT"), 0) << disk.LogText();
   for (const std::string& f : files) {
     EXPECT_EQ(board::ReadFile(board_.dir / f), bytes[f]) << f;
-    EXPECT_TRUE(testkit::SameTime(testkit::ModTime(board_.dir / f), {testkit::UtcTime(1999, 1, 2), 0})) << f;
+    EXPECT_TRUE(
+        testkit::SameTime(testkit::ModTime(board_.dir / f), {testkit::UtcTime(1999, 1, 2), 0}))
+        << f;
   }
   EXPECT_FALSE(board::FileExists(board_.dir / "QFX-ANNOUNCE.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, FlagNoAreaTest,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"+F", "-V", "+Z"},
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"+F", "-V", "+Z"},
                                            std::vector<std::string>{"/q", "/a", "/d"},
                                            std::vector<std::string>{"+F", "/q", "-", "+"}));
 
@@ -214,7 +222,8 @@ TEST_F(FlagTest, QuietShowsHeaderAndCountOnly) {
   WriteAreas();
   RunResult run = Flag({"GAMES", "/q", "+P", "UTILS"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesHeader + "\r\n2 Files refreshed\r\n" + kUtilsHeader + "\r\n1 Files refreshed\r\n");
+  EXPECT_EQ(run.output, kBanner + kGamesHeader + "\r\n2 Files refreshed\r\n" + kUtilsHeader +
+                            "\r\n1 Files refreshed\r\n");
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(), Tetris()})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::EntryBytes(Pkzip(0x14))));
 }
@@ -227,8 +236,10 @@ TEST_F(FlagTest, UnknownAreaIsNamedAsTypedAndKnownOnesInUpperCase) {
                             "nosuch does not exist as a file area\r\n"
                             "NoSuchLongName does not exist as a file area\r\n"
                             "gamesXYZW does not exist as a file area\r\n" +
-                            kGamesHeader + DoomShown(0x29) + TetrisShown(0x21) + "\r\n2 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x29), Tetris(0x21)})));
+                            kGamesHeader + DoomShown(0x29) + TetrisShown(0x21) +
+                            "\r\n2 Files refreshed\r\n");
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x29), Tetris(0x21)})));
 }
 
 TEST_F(FlagTest, OverlongLowerCaseNameFindsTheArea) {
@@ -266,9 +277,11 @@ TEST_F(FlagTest, EveryByteButTheSixFlagsIsKept) {
   RunResult run = Flag({"-V", "+P", "+O", "-F", "GAMES"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, kBanner + kGamesHeader +
-                            "\r\nGARBAGE1.ZIP          -5 bytes  -2147483648 pts  -1 dl'ed  " + DayText(INT32_MIN) +
-                            "  Off Pro \r\n    User #-7, " + std::string(35, 'U') + " on " + DayText(INT32_MIN) + "/" +
-                            DayText(INT32_MAX) + "\r\n    Short\r\n" + DoomShown(0x12) + "\r\n2 Files refreshed\r\n");
+                            "\r\nGARBAGE1.ZIP          -5 bytes  -2147483648 pts  -1 dl'ed  " +
+                            DayText(INT32_MIN) + "  Off Pro \r\n    User #-7, " +
+                            std::string(35, 'U') + " on " + DayText(INT32_MIN) + "/" +
+                            DayText(INT32_MAX) + "\r\n    Short\r\n" + DoomShown(0x12) +
+                            "\r\n2 Files refreshed\r\n");
   std::string expected = odd + plain;
   expected[at::kFlags] = static_cast<char>(0x92);
   expected[150 + at::kFlags] = static_cast<char>(0x52);
@@ -290,8 +303,10 @@ TEST_F(FlagTest, TrailingFragmentIsNeitherReadNorWritten) {
   testkit::WriteWatchDisk disk(real);
   RunResult run = Flag({"+H", "GAMES"}, disk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x29) + "\r\n2 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x09), Tetris(0x29)}) + fragment));
+  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x29) +
+                            "\r\n2 Files refreshed\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Doom(0x09), Tetris(0x29)}) + fragment));
   EXPECT_EQ(disk.OffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
 }
 
@@ -328,7 +343,8 @@ TEST_F(FlagTest, MoreThan32767RecordsAreAllFlaggedAndCountedTrue) {
   RunResult run = Flag({"/q", "+P", "GAMES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesHeader + "\r\n32769 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes(std::vector<FileEntry>(kRecords, Tetris(0x11)))));
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes(std::vector<FileEntry>(kRecords, Tetris(0x11)))));
 }
 
 // A failed write: earlier records carry the change, later ones are as they were.
@@ -343,15 +359,17 @@ TEST_P(FlagWriteFaultTest, StopsWith101KeepingEarlierRecords) {
   RunResult run = Flag({"+F", "GAMES"}, disk);
   EXPECT_EQ(run.status, 101);
   // The third record is shown before its write fails.
-  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x21) + TetrisShown(0x21) + PkzipShown(0x21) +
-                            "Runtime error 101 at write DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x21) + TetrisShown(0x21) +
+                            PkzipShown(0x21) + "Runtime error 101 at write DIRS\\GAMES.DIR.\r\n");
   // A short write of 13 bytes stops just before the flags byte.
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(0x21), Tetris(0x21), Pkzip(0x01),
-                                                                          Doom(0x41)})));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"),
+                  board::DirectoryBytes({Doom(0x21), Tetris(0x21), Pkzip(0x01), Doom(0x41)})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FlagWriteFaultTest,
-                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError),
+                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite,
+                                           FaultKind::kSeekError),
                          [](const ::testing::TestParamInfo<FaultKind>& info) {
                            return info.param == FaultKind::kWriteError   ? std::string("WriteError")
                                   : info.param == FaultKind::kShortWrite ? std::string("ShortWrite")

@@ -41,10 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The name is cut before anyone looks for the file.
         SplitCase{"NameCutTo12", "VERYLONGNAME.ZIP Desc", "VERYLONGNAME", "IP Desc"},
         SplitCase{"DescriptionCutTo60", "A.ZIP         " + k70, "A.ZIP", k70.substr(0, 60)},
-        SplitCase{"LeadingSpacesOfDescriptionKept", "A.ZIP            Indented", "A.ZIP", "   Indented"},
+        SplitCase{"LeadingSpacesOfDescriptionKept", "A.ZIP            Indented", "A.ZIP",
+                  "   Indented"},
         SplitCase{"TrailingSpacesOfDescriptionKept", "A.ZIP         x  ", "A.ZIP", "x  "},
         // The description always begins at column 15.
-        SplitCase{"SevenCharNameLosesSixOfTheText", "GAME123 Description text", "GAME123", "ption text"},
+        SplitCase{"SevenCharNameLosesSixOfTheText", "GAME123 Description text", "GAME123",
+                  "ption text"},
         SplitCase{"FourteenCharsGiveEmptyDescription", "FOO.ZIP       ", "FOO.ZIP", ""},
         SplitCase{"ShortLineGivesEmptyDescription", "FOO.ZIP Short", "FOO.ZIP", ""},
         SplitCase{"FifteenCharsGiveOne", "FOO.ZIP       Z", "FOO.ZIP", "Z"}),

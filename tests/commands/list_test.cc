@@ -1,10 +1,9 @@
 #include "commands/list.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
@@ -14,15 +13,17 @@
 namespace qfx {
 namespace {
 
+using testkit::kBanner;
 using testkit::RunInProcess;
 using testkit::RunResult;
-using testkit::kBanner;
 
-const std::string kRule = "==============================================================================";
+const std::string kRule =
+    "==============================================================================";
 
 // One area block: the header line, the entries as shown, the count line.
 std::string Block(const std::string& header, const std::string& entries, const std::string& count) {
-  return "\r\n" + kRule + "\r\n" + header + "\r\n\r\n" + entries + count + "\r\n" + kRule + "\r\n\r\n";
+  return "\r\n" + kRule + "\r\n" + header + "\r\n\r\n" + entries + count + "\r\n" + kRule +
+         "\r\n\r\n";
 }
 
 // A record from board::MakeEntry with no description, as ShowEntry shows
@@ -54,7 +55,8 @@ class ListTest : public ::testing::Test {
     board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "");
   }
 
-  void WriteDir(const std::string& file, const std::vector<FileEntry>& entries, const std::string& tail = "") {
+  void WriteDir(const std::string& file, const std::vector<FileEntry>& entries,
+                const std::string& tail = "") {
     board::WriteFile(dir_ / ("DIRS/" + file), board::DirectoryBytes(entries) + tail);
   }
   void WriteConfig(const std::string& text) { board::WriteFile(dir_ / "QFX-LIST.CFG", text); }
@@ -70,11 +72,13 @@ class ListTest : public ::testing::Test {
                  "There are 3 Files in this area totalling 3 Kilobytes.");
   }
   static std::string UtilsBlock() {
-    return Block("File Area #1 Utilities", Shown("ZIP.EXE             1023 bytes     0 pts  0 dl'ed  03-01-1994  "),
+    return Block("File Area #1 Utilities",
+                 Shown("ZIP.EXE             1023 bytes     0 pts  0 dl'ed  03-01-1994  "),
                  "There are 1 Files in this area totalling 0 Kilobytes.");
   }
   void WriteUsualAreas() {
-    WriteDir("GAMES.DIR", {Record("DOOM.ZIP", 1000), Record("QUAKE.ZIP", 2000), Record("PONG.ZIP", 100)});
+    WriteDir("GAMES.DIR",
+             {Record("DOOM.ZIP", 1000), Record("QUAKE.ZIP", 2000), Record("PONG.ZIP", 100)});
     WriteDir("UTILS.DIR", {Record("ZIP.EXE", 1023)});
   }
 
@@ -126,7 +130,8 @@ TEST_F(ListTest, ArgumentsWinOverTheConfigurationFile) {
 TEST_F(ListTest, ConfigurationFileMissingOrNotAFile) {
   WriteUsualAreas();
   const std::string error = kBanner + "Error, could not find QFX-LIST.CFG\r\n";
-  for (auto args : {std::vector<std::string>{"list"}, std::vector<std::string>{"list", "/u", "/f"}}) {
+  for (auto args :
+       {std::vector<std::string>{"list"}, std::vector<std::string>{"list", "/u", "/f"}}) {
     RunResult run = Run(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, error);
@@ -165,7 +170,8 @@ TEST_F(ListTest, NamesAreLookedUpInUpperCaseAndTheFileNamedAsTyped) {
   RunResult run = RunInProcess({"list", "games"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + GamesBlock());
-  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\games.DIR"), disk.calls.end())
+  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\games.DIR"),
+            disk.calls.end())
       << testing::PrintToString(disk.calls);
 
   EXPECT_EQ(Run({"list", "gAmEs"}).output, kBanner + GamesBlock());
@@ -177,23 +183,29 @@ TEST_F(ListTest, LongArgumentCountsByItsFirstEightCharacters) {
   testkit::RecordingDisk disk(real);
   RunResult run = RunInProcess({"list", "verylongname"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + Block("File Area #3 Long Name",
-                                        Shown("LONG.TXT               5 bytes     0 pts  0 dl'ed  03-01-1994  "),
-                                        "There are 1 Files in this area totalling 0 Kilobytes."));
-  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\verylong.DIR"), disk.calls.end())
+  EXPECT_EQ(
+      run.output,
+      kBanner + Block("File Area #3 Long Name",
+                      Shown("LONG.TXT               5 bytes     0 pts  0 dl'ed  03-01-1994  "),
+                      "There are 1 Files in this area totalling 0 Kilobytes."));
+  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\verylong.DIR"),
+            disk.calls.end())
       << testing::PrintToString(disk.calls);
 }
 
 TEST_F(ListTest, UnvalidatedRecordsAreCountedButShownOnlyWithU) {
   WriteDir("GAMES.DIR", {Record("SEEN.ZIP", 3000), Record("HIDDEN.ZIP", 5000, false)});
-  EXPECT_EQ(Run({"list", "GAMES"}).output,
-            kBanner + Block("File Area #0 Games", Shown("SEEN.ZIP            3000 bytes     2 pts  0 dl'ed  03-01-1994  "),
-                            "There are 2 Files in this area totalling 7 Kilobytes."));
-  EXPECT_EQ(Run({"list", "GAMES", "/u", "/f"}).output,
-            kBanner + Block("File Area #0 Games",
-                            Shown("SEEN.ZIP            3000 bytes     2 pts  0 dl'ed  03-01-1994  Val ") +
-                                Shown("HIDDEN.ZIP          5000 bytes     4 pts  0 dl'ed  03-01-1994  "),
-                            "There are 2 Files in this area totalling 7 Kilobytes."));
+  EXPECT_EQ(
+      Run({"list", "GAMES"}).output,
+      kBanner + Block("File Area #0 Games",
+                      Shown("SEEN.ZIP            3000 bytes     2 pts  0 dl'ed  03-01-1994  "),
+                      "There are 2 Files in this area totalling 7 Kilobytes."));
+  EXPECT_EQ(
+      Run({"list", "GAMES", "/u", "/f"}).output,
+      kBanner + Block("File Area #0 Games",
+                      Shown("SEEN.ZIP            3000 bytes     2 pts  0 dl'ed  03-01-1994  Val ") +
+                          Shown("HIDDEN.ZIP          5000 bytes     4 pts  0 dl'ed  03-01-1994  "),
+                      "There are 2 Files in this area totalling 7 Kilobytes."));
 }
 
 TEST_F(ListTest, NothingShownLeavesOneEmptyLineBeforeTheCount) {
@@ -213,19 +225,20 @@ TEST_F(ListTest, OnlyExactConfigurationLinesAreListed) {
   WriteUsualAreas();
   WriteConfig(
       "\r\n"
-      "GAMES\r\n"        // listed
+      "GAMES\r\n"  // listed
       "\r\n"
-      " \r\n"            // a line of a blank
-      "GAMES \r\n"       // trailing blank
-      " UTILS\r\n"       // leading blank
-      "/q\r\n"           // looked up as area /Q, not taken as an option
-      "GAMES\nUTILS\r\n" // a lone line feed is part of the line
+      " \r\n"             // a line of a blank
+      "GAMES \r\n"        // trailing blank
+      " UTILS\r\n"        // leading blank
+      "/q\r\n"            // looked up as area /Q, not taken as an option
+      "GAMES\nUTILS\r\n"  // a lone line feed is part of the line
       "\r\r\n"
-      "utils");          // last line without its end
+      "utils");  // last line without its end
   RunResult run = Run({"list"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + GamesBlock() +
-                            Block("File Area #2 Slash Area", "", "There are 0 Files in this area totalling 0 Kilobytes.") +
+                            Block("File Area #2 Slash Area", "",
+                                  "There are 0 Files in this area totalling 0 Kilobytes.") +
                             UtilsBlock());
 }
 
@@ -254,15 +267,17 @@ TEST_F(ListTest, AnAreaNamedTwiceIsListedTwice) {
 
 TEST_F(ListTest, TrailingFragmentIsNoRecord) {
   WriteDir("GAMES.DIR", {Record("ONE.ZIP", 1024), Record("TWO.ZIP", 2048)}, std::string(149, 'x'));
-  EXPECT_EQ(Run({"list", "GAMES"}).output,
-            kBanner + Block("File Area #0 Games",
-                            Shown("ONE.ZIP             1024 bytes     1 pts  0 dl'ed  03-01-1994  ") +
-                                Shown("TWO.ZIP             2048 bytes     2 pts  0 dl'ed  03-01-1994  "),
-                            "There are 2 Files in this area totalling 3 Kilobytes."));
+  EXPECT_EQ(
+      Run({"list", "GAMES"}).output,
+      kBanner + Block("File Area #0 Games",
+                      Shown("ONE.ZIP             1024 bytes     1 pts  0 dl'ed  03-01-1994  ") +
+                          Shown("TWO.ZIP             2048 bytes     2 pts  0 dl'ed  03-01-1994  "),
+                      "There are 2 Files in this area totalling 3 Kilobytes."));
 }
 
 TEST_F(ListTest, MissingDirectoryFileGivesAnEmptyBlock) {
-  const std::string empty = Block("File Area #0 Games", "", "There are 0 Files in this area totalling 0 Kilobytes.");
+  const std::string empty =
+      Block("File Area #0 Games", "", "There are 0 Files in this area totalling 0 Kilobytes.");
   RunResult run = Run({"list", "GAMES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + empty);
@@ -274,7 +289,8 @@ TEST_F(ListTest, MissingDirectoryFileGivesAnEmptyBlock) {
 
   WriteDir("UTILS.DIR", {});
   EXPECT_EQ(Run({"list", "UTILS"}).output,
-            kBanner + Block("File Area #1 Utilities", "", "There are 0 Files in this area totalling 0 Kilobytes."));
+            kBanner + Block("File Area #1 Utilities", "",
+                            "There are 0 Files in this area totalling 0 Kilobytes."));
 }
 
 TEST_F(ListTest, ReadOnlyDirectoryFileEndsTheRunInsideItsBlock) {
@@ -282,12 +298,13 @@ TEST_F(ListTest, ReadOnlyDirectoryFileEndsTheRunInsideItsBlock) {
   ASSERT_EQ(::chmod((dir_ / "DIRS/GAMES.DIR").c_str(), 0444), 0);
   RunResult run = Run({"list", "UTILS", "games", "UTILS"});
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output, kBanner + UtilsBlock() +
-                            "\r\n"
-                            "==============================================================================\r\n"
-                            "File Area #0 Games\r\n"
-                            "\r\n"
-                            "Runtime error 005 at open DIRS\\games.DIR.\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + UtilsBlock() +
+                "\r\n"
+                "==============================================================================\r\n"
+                "File Area #0 Games\r\n"
+                "\r\n"
+                "Runtime error 005 at open DIRS\\games.DIR.\r\n");
 }
 
 TEST_F(ListTest, MissingCatalogueEndsTheRunAtTheFirstLookUp) {
@@ -336,31 +353,36 @@ TEST_F(ListTest, MoreThan32767RecordsAreAllCounted) {
   RunResult run = Run({"list", "GAMES"});
   EXPECT_EQ(run.status, 0);
   // 39,999 + 1,041 = 41,040 bytes.
-  EXPECT_EQ(run.output,
-            kBanner + Block("File Area #0 Games", Shown("LAST.TXT            1041 bytes     1 pts  0 dl'ed  03-01-1994  "),
-                            "There are 40000 Files in this area totalling 40 Kilobytes."));
+  EXPECT_EQ(
+      run.output,
+      kBanner + Block("File Area #0 Games",
+                      Shown("LAST.TXT            1041 bytes     1 pts  0 dl'ed  03-01-1994  "),
+                      "There are 40000 Files in this area totalling 40 Kilobytes."));
 }
 
 TEST_F(ListTest, ByteTotalsBeyondTwoGibibytes) {
-  WriteDir("GAMES.DIR", {Record("A.ISO", 2000000000), Record("B.ISO", 2000000000), Record("C.ISO", 2000000000),
-                         Record("D.ISO", 2147483647)});
+  WriteDir("GAMES.DIR", {Record("A.ISO", 2000000000), Record("B.ISO", 2000000000),
+                         Record("C.ISO", 2000000000), Record("D.ISO", 2147483647)});
   // 8,147,483,647 bytes: past both 2^31 and 2^32.
-  EXPECT_EQ(Run({"list", "GAMES"}).output,
-            kBanner + Block("File Area #0 Games",
-                            Shown("A.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
-                                Shown("B.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
-                                Shown("C.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
-                                Shown("D.ISO           2147483647 bytes  2097151 pts  0 dl'ed  03-01-1994  "),
-                            "There are 4 Files in this area totalling 7956526 Kilobytes."));
+  EXPECT_EQ(
+      Run({"list", "GAMES"}).output,
+      kBanner +
+          Block("File Area #0 Games",
+                Shown("A.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
+                    Shown("B.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
+                    Shown("C.ISO           2000000000 bytes  1953125 pts  0 dl'ed  03-01-1994  ") +
+                    Shown("D.ISO           2147483647 bytes  2097151 pts  0 dl'ed  03-01-1994  "),
+                "There are 4 Files in this area totalling 7956526 Kilobytes."));
 }
 
 TEST_F(ListTest, NegativeSizesCountAsTheyAre) {
   WriteDir("GAMES.DIR", {Record("ODD.ZIP", -4096), Record("EVEN.ZIP", 1024)});
-  EXPECT_EQ(Run({"list", "GAMES"}).output,
-            kBanner + Block("File Area #0 Games",
-                            Shown("ODD.ZIP            -4096 bytes    -4 pts  0 dl'ed  03-01-1994  ") +
-                                Shown("EVEN.ZIP            1024 bytes     1 pts  0 dl'ed  03-01-1994  "),
-                            "There are 2 Files in this area totalling -3 Kilobytes."));
+  EXPECT_EQ(
+      Run({"list", "GAMES"}).output,
+      kBanner + Block("File Area #0 Games",
+                      Shown("ODD.ZIP            -4096 bytes    -4 pts  0 dl'ed  03-01-1994  ") +
+                          Shown("EVEN.ZIP            1024 bytes     1 pts  0 dl'ed  03-01-1994  "),
+                      "There are 2 Files in this area totalling -3 Kilobytes."));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // refresh reading FILE_ID.DIZ from the archives it finds (no /d).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "store/day_number.h"
 #include "support/archive_builder.h"
@@ -18,18 +17,18 @@ namespace qfx {
 namespace {
 
 using testkit::Doom;
-using testkit::RunInProcess;
-using testkit::RunResult;
-using testkit::SameRecords;
-using testkit::ScopedTimeZone;
-using testkit::SmallBoard;
-using testkit::UtcTime;
 using testkit::kAnnounceHeader;
 using testkit::kBanner;
 using testkit::kGamesProgress;
 using testkit::kGamesSection;
 using testkit::kRule;
 using testkit::kSectionEnd;
+using testkit::RunInProcess;
+using testkit::RunResult;
+using testkit::SameRecords;
+using testkit::ScopedTimeZone;
+using testkit::SmallBoard;
+using testkit::UtcTime;
 
 constexpr CivilDate kToday{7, 4, 2024};
 const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
@@ -75,8 +74,9 @@ class RefreshExtractTest : public ::testing::Test {
 };
 
 TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
-  int32_t size = SizeOf(PutZip("DOOM12.ZIP", {archive::ZipFile("README", "not this one\r\n"),
-                                              archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")}));
+  int32_t size = SizeOf(
+      PutZip("DOOM12.ZIP", {archive::ZipFile("README", "not this one\r\n"),
+                            archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")}));
   board_.WriteDir("GAMES", {Doom()});
   const std::string old_text = SmallBoard::kDoomText;
   const auto new_length = static_cast<uint16_t>(std::strlen(kNewText));
@@ -84,7 +84,8 @@ TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
   RunResult run = Refresh({"/a", "GAMES"});
   EXPECT_EQ(run.status, 0);
   ASSERT_LT(size, 2048);  // so no points
-  std::string line = "DOOM12.ZIP      " + std::string(8 - std::to_string(size).size(), ' ') + std::to_string(size);
+  std::string line =
+      "DOOM12.ZIP      " + std::string(8 - std::to_string(size).size(), ' ') + std::to_string(size);
   EXPECT_EQ(run.output, kBanner + kGamesProgress + "\r\n" + line +
                             " bytes     0 pts  0 dl'ed  06-15-2001  Val Hat \r\n"
                             "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
@@ -98,7 +99,8 @@ TEST_F(RefreshExtractTest, ZipWithFileIdGetsAFreshDescriptionEveryTime) {
   expected.verbose_offset = static_cast<int32_t>(old_text.size());
   expected.verbose_length = new_length;
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(expected)));
-  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + line + " bytes   03-22-1994\r\nDoom shareware\r\n" +
+  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + line +
+                                " bytes   03-22-1994\r\nDoom shareware\r\n" +
                                 "    Doom v1.9\r\n    The full game\r\n\r\n" + kSectionEnd);
 
   // Once more: another copy of the text.
@@ -129,8 +131,10 @@ TEST_F(RefreshExtractTest, MissingVerboseStoreStopsAtTheFirstDescription) {
   ASSERT_EQ(::unlink((board_.dir / "DATA/VERBOSE.DAT").c_str()), 0);
   RunResult run = Refresh({"/q", "GAMES"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 002 at open DATA\\VERBOSE.DAT.\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(readme, 3000, 1), Doom()})));
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "Runtime error 002 at open DATA\\VERBOSE.DAT.\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Refreshed(readme, 3000, 1), Doom()})));
 }
 
 // The archive is read where the file test found it, with the whole path,
@@ -140,9 +144,11 @@ TEST_F(RefreshExtractTest, ArchiveUnderAPathLongerThan50IsRead) {
   std::string path = "FILES\\" + std::string(30, 'D') + "\\" + std::string(30, 'E') + "\\";
   ::mkdir((board_.dir / ("FILES/" + std::string(30, 'D'))).c_str(), 0755);
   ::mkdir((board_.dir / ("FILES/" + deep)).c_str(), 0755);
-  board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
+  board::WriteFile(board_.dir / "DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
   board_.WriteDir("DEEP", {Doom()});
-  std::string zip = PutZip("DOOM12.ZIP", {archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")});
+  std::string zip =
+      PutZip("DOOM12.ZIP", {archive::ZipFile("FILE_ID.DIZ", "Doom v1.9\r\nThe full game\r\n")});
   std::string moved = board_.dir / ("FILES/" + deep + "/DOOM12.ZIP");
   ASSERT_EQ(::rename(zip.c_str(), moved.c_str()), 0);
   int32_t size = SizeOf(moved);

@@ -1,13 +1,12 @@
 #include "commands/refresh.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <ostream>
-
-#include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
 #include "store/day_number.h"
@@ -21,18 +20,18 @@ namespace qfx {
 namespace {
 
 using testkit::Doom;
-using testkit::RunInProcess;
-using testkit::RunResult;
-using testkit::SameRecords;
-using testkit::ScopedTimeZone;
-using testkit::SmallBoard;
-using testkit::UtcTime;
 using testkit::kAnnounceHeader;
 using testkit::kBanner;
 using testkit::kGamesProgress;
 using testkit::kGamesSection;
 using testkit::kRule;
 using testkit::kSectionEnd;
+using testkit::RunInProcess;
+using testkit::RunResult;
+using testkit::SameRecords;
+using testkit::ScopedTimeZone;
+using testkit::SmallBoard;
+using testkit::UtcTime;
 namespace at = testkit::at;
 
 // Refresh never looks at today; a date far from every record shows that.
@@ -124,10 +123,11 @@ TEST_F(RefreshTest, PresentFilesTakeSizeDateAndPointsMissingOnesGoOffline) {
   WriteGames();
   RunResult run = Refresh({"/d", "GAMES"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + kDoomShown + kNewGameShown + "\r\n3 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(Doom(), 5000, 2),
-                                                                          WentOffline(Tetris()),
-                                                                          Refreshed(NewGame(), 20480, 10)})));
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + kDoomShown + kNewGameShown + "\r\n3 Files refreshed\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris()),
+                                                 Refreshed(NewGame(), 20480, 10)})));
   EXPECT_EQ(board::ReadFile(board_.dir / "DATA/VERBOSE.DAT"), SmallBoard::kDoomText);
   EXPECT_FALSE(AnnouncementLeft());
 }
@@ -141,12 +141,13 @@ TEST_F(RefreshTest, WithoutDAFileThatIsNoArchiveLosesItsLongDescription) {
 
   RunResult run = Refresh({"GAMES"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress +
-                            "\r\n"
-                            "README.TXT          3000 bytes     1 pts  0 dl'ed  06-15-2001  Val \r\n"
-                            "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
-                            "    Read me first\r\n"
-                            "\r\n1 Files refreshed\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress +
+                "\r\n"
+                "README.TXT          3000 bytes     1 pts  0 dl'ed  06-15-2001  Val \r\n"
+                "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+                "    Read me first\r\n"
+                "\r\n1 Files refreshed\r\n");
   FileEntry expected = Refreshed(readme, 3000, 1);
   expected.verbose_offset = -1;
   expected.verbose_length = 0;
@@ -165,7 +166,8 @@ void PrintTo(const FileDateCase& c, std::ostream* os) {
   *os << c.zone << " " << c.mtime << " -> " << c.month << "-" << c.day << "-" << c.year;
 }
 
-class RefreshFileDateTest : public RefreshTest, public ::testing::WithParamInterface<FileDateCase> {};
+class RefreshFileDateTest : public RefreshTest,
+                            public ::testing::WithParamInterface<FileDateCase> {};
 
 TEST_P(RefreshFileDateTest, FileDayIsTheLocalDateOfTheFile) {
   const FileDateCase& c = GetParam();
@@ -174,8 +176,9 @@ TEST_P(RefreshFileDateTest, FileDayIsTheLocalDateOfTheFile) {
   board_.PutFile("GAMES", "DOOM12.ZIP", 5000, c.mtime);
   RunResult run = Refresh({"/d", "/q", "GAMES"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
-                          board::EntryBytes(Refreshed(Doom(), 5000, 2, DayFromDate(c.month, c.day, c.year)))));
+  EXPECT_TRUE(SameRecords(
+      board_.ReadDir("GAMES"),
+      board::EntryBytes(Refreshed(Doom(), 5000, 2, DayFromDate(c.month, c.day, c.year)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +219,8 @@ TEST_P(RefreshPointsTest, PointsAndDownloads) {
   args.insert(args.end(), {"/d", "/q", "GAMES"});
   RunResult run = Refresh(args);
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(Refreshed(stored, c.size, c.points))));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(Refreshed(stored, c.size, c.points))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,7 +247,8 @@ void PrintTo(const OverrideCase& c, std::ostream* os) {
   for (const std::string& o : c.options) *os << o << " ";
 }
 
-class RefreshOverrideTest : public RefreshTest, public ::testing::WithParamInterface<OverrideCase> {};
+class RefreshOverrideTest : public RefreshTest,
+                            public ::testing::WithParamInterface<OverrideCase> {};
 
 TEST_P(RefreshOverrideTest, FlagsAndUploader) {
   const OverrideCase& c = GetParam();
@@ -267,7 +272,8 @@ TEST_P(RefreshOverrideTest, FlagsAndUploader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, RefreshOverrideTest,
-    ::testing::Values(OverrideCase{{}, 0x05, 12, "Old Uploader"}, OverrideCase{{"/H"}, 0x0D, 12, "Old Uploader"},
+    ::testing::Values(OverrideCase{{}, 0x05, 12, "Old Uploader"},
+                      OverrideCase{{"/H"}, 0x0D, 12, "Old Uploader"},
                       OverrideCase{{"/F"}, 0x25, 12, "Old Uploader"},
                       OverrideCase{{"/H", "/F"}, 0x2D, 12, "Old Uploader"},
                       OverrideCase{{"/U"}, 0x05, 12, "Old Uploader"},
@@ -284,7 +290,8 @@ TEST_F(RefreshTest, DKeepsTheLongDescriptionOfAPresentFile) {
   WriteGames();
   RunResult run = Refresh({"/d", "/q", "GAMES"});
   ASSERT_EQ(run.status, 0);
-  FileEntry doom = FileEntry(DecodeFileEntry(reinterpret_cast<const uint8_t*>(board_.ReadDir("GAMES").data())));
+  FileEntry doom =
+      FileEntry(DecodeFileEntry(reinterpret_cast<const uint8_t*>(board_.ReadDir("GAMES").data())));
   EXPECT_EQ(doom.verbose_offset, 0);
   EXPECT_EQ(doom.verbose_length, Doom().verbose_length);
 }
@@ -317,7 +324,9 @@ TEST_F(RefreshTest, UnvalidatedOnlyPassesOverValidatedRecordsButCountsThem) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesProgress + kNewGameShown + "\r\n3 Files refreshed\r\n");
   // DOOM12.ZIP is on disk and TETRIS.ARJ is not: neither record changed.
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(), Tetris(), Refreshed(NewGame(), 20480, 10)})));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"),
+                  board::DirectoryBytes({Doom(), Tetris(), Refreshed(NewGame(), 20480, 10)})));
   // Only an unvalidated record was handled, so no entry: the file is gone.
   EXPECT_FALSE(AnnouncementLeft());
 }
@@ -342,12 +351,13 @@ TEST_F(RefreshTest, RecordWithEmptyNameGoesOffline) {
 
 // Names that would reach out of the area's directory are never found, even
 // with a real file where they lead.
-class RefreshHiddenNameTest : public RefreshTest, public ::testing::WithParamInterface<std::string> {};
+class RefreshHiddenNameTest : public RefreshTest,
+                              public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(RefreshHiddenNameTest, CountsAsMissing) {
   ::mkdir((board_.dir / "FILES/GAMES/a").c_str(), 0755);
   board_.PutFile("GAMES", "a/b", 5000, kFileTime);
-  board_.PutFile("", "x", 5000, kFileTime);          // FILES/x, where "../x" leads
+  board_.PutFile("", "x", 5000, kFileTime);  // FILES/x, where "../x" leads
   FileEntry stored = board::MakeEntry(GetParam(), 123, "Reaching out");
   board_.WriteDir("GAMES", {stored});
   RunResult run = Refresh({"/d", "GAMES"});
@@ -357,7 +367,8 @@ TEST_P(RefreshHiddenNameTest, CountsAsMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RefreshHiddenNameTest,
-                         ::testing::Values("../x", "..\\x", "a/b", "a\\b", "..", ".", "C:X", "a:b"));
+                         ::testing::Values("../x", "..\\x", "a/b", "a\\b", "..", ".", "C:X",
+                                           "a:b"));
 
 TEST_F(RefreshTest, DirectoryInPlaceOfAFileCountsAsMissing) {
   ::mkdir((board_.dir / "FILES/GAMES/DOOM12.ZIP").c_str(), 0755);
@@ -378,7 +389,8 @@ TEST_F(RefreshTest, FileNamesMatchInAnyCase) {
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::EntryBytes(Refreshed(stored, 5000, 2))));
 }
 
-class RefreshNoAreaTest : public RefreshTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class RefreshNoAreaTest : public RefreshTest,
+                          public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(RefreshNoAreaTest, PrintsNothingAndRemovesTheAnnouncement) {
   WriteGames();
@@ -397,7 +409,8 @@ TEST_P(RefreshNoAreaTest, PrintsNothingAndRemovesTheAnnouncement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, RefreshNoAreaTest,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"/a", "/d", "/q"}));
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"/a", "/d", "/q"}));
 
 TEST_F(RefreshTest, UnknownAreaIsNamedAsTyped) {
   board_.WriteDir("GAMES", std::string());
@@ -412,8 +425,9 @@ TEST_F(RefreshTest, UnknownAreaIsNamedAsTyped) {
 }
 
 // The name is upper-cased and cut to 8 for the look-up, and shown so.
-class RefreshAreaNameTest : public RefreshTest,
-                            public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+class RefreshAreaNameTest
+    : public RefreshTest,
+      public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
 
 TEST_P(RefreshAreaNameTest, ProgressShowsTheNameAsLookedUp) {
   board_.WriteDir("GAMES", std::string());
@@ -423,12 +437,13 @@ TEST_P(RefreshAreaNameTest, ProgressShowsTheNameAsLookedUp) {
   EXPECT_EQ(run.output, kBanner + GetParam().second + "\r\n0 Files refreshed\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefreshAreaNameTest,
-                         ::testing::Values(std::pair<std::string, std::string>{"games", kGamesProgress},
-                                           std::pair<std::string, std::string>{"gAmEs", kGamesProgress},
-                                           std::pair<std::string, std::string>{"longarea", "LONGAREA FILES\\LONG\\ - "},
-                                           std::pair<std::string, std::string>{"LongAreaXYZ",
-                                                                               "LONGAREA FILES\\LONG\\ - "}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefreshAreaNameTest,
+    ::testing::Values(std::pair<std::string, std::string>{"games", kGamesProgress},
+                      std::pair<std::string, std::string>{"gAmEs", kGamesProgress},
+                      std::pair<std::string, std::string>{"longarea", "LONGAREA FILES\\LONG\\ - "},
+                      std::pair<std::string, std::string>{"LongAreaXYZ",
+                                                          "LONGAREA FILES\\LONG\\ - "}));
 
 TEST_F(RefreshTest, EmptyDirectoryFile) {
   board_.WriteDir("GAMES", std::string());
@@ -445,9 +460,9 @@ TEST_F(RefreshTest, QuietShowsOnlyProgressAndCount) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesProgress + "\r\n3 Files refreshed\r\n" +
                             "UTILS FILES\\UTILS\\ - \r\n0 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(Doom(), 5000, 2),
-                                                                          WentOffline(Tetris()),
-                                                                          Refreshed(NewGame(), 20480, 10)})));
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris()),
+                                                 Refreshed(NewGame(), 20480, 10)})));
 }
 
 TEST_F(RefreshTest, TrailingFragmentIsLeftAlone) {
@@ -457,14 +472,16 @@ TEST_F(RefreshTest, TrailingFragmentIsLeftAlone) {
   RunResult run = Refresh({"/d", "GAMES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesProgress + kDoomShown + "\r\n2 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
-                          board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris())}) + fragment));
+  EXPECT_TRUE(SameRecords(
+      board_.ReadDir("GAMES"),
+      board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris())}) + fragment));
 }
 
 TEST_F(RefreshTest, MissingDirectoryFileStopsWith2AfterTheProgressText) {
   RunResult run = Refresh({"/d", "GAMES"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 002 at open DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "Runtime error 002 at open DIRS\\GAMES.DIR.\r\n");
   // Stopped before the removal: the header stays.
   EXPECT_EQ(Announcement(), kAnnounceHeader);
 }
@@ -475,7 +492,8 @@ TEST_F(RefreshTest, ReadOnlyDirectoryFileStopsWith5BeforeAnyChange) {
   ASSERT_EQ(::chmod(board_.DirPath("GAMES").c_str(), 0444), 0);
   RunResult run = Refresh({"/d", "GAMES"});
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n");
   EXPECT_EQ(board_.ReadDir("GAMES"), before);
 }
 
@@ -483,22 +501,26 @@ TEST_F(RefreshTest, EarlierAreasKeepTheirRecordsWhenALaterOneFails) {
   WriteGames();
   RunResult run = Refresh({"/a", "/d", "/q", "GAMES", "UTILS"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "\r\n3 Files refreshed\r\n" +
-                            "UTILS FILES\\UTILS\\ - Runtime error 002 at open DIRS\\UTILS.DIR.\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(Doom(), 5000, 2),
-                                                                          WentOffline(Tetris()),
-                                                                          Refreshed(NewGame(), 20480, 10)})));
-  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + kDoomAnnounced + kTetrisAnnounced + kSectionEnd +
-                                "\r\nDisk Utilities has been refreshed.\r\n" + kRule + "\r\n\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "\r\n3 Files refreshed\r\n" +
+                "UTILS FILES\\UTILS\\ - Runtime error 002 at open DIRS\\UTILS.DIR.\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris()),
+                                                 Refreshed(NewGame(), 20480, 10)})));
+  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + kDoomAnnounced + kTetrisAnnounced +
+                                kSectionEnd + "\r\nDisk Utilities has been refreshed.\r\n" + kRule +
+                                "\r\n\r\n");
 }
 
 TEST_F(RefreshTest, AnnouncementListsValidatedRecordsWithTheirAddedDate) {
   WriteGames();
   RunResult run = Refresh({"/a", "/d", "GAMES"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + kDoomShown + kNewGameShown + "\r\n3 Files refreshed\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + kDoomShown + kNewGameShown + "\r\n3 Files refreshed\r\n");
   // Added 03-22-1994, file dated 06-15-2001: the announcement gives the former.
-  EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + kDoomAnnounced + kTetrisAnnounced + kSectionEnd);
+  EXPECT_EQ(Announcement(),
+            kAnnounceHeader + kGamesSection + kDoomAnnounced + kTetrisAnnounced + kSectionEnd);
 }
 
 TEST_F(RefreshTest, AreaNamedTwiceIsRefreshedTwiceWithTwoSections) {
@@ -509,16 +531,18 @@ TEST_F(RefreshTest, AreaNamedTwiceIsRefreshedTwiceWithTwoSections) {
   EXPECT_EQ(run.output, kBanner + once + once);
   std::string section = kGamesSection + kDoomAnnounced + kTetrisAnnounced + kSectionEnd;
   EXPECT_EQ(Announcement(), kAnnounceHeader + section + section);
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Refreshed(Doom(), 5000, 2),
-                                                                          WentOffline(Tetris()),
-                                                                          Refreshed(NewGame(), 20480, 10)})));
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Refreshed(Doom(), 5000, 2), WentOffline(Tetris()),
+                                                 Refreshed(NewGame(), 20480, 10)})));
 }
 
 TEST_F(RefreshTest, AreaPathLongerThan50IsShownCutButSearchedWhole) {
   std::string path = "FILES\\" + std::string(30, 'D') + "\\" + std::string(30, 'E') + "\\";
   ::mkdir((board_.dir / ("FILES/" + std::string(30, 'D'))).c_str(), 0755);
-  ::mkdir((board_.dir / ("FILES/" + std::string(30, 'D') + "/" + std::string(30, 'E'))).c_str(), 0755);
-  board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
+  ::mkdir((board_.dir / ("FILES/" + std::string(30, 'D') + "/" + std::string(30, 'E'))).c_str(),
+          0755);
+  board::WriteFile(board_.dir / "DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"DEEP", "Deep Area", path}}));
   board_.WriteDir("DEEP", {Doom()});
   board_.PutFile(std::string(30, 'D') + "/" + std::string(30, 'E'), "DOOM12.ZIP", 5000, kFileTime);
   RunResult run = Refresh({"/d", "/q", "DEEP"});
@@ -529,15 +553,18 @@ TEST_F(RefreshTest, AreaPathLongerThan50IsShownCutButSearchedWhole) {
 
 TEST_F(RefreshTest, AreaPathIsAPlainPrefix) {
   // No backslash at the end of the catalogue's path: nothing is put between.
-  board::WriteFile(board_.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"GAMES", "Games", "FILES\\GAMES"}}));
+  board::WriteFile(board_.dir / "DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"GAMES", "Games", "FILES\\GAMES"}}));
   board_.WriteDir("GAMES", {Doom(), Tetris()});
-  board_.PutFile("GAMES", "DOOM12.ZIP", 5000, kFileTime);     // FILES/GAMES/DOOM12.ZIP: not what is named
-  board_.PutFile("", "GAMESTETRIS.ARJ", 3000, kFileTime);      // FILES/GAMESTETRIS.ARJ: named
+  board_.PutFile("GAMES", "DOOM12.ZIP", 5000,
+                 kFileTime);  // FILES/GAMES/DOOM12.ZIP: not what is named
+  board_.PutFile("", "GAMESTETRIS.ARJ", 3000, kFileTime);  // FILES/GAMESTETRIS.ARJ: named
   RunResult run = Refresh({"/d", "/q", "GAMES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES - \r\n2 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
-                          board::DirectoryBytes({WentOffline(Doom()), Refreshed(Tetris(), 3000, 1)})));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"),
+                  board::DirectoryBytes({WentOffline(Doom()), Refreshed(Tetris(), 3000, 1)})));
 }
 
 // Records with nonsense in their fields: length bytes past their room,
@@ -634,14 +661,16 @@ TEST_F(RefreshGarbageTest, HatchedRunChangesOnlyItsOwnFields) {
   EXPECT_EQ(run.output,
             kBanner + kGamesProgress +
                 "\r\nGARBAGE1.ZIP        3000 bytes     1 pts  0 dl'ed  06-15-2001  Val Hat \r\n"
-                "    User #-7, " + std::string(35, 'U') + " on " + DayText(INT32_MIN) + "/" + DayText(INT32_MAX) +
+                "    User #-7, " +
+                std::string(35, 'U') + " on " + DayText(INT32_MIN) + "/" + DayText(INT32_MAX) +
                 "\r\n    " + std::string(60, 'D') + "\r\n" +
                 "\r\nSHORT.ZIP           7000 bytes     3 pts  0 dl'ed  06-15-2001  Hat \r\n"
-                "    User #1, Bob on " + DayText(-1) + "/" + DayText(0) + "\r\n    Short\r\n" +
-                "\r\n3 Files refreshed\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), WithFlags(WithDiskValues(Overlong(), 3000, 1), 0xC9) +
-                                                       WithFlags(WithDiskValues(Junky(), 7000, 3), 0x48) +
-                                                       WithFlags(Gone(), 0x83)));
+                "    User #1, Bob on " +
+                DayText(-1) + "/" + DayText(0) + "\r\n    Short\r\n" + "\r\n3 Files refreshed\r\n");
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), WithFlags(WithDiskValues(Overlong(), 3000, 1), 0xC9) +
+                                               WithFlags(WithDiskValues(Junky(), 7000, 3), 0x48) +
+                                               WithFlags(Gone(), 0x83)));
   EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + "GARBAGE1.ZIP        3000 bytes   " +
                                 DayText(INT32_MIN) + "\r\n" + std::string(60, 'D') + "\r\n\r\n" +
                                 "NOF                 -100 bytes   " + DayText(INT32_MIN) + "\r\n" +
@@ -657,9 +686,10 @@ TEST_F(RefreshGarbageTest, UploaderOverridesRewriteTheirFieldsWhole) {
     testkit::PokeText(r, at::kUploaderName, 35, "New Name");
     return r;
   };
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), with_uploader(WithDiskValues(Overlong(), 3000, 1)) +
-                                                       with_uploader(WithDiskValues(Junky(), 7000, 3)) +
-                                                       WithFlags(Gone(), 0x83)));
+  EXPECT_TRUE(
+      SameRecords(board_.ReadDir("GAMES"), with_uploader(WithDiskValues(Overlong(), 3000, 1)) +
+                                               with_uploader(WithDiskValues(Junky(), 7000, 3)) +
+                                               WithFlags(Gone(), 0x83)));
 }
 
 TEST_F(RefreshTest, MoreThan32767RecordsAreAllRefreshedAndCountedTrue) {
@@ -693,7 +723,8 @@ class RefreshFaultTest : public RefreshTest {
  protected:
   static std::vector<FileEntry> Stored() {
     std::vector<FileEntry> entries;
-    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) entries.push_back(board::MakeEntry(name, 1));
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"})
+      entries.push_back(board::MakeEntry(name, 1));
     return entries;
   }
   void WriteArea(const std::string& area, const std::string& sub) {
@@ -701,11 +732,13 @@ class RefreshFaultTest : public RefreshTest {
     for (const FileEntry& e : Stored()) board_.PutFile(sub, e.name, 4096, kFileTime);
   }
   static FileEntry Done(const FileEntry& e) { return Refreshed(e, 4096, 2); }
-  static std::string Announced(const FileEntry& e) { return e.name + std::string(16 - e.name.size(), ' ') +
-                                                            "    4096 bytes   03-22-1994\r\n\r\n"; }
+  static std::string Announced(const FileEntry& e) {
+    return e.name + std::string(16 - e.name.size(), ' ') + "    4096 bytes   03-22-1994\r\n\r\n";
+  }
 };
 
-class RefreshWriteFaultTest : public RefreshFaultTest, public ::testing::WithParamInterface<FaultKind> {};
+class RefreshWriteFaultTest : public RefreshFaultTest,
+                              public ::testing::WithParamInterface<FaultKind> {};
 
 TEST_P(RefreshWriteFaultTest, StopsWith101KeepingEarlierRecords) {
   WriteArea("GAMES", "GAMES");
@@ -715,18 +748,23 @@ TEST_P(RefreshWriteFaultTest, StopsWith101KeepingEarlierRecords) {
   disk.FailNth(DiskOp::kWrite, "GAMES.DIR", 3, Fault{GetParam(), 0, size_t{75}});
   RunResult run = Refresh({"/a", "/d", "/q", "GAMES"}, disk);
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 101 at write DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "Runtime error 101 at write DIRS\\GAMES.DIR.\r\n");
   std::string third = board::EntryBytes(s[2]);
-  if (GetParam() == FaultKind::kShortWrite) third = board::EntryBytes(Done(s[2])).substr(0, 75) + third.substr(75);
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Done(s[0]), Done(s[1])}) + third +
-                                                       board::EntryBytes(s[3])));
+  if (GetParam() == FaultKind::kShortWrite)
+    third = board::EntryBytes(Done(s[2])).substr(0, 75) + third.substr(75);
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Done(s[0]), Done(s[1])}) +
+                                                       third + board::EntryBytes(s[3])));
   // Nothing is announced past the failure, and nothing is removed.
   EXPECT_EQ(Announcement(), kAnnounceHeader + kGamesSection + Announced(s[0]) + Announced(s[1]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshWriteFaultTest,
-                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite, FaultKind::kSeekError),
-                         [](const ::testing::TestParamInfo<FaultKind>& info) { return FaultName(info.param); });
+                         ::testing::Values(FaultKind::kWriteError, FaultKind::kShortWrite,
+                                           FaultKind::kSeekError),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) {
+                           return FaultName(info.param);
+                         });
 
 TEST_F(RefreshFaultTest, FailureInTheSecondAreaKeepsTheFirstWhole) {
   WriteArea("GAMES", "GAMES");
@@ -737,9 +775,11 @@ TEST_F(RefreshFaultTest, FailureInTheSecondAreaKeepsTheFirstWhole) {
   disk.FailNth(DiskOp::kWrite, "UTILS.DIR", 1);
   RunResult run = Refresh({"/d", "/q", "GAMES", "UTILS"}, disk);
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "\r\n4 Files refreshed\r\n" +
-                            "UTILS FILES\\UTILS\\ - Runtime error 101 at write DIRS\\UTILS.DIR.\r\n");
-  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Done(s[0]), Done(s[1]), Done(s[2]), Done(s[3])})));
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "\r\n4 Files refreshed\r\n" +
+                "UTILS FILES\\UTILS\\ - Runtime error 101 at write DIRS\\UTILS.DIR.\r\n");
+  EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
+                          board::DirectoryBytes({Done(s[0]), Done(s[1]), Done(s[2]), Done(s[3])})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::DirectoryBytes(s)));
 }
 
@@ -750,7 +790,8 @@ TEST_F(RefreshFaultTest, FailedReadStopsWith100ChangingNothing) {
   disk.FailNth(DiskOp::kRead, "GAMES.DIR", 1);
   RunResult run = Refresh({"/d", "/q", "GAMES"}, disk);
   EXPECT_EQ(run.status, 100);
-  EXPECT_EQ(run.output, kBanner + kGamesProgress + "Runtime error 100 at read DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kGamesProgress + "Runtime error 100 at read DIRS\\GAMES.DIR.\r\n");
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes(Stored())));
 }
 

@@ -1,12 +1,11 @@
 // The built binary's add command on the sample board: console bytes, the
 // records it writes and the announcement, dated by the system clock.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "store/day_number.h"
 #include "support/archive_builder.h"
@@ -18,9 +17,9 @@ namespace qfx {
 namespace {
 
 using testkit::BinaryResult;
+using testkit::kBanner;
 using testkit::RunBinary;
 using testkit::TempDir;
-using testkit::kBanner;
 
 const std::string kRule = "----------------------------------------------------------------------";
 
@@ -31,7 +30,9 @@ CivilDate LocalToday() {
   return {tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900};
 }
 
-bool SameDay(CivilDate a, CivilDate b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
+bool SameDay(CivilDate a, CivilDate b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
 
 // Noon, local time, on 1 March 1994.
 void StampMarch1994(const std::string& path) {
@@ -56,7 +57,8 @@ void Upload(const std::string& path, uintmax_t size) {
 // Runs `args` on a fresh sample board prepared by `prepare`, again if the
 // date changed during the run, and gives the date the run saw.
 template <typename Prepare>
-BinaryResult RunDated(const TempDir& dir, const std::vector<std::string>& args, Prepare prepare, CivilDate* today) {
+BinaryResult RunDated(const TempDir& dir, const std::vector<std::string>& args, Prepare prepare,
+                      CivilDate* today) {
   for (int attempt = 0;; ++attempt) {
     board::WriteSampleBoard(dir.path());
     prepare();
@@ -87,16 +89,17 @@ TEST(AddBinaryTest, ImportsAnUploadAndAnnouncesIt) {
   std::string end = DateText(12, 31, today.year + 5);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, kBanner +
-                         "GAMES FILES\\GAMES\\ - \r\n"
-                         "\r\n"
-                         "QUAKE.TXT        1048575 bytes   511 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
-                         "    User #7, Jane Doe on " +
-                         added + "/" + end +
-                         "\r\n"
-                         "    Quake level list\r\n"
-                         "\r\n"
-                         "1 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(run.out,
+            kBanner +
+                "GAMES FILES\\GAMES\\ - \r\n"
+                "\r\n"
+                "QUAKE.TXT        1048575 bytes   511 pts  0 dl'ed  03-01-1994  Val Hat \r\n"
+                "    User #7, Jane Doe on " +
+                added + "/" + end +
+                "\r\n"
+                "    Quake level list\r\n"
+                "\r\n"
+                "1 Files added, deleting FILES.BBS\r\n");
 
   FileEntry quake;
   quake.name = "QUAKE.TXT";
@@ -117,8 +120,8 @@ TEST(AddBinaryTest, ImportsAnUploadAndAnnouncesIt) {
             "QFX v0.42 processed these file(s).\r\n"
             "\r\n"
             "Games and Amusements has NEW file(s).\r\n" +
-                kRule + "\r\n\r\nQUAKE.TXT        1048575 bytes   " + added + "\r\nQuake level list\r\n\r\n" + kRule +
-                "\r\n\r\n");
+                kRule + "\r\n\r\nQUAKE.TXT        1048575 bytes   " + added +
+                "\r\nQuake level list\r\n\r\n" + kRule + "\r\n\r\n");
 }
 
 TEST(AddBinaryTest, TakesTheLongDescriptionFromTheZip) {
@@ -144,20 +147,24 @@ TEST(AddBinaryTest, TakesTheLongDescriptionFromTheZip) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   // The name in 16 columns, the size right-aligned in 8.
-  EXPECT_EQ(run.out, kBanner + "UTILS FILES\\UTILS\\ - \r\n\r\nMAPS.ZIP" + std::string(8 + 8 - size.size(), ' ') +
-                         size + " bytes     0 pts  0 dl'ed  03-01-1994  Val Hat \r\n    User #1, Sysop on " + added +
-                         "/" + end +
-                         "\r\n"
-                         "    Maps\r\n"
-                         "    Quake maps\r\n"
-                         "    for the shareware\r\n"
-                         "\r\n"
-                         "1 Files added, deleting FILES.BBS\r\n");
-  EXPECT_EQ(board::ReadFile(dir / "DATA/VERBOSE.DAT"), verbose_before + "Quake maps\rfor the shareware\r");
+  EXPECT_EQ(run.out,
+            kBanner + "UTILS FILES\\UTILS\\ - \r\n\r\nMAPS.ZIP" +
+                std::string(8 + 8 - size.size(), ' ') + size +
+                " bytes     0 pts  0 dl'ed  03-01-1994  Val Hat \r\n    User #1, Sysop on " +
+                added + "/" + end +
+                "\r\n"
+                "    Maps\r\n"
+                "    Quake maps\r\n"
+                "    for the shareware\r\n"
+                "\r\n"
+                "1 Files added, deleting FILES.BBS\r\n");
+  EXPECT_EQ(board::ReadFile(dir / "DATA/VERBOSE.DAT"),
+            verbose_before + "Quake maps\rfor the shareware\r");
   std::string stored = board::ReadFile(dir / "DIRS/UTILS.DIR");
   ASSERT_EQ(stored.size(), old_utils.size() + FileEntry::kSize);
   EXPECT_EQ(stored.substr(0, old_utils.size()), old_utils);
-  FileEntry maps = DecodeFileEntry(reinterpret_cast<const uint8_t*>(stored.data() + old_utils.size()));
+  FileEntry maps =
+      DecodeFileEntry(reinterpret_cast<const uint8_t*>(stored.data() + old_utils.size()));
   EXPECT_EQ(maps.name, "MAPS.ZIP");
   EXPECT_EQ(maps.verbose_offset, static_cast<int32_t>(verbose_before.size()));
   EXPECT_EQ(maps.verbose_length, 29);

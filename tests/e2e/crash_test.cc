@@ -1,6 +1,7 @@
 // Kills `qfx add` at many points of a large import and runs it again: the
 // records must end as an uninterrupted run leaves them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "store/file_entry.h"
 #include "support/archive_builder.h"
@@ -35,13 +34,15 @@ void WriteBigUpload(const std::string& dir) {
   ::mkdir((dir + "/FILES/BIG").c_str(), 0755);
   board::WriteFile(dir + "/DATA/FBASES.DAT",
                    board::CatalogueBytes({{"BIG", "Big Uploads", "FILES\\BIG\\"}}));
-  board::WriteFile(dir + "/DIRS/BIG.DIR", board::DirectoryBytes({board::MakeEntry("F00010.ZIP", 5, "old")}));
+  board::WriteFile(dir + "/DIRS/BIG.DIR",
+                   board::DirectoryBytes({board::MakeEntry("F00010.ZIP", 5, "old")}));
   std::string list;
   for (int i = 0; i < kUploads; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, i % 10 == 0 ? "F%05d.ZIP" : "F%05d.TXT", i);
-    std::string content = i % 10 == 0 ? archive::ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
-                                      : std::string(static_cast<size_t>(i % 97), 'x');
+    std::string content =
+        i % 10 == 0 ? archive::ZipWithDiz("Upload " + std::to_string(i) + "\r\nsecond line\r\n")
+                    : std::string(static_cast<size_t>(i % 97), 'x');
     board::WriteFile(dir + "/FILES/BIG/" + name, content);
     std::string line = name;
     line.resize(14, ' ');
@@ -107,9 +108,11 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   // replaces the same records, so the end must be the same.
   std::string list = board::ReadFile(crashed / "FILES/BIG/FILES.BBS");
   for (int attempt = 0; attempt < 100 && kills < 25; ++attempt) {
-    if (!board::FileExists(crashed / "FILES/BIG/FILES.BBS")) board::WriteFile(crashed / "FILES/BIG/FILES.BBS", list);
+    if (!board::FileExists(crashed / "FILES/BIG/FILES.BBS"))
+      board::WriteFile(crashed / "FILES/BIG/FILES.BBS", list);
     pid_t pid = Start(crashed.path(), {"add", "BIG", "/q"});
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
     if (::kill(pid, SIGKILL) == 0 && Wait(pid) == 128 + SIGKILL) {
       ++kills;
     }
@@ -128,7 +131,8 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   ASSERT_EQ(actual.size(), expected.size()) << "a record was lost or duplicated";
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i) + " " + expected[i].name);
-    EXPECT_EQ(VerboseTextOf(actual_verbose, actual[i]), VerboseTextOf(expected_verbose, expected[i]));
+    EXPECT_EQ(VerboseTextOf(actual_verbose, actual[i]),
+              VerboseTextOf(expected_verbose, expected[i]));
     FileEntry a = actual[i];
     FileEntry e = expected[i];
     a.verbose_offset = e.verbose_offset;

@@ -1,6 +1,7 @@
 // Runs each command once to count its file operations, then once per
 // operation with that operation failing, and checks that the run stops
 // with the right number and that no file is left in a mixed state.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
 #include "platform/real_disk.h"
@@ -44,9 +43,11 @@ void WriteSweepBoard(const std::string& dir) {
   FileEntry hidden = board::MakeEntry("HIDDEN.TXT", 7, "Hidden");
   hidden.flags.Remove(Flag::kValidated);
   board::WriteFile(dir + "/DIRS/GAMES.DIR", board::DirectoryBytes({doom, gone, hidden}));
-  board::WriteFile(dir + "/DIRS/UTILS.DIR", board::DirectoryBytes({board::MakeEntry("PK.ZIP", 3, "Packer")}));
+  board::WriteFile(dir + "/DIRS/UTILS.DIR",
+                   board::DirectoryBytes({board::MakeEntry("PK.ZIP", 3, "Packer")}));
 
-  board::WriteFile(dir + "/FILES/GAMES/DOOM.ZIP", archive::ZipWithDiz("Doom again\r\nNow in colour\r\n"));
+  board::WriteFile(dir + "/FILES/GAMES/DOOM.ZIP",
+                   archive::ZipWithDiz("Doom again\r\nNow in colour\r\n"));
   board::WriteFile(dir + "/FILES/GAMES/HIDDEN.TXT", "hidden file");
   board::WriteFile(dir + "/FILES/GAMES/NEW.ZIP", archive::ZipWithDiz("A new game\r\n"));
   board::WriteFile(dir + "/FILES/GAMES/NEW.TXT", "new text");
@@ -64,7 +65,8 @@ Snapshot Take(const std::string& dir) {
   Snapshot files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
     if (!item.is_regular_file()) continue;
-    files[std::filesystem::relative(item.path(), dir).string()] = board::ReadFile(item.path().string());
+    files[std::filesystem::relative(item.path(), dir).string()] =
+        board::ReadFile(item.path().string());
   }
   return files;
 }
@@ -152,7 +154,8 @@ class FaultSweep {
       ASSERT_LE(records.size(), new_records.size()) << dir_file << " gained a record";
       for (size_t i = 0; i < records.size(); ++i) {
         bool as_before = i < old_records.size() && records[i] == old_records[i];
-        EXPECT_TRUE(as_before || records[i] == new_records[i]) << dir_file << " record " << i << " is mixed";
+        EXPECT_TRUE(as_before || records[i] == new_records[i])
+            << dir_file << " record " << i << " is mixed";
       }
       std::string list = std::string("FILES/") + area + "/FILES.BBS";
       if (before_.count(list) && !outcome.files.count(list)) {
@@ -162,7 +165,8 @@ class FaultSweep {
     const std::string& verbose = outcome.files.at("DATA/VERBOSE.DAT");
     const std::string& full_verbose = full_.at("DATA/VERBOSE.DAT");
     EXPECT_LE(verbose.size(), full_verbose.size());
-    EXPECT_EQ(verbose, full_verbose.substr(0, verbose.size())) << "VERBOSE.DAT is not a prefix of the full run's";
+    EXPECT_EQ(verbose, full_verbose.substr(0, verbose.size()))
+        << "VERBOSE.DAT is not a prefix of the full run's";
   }
 
   int Sweep(const std::string& label) {
@@ -185,7 +189,8 @@ class FaultSweep {
         if (outcome.status == 0) {
           // The fault was absorbed (a short read the reader asked again
           // for): the run must then end as the full one.
-          EXPECT_EQ(outcome.files, full_) << "a fault passed silently: " << static_cast<int>(fault.kind);
+          EXPECT_EQ(outcome.files, full_)
+              << "a fault passed silently: " << static_cast<int>(fault.kind);
         } else {
           EXPECT_EQ(outcome.status, expected);
           char line[40];
@@ -193,13 +198,15 @@ class FaultSweep {
           size_t at = outcome.output.rfind("Runtime error ");
           EXPECT_NE(at, std::string::npos) << outcome.output;
           if (at == std::string::npos) continue;
-          EXPECT_EQ(outcome.output.compare(at, std::strlen(line), line), 0) << outcome.output.substr(at);
+          EXPECT_EQ(outcome.output.compare(at, std::strlen(line), line), 0)
+              << outcome.output.substr(at);
           EXPECT_EQ(outcome.output.substr(outcome.output.size() - 3), ".\r\n");
         }
         CheckConsistent(outcome);
       }
     }
-    std::printf("[ sweep    ] %s: %d fault points tried over %zu operations\n", label.c_str(), tried, log_.size());
+    std::printf("[ sweep    ] %s: %d fault points tried over %zu operations\n", label.c_str(),
+                tried, log_.size());
     return tried;
   }
 
@@ -222,7 +229,9 @@ TEST(FaultSweepTest, Refresh) {
   EXPECT_GT(FaultSweep({"refresh", "GAMES", "UTILS", "/a"}).Sweep("refresh GAMES UTILS /a"), 20);
 }
 
-TEST(FaultSweepTest, Flag) { EXPECT_GT(FaultSweep({"flag", "+F", "-V", "GAMES", "UTILS"}).Sweep("flag"), 10); }
+TEST(FaultSweepTest, Flag) {
+  EXPECT_GT(FaultSweep({"flag", "+F", "-V", "GAMES", "UTILS"}).Sweep("flag"), 10);
+}
 
 }  // namespace
 }  // namespace qfx

@@ -1,9 +1,8 @@
 // The built binary, run as a user would: whole console outputs byte for
 // byte, exit statuses, standard error and the drive variables.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/board_builder.h"
 #include "support/console_text.h"
@@ -13,10 +12,10 @@ namespace qfx {
 namespace {
 
 using testkit::BinaryResult;
-using testkit::RunBinary;
-using testkit::TempDir;
 using testkit::kBanner;
 using testkit::kUsage;
+using testkit::RunBinary;
+using testkit::TempDir;
 
 // The sample board's areas as `list` shows them.
 const std::string kGames =
@@ -181,12 +180,13 @@ TEST_F(SampleBoardTest, ExitStatusesReachTheShell) {
   ASSERT_EQ(::chmod((dir_ / "DIRS/UTILS.DIR").c_str(), 0444), 0);
   BinaryResult read_only = Run({"list", "GAMES", "UTILS"});
   EXPECT_EQ(read_only.status, 5);
-  EXPECT_EQ(read_only.out, kBanner + kGames +
-                               "\r\n"
-                               "==============================================================================\r\n"
-                               "File Area #1 Disk and File Utilities\r\n"
-                               "\r\n"
-                               "Runtime error 005 at open DIRS\\UTILS.DIR.\r\n");
+  EXPECT_EQ(read_only.out,
+            kBanner + kGames +
+                "\r\n"
+                "==============================================================================\r\n"
+                "File Area #1 Disk and File Utilities\r\n"
+                "\r\n"
+                "Runtime error 005 at open DIRS\\UTILS.DIR.\r\n");
   EXPECT_EQ(read_only.err, "");
 
   TempDir empty;
@@ -275,14 +275,15 @@ TEST_F(DriveTest, UnmappedDirectoryDriveLeavesTheAreaEmpty) {
   WriteSettings("C:\\DATA\\", "E:\\DIRS\\");
   BinaryResult run = RunBinary({"list", "GAMES"}, cwd_.path(), {"QFX_DRIVE_C=" + bbs_.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kBanner +
-                         "\r\n"
-                         "==============================================================================\r\n"
-                         "File Area #0 Games and Amusements\r\n"
-                         "\r\n"
-                         "There are 0 Files in this area totalling 0 Kilobytes.\r\n"
-                         "==============================================================================\r\n"
-                         "\r\n");
+  EXPECT_EQ(run.out,
+            kBanner +
+                "\r\n"
+                "==============================================================================\r\n"
+                "File Area #0 Games and Amusements\r\n"
+                "\r\n"
+                "There are 0 Files in this area totalling 0 Kilobytes.\r\n"
+                "==============================================================================\r\n"
+                "\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Faults of the real file system, no doubles: the built binary must stop
 // with the right number and change nothing.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
@@ -71,44 +70,85 @@ void DropUpload(const std::string& dir) {
 
 TEST(RealFaultsTest, StopWithTheirNumberAndChangeNothing) {
   const std::vector<RealFault> cases = {
-      {"read-only directory file, list", [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
-       {"list", "GAMES"}, 5, "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
-      {"read-only directory file, refresh", [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
-       {"refresh", "GAMES"}, 5, "GAMES FILES\\GAMES\\ - Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
-      {"read-only directory file, flag", [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
-       {"flag", "+F", "GAMES"}, 5, "GAMES FILES\\GAMES\\ - Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
+      {"read-only directory file, list",
+       [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
+       {"list", "GAMES"},
+       5,
+       "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
+      {"read-only directory file, refresh",
+       [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
+       {"refresh", "GAMES"},
+       5,
+       "GAMES FILES\\GAMES\\ - Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
+      {"read-only directory file, flag",
+       [](const std::string& d) { MakeReadOnly(d + "/DIRS/GAMES.DIR"); },
+       {"flag", "+F", "GAMES"},
+       5,
+       "GAMES FILES\\GAMES\\ - Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
       {"read-only directory file, add",
        [](const std::string& d) {
          DropUpload(d);
          MakeReadOnly(d + "/DIRS/GAMES.DIR");
        },
-       {"add", "GAMES"}, 5, "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
-      {"read-only VERBOSE.DAT, list", [](const std::string& d) { MakeReadOnly(d + "/DATA/VERBOSE.DAT"); },
-       {"list", "GAMES"}, 5, "Runtime error 005 at open DATA\\VERBOSE.DAT.\r\n"},
+       {"add", "GAMES"},
+       5,
+       "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
+      {"read-only VERBOSE.DAT, list",
+       [](const std::string& d) { MakeReadOnly(d + "/DATA/VERBOSE.DAT"); },
+       {"list", "GAMES"},
+       5,
+       "Runtime error 005 at open DATA\\VERBOSE.DAT.\r\n"},
       {"read-only VERBOSE.DAT, add",
        [](const std::string& d) {
          DropUpload(d);
          MakeReadOnly(d + "/DATA/VERBOSE.DAT");
        },
-       {"add", "GAMES"}, 5, "Runtime error 005 at open DATA\\VERBOSE.DAT.\r\n"},
-      {"read-only QF.DAT", [](const std::string& d) { MakeReadOnly(d + "/QF.DAT"); }, {"list"}, 5,
+       {"add", "GAMES"},
+       5,
+       "Runtime error 005 at open DATA\\VERBOSE.DAT.\r\n"},
+      {"read-only QF.DAT",
+       [](const std::string& d) { MakeReadOnly(d + "/QF.DAT"); },
+       {"list"},
+       5,
        "\r\nQuillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994\r\n\r\n"
        "Runtime error 005 at open QF.DAT.\r\n"},
-      {"missing catalogue directory", [](const std::string& d) { SetDataPath(d, "NODIR\\"); }, {"list", "GAMES"},
-       3, "Runtime error 003 at open NODIR\\FBASES.DAT.\r\n"},
-      {"catalogue is a directory", [](const std::string& d) { ReplaceByDirectory(d + "/DATA/FBASES.DAT"); },
-       {"list", "GAMES"}, 5, "Runtime error 005 at open DATA\\FBASES.DAT.\r\n"},
-      {"directory file is a directory, refresh", [](const std::string& d) { ReplaceByDirectory(d + "/DIRS/GAMES.DIR"); },
-       {"refresh", "GAMES"}, 5, "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
-      {"directory file is a directory, list", [](const std::string& d) { ReplaceByDirectory(d + "/DIRS/GAMES.DIR"); },
-       {"list", "GAMES"}, 0, "There are 0 Files in this area totalling 0 Kilobytes.\r\n" + std::string(78, '=') +
-                                 "\r\n\r\n"},
-      {"unmapped drive", [](const std::string& d) { SetDataPath(d, "Q:\\DATA\\"); }, {"list", "GAMES"}, 3,
+      {"missing catalogue directory",
+       [](const std::string& d) { SetDataPath(d, "NODIR\\"); },
+       {"list", "GAMES"},
+       3,
+       "Runtime error 003 at open NODIR\\FBASES.DAT.\r\n"},
+      {"catalogue is a directory",
+       [](const std::string& d) { ReplaceByDirectory(d + "/DATA/FBASES.DAT"); },
+       {"list", "GAMES"},
+       5,
+       "Runtime error 005 at open DATA\\FBASES.DAT.\r\n"},
+      {"directory file is a directory, refresh",
+       [](const std::string& d) { ReplaceByDirectory(d + "/DIRS/GAMES.DIR"); },
+       {"refresh", "GAMES"},
+       5,
+       "Runtime error 005 at open DIRS\\GAMES.DIR.\r\n"},
+      {"directory file is a directory, list",
+       [](const std::string& d) { ReplaceByDirectory(d + "/DIRS/GAMES.DIR"); },
+       {"list", "GAMES"},
+       0,
+       "There are 0 Files in this area totalling 0 Kilobytes.\r\n" + std::string(78, '=') +
+           "\r\n\r\n"},
+      {"unmapped drive",
+       [](const std::string& d) { SetDataPath(d, "Q:\\DATA\\"); },
+       {"list", "GAMES"},
+       3,
        "Runtime error 003 at open Q:\\DATA\\FBASES.DAT.\r\n"},
-      {"FILES.BBS is a directory", [](const std::string& d) { ::mkdir((d + "/FILES/GAMES/FILES.BBS").c_str(), 0755); },
-       {"add", "GAMES"}, 0, "GAMES FILES\\GAMES\\ - No new files to add\r\n"},
-      {"standard output is full", [](const std::string&) {}, {"list", "GAMES"}, 101,
-       "Runtime error 101 at write standard output.\r\n", true},
+      {"FILES.BBS is a directory",
+       [](const std::string& d) { ::mkdir((d + "/FILES/GAMES/FILES.BBS").c_str(), 0755); },
+       {"add", "GAMES"},
+       0,
+       "GAMES FILES\\GAMES\\ - No new files to add\r\n"},
+      {"standard output is full",
+       [](const std::string&) {},
+       {"list", "GAMES"},
+       101,
+       "Runtime error 101 at write standard output.\r\n",
+       true},
   };
   for (const RealFault& c : cases) {
     SCOPED_TRACE(c.label);

@@ -12,11 +12,11 @@ namespace qfx {
 namespace {
 
 using testkit::BinaryResult;
+using testkit::kBanner;
 using testkit::RunBinary;
 using testkit::SameRecords;
 using testkit::SmallBoard;
 using testkit::UtcTime;
-using testkit::kBanner;
 
 const std::string kRule = std::string(70, '-');
 
@@ -37,16 +37,18 @@ TEST(RefreshBinaryTest, RefreshesInTheLocalDateAndAnnounces) {
   board.WriteDir("GAMES", {Doom(), Tetris()});
   // 23:30 UTC on 15 June is already 16 June in Japan.
   board.PutFile("GAMES", "DOOM12.ZIP", 5000, UtcTime(2001, 6, 15, 23, 30));
-  BinaryResult run = RunBinary({"refresh", "/a", "/d", "/H", "GAMES"}, board.dir.path(), {"TZ=JST-9"});
+  BinaryResult run =
+      RunBinary({"refresh", "/a", "/d", "/H", "GAMES"}, board.dir.path(), {"TZ=JST-9"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, kBanner +
-                         "GAMES FILES\\GAMES\\ - \r\n"
-                         "DOOM12.ZIP          5000 bytes     2 pts  0 dl'ed  06-16-2001  Val Hat \r\n"
-                         "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
-                         "    Doom shareware\r\n"
-                         "\r\n"
-                         "2 Files refreshed\r\n");
+  EXPECT_EQ(run.out,
+            kBanner +
+                "GAMES FILES\\GAMES\\ - \r\n"
+                "DOOM12.ZIP          5000 bytes     2 pts  0 dl'ed  06-16-2001  Val Hat \r\n"
+                "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+                "    Doom shareware\r\n"
+                "\r\n"
+                "2 Files refreshed\r\n");
   FileEntry doom = Doom();
   doom.size = 5000;
   doom.points = 2;
@@ -67,7 +69,8 @@ TEST(RefreshBinaryTest, RefreshesInTheLocalDateAndAnnounces) {
 
 TEST(RefreshBinaryTest, AreaOnAMappedDrive) {
   SmallBoard board;
-  board::WriteFile(board.dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"GAMES", "Games", "C:\\FILES\\GAMES\\"}}));
+  board::WriteFile(board.dir / "DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"GAMES", "Games", "C:\\FILES\\GAMES\\"}}));
   board.WriteDir("GAMES", {Doom()});
   board.PutFile("GAMES", "DOOM12.ZIP", 5000, UtcTime(2001, 6, 15));
   BinaryResult run = RunBinary({"refresh", "/d", "/q", "GAMES"}, board.dir.path(),
@@ -94,7 +97,8 @@ TEST(RefreshBinaryTest, MissingDirectoryFileExitsWith2) {
   SmallBoard board;
   BinaryResult run = RunBinary({"refresh", "/d", "UTILS"}, board.dir.path(), {"TZ=UTC"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, kBanner + "UTILS FILES\\UTILS\\ - Runtime error 002 at open DIRS\\UTILS.DIR.\r\n");
+  EXPECT_EQ(run.out,
+            kBanner + "UTILS FILES\\UTILS\\ - Runtime error 002 at open DIRS\\UTILS.DIR.\r\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -102,7 +106,8 @@ TEST(FlagBinaryTest, SetsAndClearsAcrossAreas) {
   SmallBoard board;
   board.WriteDir("GAMES", {Doom()});
   board.WriteDir("UTILS", {Tetris()});
-  BinaryResult run = RunBinary({"flag", "+F", "-v", "games", "-F", "UTILS", "nosuch"}, board.dir.path());
+  BinaryResult run =
+      RunBinary({"flag", "+F", "-v", "games", "-F", "UTILS", "nosuch"}, board.dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kBanner +
@@ -131,7 +136,8 @@ TEST(FlagBinaryTest, MissingDirectoryFileExitsWith2AfterTheHeader) {
   SmallBoard board;
   BinaryResult run = RunBinary({"flag", "+F", "GAMES"}, board.dir.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, kBanner + "GAMES FILES\\GAMES\\ - Runtime error 002 at open DIRS\\GAMES.DIR.\r\n");
+  EXPECT_EQ(run.out,
+            kBanner + "GAMES FILES\\GAMES\\ - Runtime error 002 at open DIRS\\GAMES.DIR.\r\n");
 }
 
 }  // namespace

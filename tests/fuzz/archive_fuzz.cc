@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qfx_fuzz::WriteBytes(fixture->path, std::string_view(reinterpret_cast<const char*>(data), size));
 
   for (qfx::ArchiveFormat format : {qfx::ArchiveFormat::kZip, qfx::ArchiveFormat::kLha}) {
-    std::unique_ptr<qfx::MemberReader> member = qfx::OpenArchiveMember(fixture->disk, fixture->path, format);
+    std::unique_ptr<qfx::MemberReader> member =
+        qfx::OpenArchiveMember(fixture->disk, fixture->path, format);
     if (member) ReadDescription(*member);
   }
   WalkHeaders(*fixture, &qfx::FindArjDescription);

@@ -42,10 +42,11 @@ Fixture& TheFixture() {
 }
 
 bool SameFields(const qfx::FileEntry& a, const qfx::FileEntry& b) {
-  return a.name == b.name && a.flags == b.flags && a.description == b.description && a.size == b.size &&
-         a.verbose_offset == b.verbose_offset && a.points == b.points && a.downloads == b.downloads &&
-         a.end_day == b.end_day && a.added_day == b.added_day && a.uploader_number == b.uploader_number &&
-         a.uploader_name == b.uploader_name && a.file_day == b.file_day && a.verbose_length == b.verbose_length &&
+  return a.name == b.name && a.flags == b.flags && a.description == b.description &&
+         a.size == b.size && a.verbose_offset == b.verbose_offset && a.points == b.points &&
+         a.downloads == b.downloads && a.end_day == b.end_day && a.added_day == b.added_day &&
+         a.uploader_number == b.uploader_number && a.uploader_name == b.uploader_name &&
+         a.file_day == b.file_day && a.verbose_length == b.verbose_length &&
          a.reserved == b.reserved;
 }
 

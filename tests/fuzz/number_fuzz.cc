@@ -32,7 +32,8 @@ std::optional<int32_t> ReferenceNumber(std::string_view text) {
     if (DigitValue(c, hex) < 0) return std::nullopt;
   }
   size_t first = text.find_first_not_of('0');
-  std::string_view digits = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::string_view digits =
+      first == std::string_view::npos ? std::string_view() : text.substr(first);
 
   uint32_t magnitude = 0;
   if (hex) {
@@ -42,7 +43,8 @@ std::optional<int32_t> ReferenceNumber(std::string_view text) {
     if (digits.size() > kMax.size()) return std::nullopt;
     if (digits.size() == kMax.size() && digits > kMax) return std::nullopt;
   }
-  for (char c : digits) magnitude = magnitude * (hex ? 16u : 10u) + static_cast<uint32_t>(DigitValue(c, hex));
+  for (char c : digits)
+    magnitude = magnitude * (hex ? 16u : 10u) + static_cast<uint32_t>(DigitValue(c, hex));
   return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
 

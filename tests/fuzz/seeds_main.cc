@@ -1,5 +1,8 @@
 // Writes the seeds that are records, stores or archives, built with the
 // encoders: qfx_fuzz_seeds TARGET DIR. Text seeds are files in corpus/.
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +12,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include "store/coding.h"
 #include "store/day_number.h"
@@ -114,7 +114,8 @@ void VerboseLinesSeeds(const std::string& dir) {
   int32_t at_second = static_cast<int32_t>(store.size());
   Save(dir, "first-text", VerboseSeed(3, {{0, first}}, both));
   Save(dir, "both-texts", VerboseSeed(3, {{0, first}, {at_second, second}}, both));
-  Save(dir, "back-and-forth", VerboseSeed(3, {{at_second, second}, {0, first}, {at_second, second}}, both));
+  Save(dir, "back-and-forth",
+       VerboseSeed(3, {{at_second, second}, {0, first}, {at_second, second}}, both));
   Save(dir, "none", VerboseSeed(3, {{-1, 0}}, both));
   Save(dir, "past-end", VerboseSeed(3, {{2, 60}}, both));
   Save(dir, "empty-past-end", VerboseSeed(3, {{1000, 0}, {0, first}}, both));
@@ -142,7 +143,8 @@ uint16_t Crc16(std::string_view bytes) {
   uint16_t crc = 0;
   for (unsigned char c : bytes) {
     crc ^= c;
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc >> 1) ^ (0xA001u & (0u - (crc & 1u))));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint16_t>((crc >> 1) ^ (0xA001u & (0u - (crc & 1u))));
   }
   return crc;
 }
@@ -225,26 +227,27 @@ std::string LhaMember(int level, std::string_view name, std::string_view text) {
   return h + std::string(text);
 }
 
-std::string ArjHeader(uint8_t type, std::string_view name, uint32_t packed, uint32_t original, uint32_t crc) {
+std::string ArjHeader(uint8_t type, std::string_view name, uint32_t packed, uint32_t original,
+                      uint32_t crc) {
   std::string basic;
-  basic.push_back(30);      // first header size
-  basic.push_back(11);      // archiver version
-  basic.push_back(1);       // version needed
-  basic.push_back(0);       // host: DOS
-  basic.push_back(0);       // flags
-  basic.push_back(0);       // method: stored (security version in the main header)
+  basic.push_back(30);  // first header size
+  basic.push_back(11);  // archiver version
+  basic.push_back(1);   // version needed
+  basic.push_back(0);   // host: DOS
+  basic.push_back(0);   // flags
+  basic.push_back(0);   // method: stored (security version in the main header)
   basic.push_back(static_cast<char>(type));
   basic.push_back(0);
   Put32(basic, kDosStamp);
-  Put32(basic, packed);     // main header: modification stamp
-  Put32(basic, original);   // main header: archive size
-  Put32(basic, crc);        // main header: security envelope
+  Put32(basic, packed);    // main header: modification stamp
+  Put32(basic, original);  // main header: archive size
+  Put32(basic, crc);       // main header: security envelope
   Put16(basic, 0);
   Put16(basic, 0);
   Put16(basic, 0);
   basic += name;
   basic.push_back('\0');
-  basic.push_back('\0');   // empty comment
+  basic.push_back('\0');  // empty comment
   std::string out = "\x60\xEA";
   Put16(out, static_cast<uint32_t>(basic.size()));
   out += basic;
@@ -255,8 +258,9 @@ std::string ArjHeader(uint8_t type, std::string_view name, uint32_t packed, uint
 
 std::string Arj(std::string_view text) {
   uint32_t size = static_cast<uint32_t>(text.size());
-  return ArjHeader(2, "GAME.ARJ", 0, 0, 0) + ArjHeader(1, "README.TXT", 3, 3, Crc32("abc")) + "abc" +
-         ArjHeader(0, "file_id.diz", size, size, Crc32(text)) + std::string(text) + std::string("\x60\xEA\0\0", 4);
+  return ArjHeader(2, "GAME.ARJ", 0, 0, 0) + ArjHeader(1, "README.TXT", 3, 3, Crc32("abc")) +
+         "abc" + ArjHeader(0, "file_id.diz", size, size, Crc32(text)) + std::string(text) +
+         std::string("\x60\xEA\0\0", 4);
 }
 
 std::string ArcMember(uint8_t method, std::string_view name, std::string_view text) {
@@ -281,7 +285,8 @@ void ArchiveSeeds(const std::string& dir) {
   Save(dir, "zip-directory", Zip({{"FILE_ID.DIZ/", ""}, {"SUB/FILE_ID.DIZ", diz}}, false));
   for (int level = 0; level <= 2; ++level) {
     Save(dir, "lha-level" + std::to_string(level),
-         LhaMember(level, "README.TXT", "Read me\r\n") + LhaMember(level, kDiz, diz) + std::string(1, '\0'));
+         LhaMember(level, "README.TXT", "Read me\r\n") + LhaMember(level, kDiz, diz) +
+             std::string(1, '\0'));
   }
   Save(dir, "arj", Arj(diz));
   Save(dir, "arc", ArcMember(2, "README.TXT", "Read me\r\n") + ArcMember(1, kDiz, diz) + kArcEnd);

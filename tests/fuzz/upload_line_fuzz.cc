@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   FUZZ_CHECK(upload.name == expected_name);
-  std::string expected_description = line.size() > 14 ? std::string(line.substr(14, 60)) : std::string();
+  std::string expected_description =
+      line.size() > 14 ? std::string(line.substr(14, 60)) : std::string();
   FUZZ_CHECK(upload.description == expected_description);
   return 0;
 }

@@ -42,14 +42,16 @@ struct Fixture {
 };
 
 // nullopt: the read must end the run with 100.
-std::optional<std::vector<std::string>> ReferenceLines(const std::string& store, int32_t offset, uint16_t length) {
+std::optional<std::vector<std::string>> ReferenceLines(const std::string& store, int32_t offset,
+                                                       uint16_t length) {
   std::vector<std::string> lines;
   if (offset == -1) return lines;
   if (offset < 0) return std::nullopt;
   // An empty text reads nothing, wherever it would lie.
   if (length == 0) return lines;
   if (static_cast<uint64_t>(offset) + length > store.size()) return std::nullopt;
-  size_t taken = length < qfx::VerboseStore::kMaxReadLength ? length : qfx::VerboseStore::kMaxReadLength;
+  size_t taken =
+      length < qfx::VerboseStore::kMaxReadLength ? length : qfx::VerboseStore::kMaxReadLength;
   // The text's last byte is never looked at.
   std::string_view text(store.data() + offset, taken - 1);
   std::vector<std::string_view> pieces;

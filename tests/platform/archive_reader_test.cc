@@ -1,10 +1,10 @@
 #include "platform/archive_reader.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "platform/real_disk.h"
 #include "support/archive_builder.h"
@@ -51,7 +51,8 @@ class ArchiveReaderTest : public ::testing::Test {
     result.found = true;
     char buffer[777];
     long got;
-    while ((got = member->Read(buffer, sizeof buffer)) > 0) result.bytes.append(buffer, static_cast<size_t>(got));
+    while ((got = member->Read(buffer, sizeof buffer)) > 0)
+      result.bytes.append(buffer, static_cast<size_t>(got));
     result.finished = got == 0 && member->Finish();
     return result;
   }
@@ -87,13 +88,17 @@ struct FoundCase {
 TEST_F(ArchiveReaderTest, ReadsTheFirstRootMemberOfThatName) {
   const std::vector<FoundCase> cases = {
       {"zip, after a folder's and another member", ArchiveFormat::kZip,
-       archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "folder\r\n"), ZipFile("README.TXT", "readme\r\n"), ZipFile("FILE_ID.DIZ", "root\r\n")}),
+       archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "folder\r\n"),
+                          ZipFile("README.TXT", "readme\r\n"), ZipFile("FILE_ID.DIZ", "root\r\n")}),
        "root\r\n"},
       {"zip, stored", ArchiveFormat::kZip,
        archive::ZipBytes({ZipFile("FILE_ID.DIZ", "stored\r\n", false)}), "stored\r\n"},
-      {"zip, lower case", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("file_id.diz", "lower\r\n")}), "lower\r\n"},
+      {"zip, lower case", ArchiveFormat::kZip,
+       archive::ZipBytes({ZipFile("file_id.diz", "lower\r\n")}), "lower\r\n"},
       {"zip, the first of two", ArchiveFormat::kZip,
-       archive::ZipBytes({ZipFile("FILE_ID.DIZ", "first\r\n"), ZipFile("file_id.diz", "second\r\n")}), "first\r\n"},
+       archive::ZipBytes(
+           {ZipFile("FILE_ID.DIZ", "first\r\n"), ZipFile("file_id.diz", "second\r\n")}),
+       "first\r\n"},
       {"zip, empty", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("FILE_ID.DIZ", "")}), ""},
       {"lha, after a folder's", ArchiveFormat::kLha,
        archive::LhaBytes({{"DOCS/FILE_ID.DIZ", "folder\r\n"}, {"FILE_ID.DIZ", "root\r\n"}}),
@@ -103,8 +108,10 @@ TEST_F(ArchiveReaderTest, ReadsTheFirstRootMemberOfThatName) {
       {"lha, the first of two", ArchiveFormat::kLha,
        archive::LhaBytes({{"FILE_ID.DIZ", "first\r\n"}, {"FILE_ID.DIZ", "second\r\n"}}),
        "first\r\n"},
-      {"lha level 1 made by jlha, -lh5-", ArchiveFormat::kLha, ReadFixture("DESC1.LZH"), FixtureDiz()},
-      {"lha level 2 made by jlha, -lh5-", ArchiveFormat::kLha, ReadFixture("DESC2.LHA"), FixtureDiz()},
+      {"lha level 1 made by jlha, -lh5-", ArchiveFormat::kLha, ReadFixture("DESC1.LZH"),
+       FixtureDiz()},
+      {"lha level 2 made by jlha, -lh5-", ArchiveFormat::kLha, ReadFixture("DESC2.LHA"),
+       FixtureDiz()},
   };
   for (const FoundCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -135,39 +142,49 @@ std::string LhaDeclaringFourGiB() {
 }
 
 TEST_F(ArchiveReaderTest, NoDescriptionFromHostileOrForeignArchives) {
-  std::string zip = archive::ZipBytes({ZipFile("README.TXT", std::string(4000, 'r')), ZipFile("FILE_ID.DIZ", "text\r\n")});
-  std::string lha = archive::LhaBytes({{"README.TXT", std::string(4000, 'r')}, {"FILE_ID.DIZ", "text\r\n"}});
+  std::string zip = archive::ZipBytes(
+      {ZipFile("README.TXT", std::string(4000, 'r')), ZipFile("FILE_ID.DIZ", "text\r\n")});
+  std::string lha =
+      archive::LhaBytes({{"README.TXT", std::string(4000, 'r')}, {"FILE_ID.DIZ", "text\r\n"}});
   std::string random;
   for (int i = 0; i < 5000; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
   const std::vector<NoneCase> cases = {
       {"zip without it", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("README.TXT", "x")})},
-      {"zip, in a folder only", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "x\r\n")})},
+      {"zip, in a folder only", ArchiveFormat::kZip,
+       archive::ZipBytes({ZipFile("DOCS/FILE_ID.DIZ", "x\r\n")})},
       {"zip, a link to /etc/passwd", ArchiveFormat::kZip,
        archive::ZipBytes({ZipLink("FILE_ID.DIZ", "/etc/passwd")})},
       {"zip, a link to a file outside", ArchiveFormat::kZip,
        archive::ZipBytes({ZipLink("FILE_ID.DIZ", "../../secret.txt")})},
       {"zip, a link, then a regular one", ArchiveFormat::kZip,
-       archive::ZipBytes({ZipLink("FILE_ID.DIZ", "/etc/passwd"), ZipFile("FILE_ID.DIZ", "regular\r\n")})},
+       archive::ZipBytes(
+           {ZipLink("FILE_ID.DIZ", "/etc/passwd"), ZipFile("FILE_ID.DIZ", "regular\r\n")})},
       {"zip, a directory", ArchiveFormat::kZip,
        archive::ZipBytes({ZipDirectory("FILE_ID.DIZ/"), ZipFile("FILE_ID.DIZ/X", "x")})},
       {"zip, a device", ArchiveFormat::kZip, ZipWithDevice()},
-      {"zip, ../FILE_ID.DIZ", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("../FILE_ID.DIZ", "up\r\n")})},
-      {"zip, /FILE_ID.DIZ", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("/FILE_ID.DIZ", "absolute\r\n")})},
-      {"zip, encrypted", ArchiveFormat::kZip, archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret text\r\n")}, "password")},
+      {"zip, ../FILE_ID.DIZ", ArchiveFormat::kZip,
+       archive::ZipBytes({ZipFile("../FILE_ID.DIZ", "up\r\n")})},
+      {"zip, /FILE_ID.DIZ", ArchiveFormat::kZip,
+       archive::ZipBytes({ZipFile("/FILE_ID.DIZ", "absolute\r\n")})},
+      {"zip, encrypted", ArchiveFormat::kZip,
+       archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret text\r\n")}, "password")},
       {"zip, cut short", ArchiveFormat::kZip, zip.substr(0, zip.size() / 2)},
       {"zip, cut in the member's data", ArchiveFormat::kZip, zip.substr(0, zip.size() - 30)},
       {"random bytes as zip", ArchiveFormat::kZip, random},
       {"an empty file as zip", ArchiveFormat::kZip, ""},
       {"lha read as zip", ArchiveFormat::kZip, lha},
       {"zip read as lha", ArchiveFormat::kLha, zip},
-      {"lha, in a folder only", ArchiveFormat::kLha, archive::LhaBytes({{"DOCS/FILE_ID.DIZ", "x"}})},
+      {"lha, in a folder only", ArchiveFormat::kLha,
+       archive::LhaBytes({{"DOCS/FILE_ID.DIZ", "x"}})},
       {"lha, a link to /etc/passwd", ArchiveFormat::kLha,
        archive::LhaBytes({{"FILE_ID.DIZ|/etc/passwd", "", 0120777}})},
       {"lha, a link, then a regular one", ArchiveFormat::kLha,
-       archive::LhaBytes({{"FILE_ID.DIZ|/etc/passwd", "", 0120777}, {"FILE_ID.DIZ", "regular\r\n"}})},
+       archive::LhaBytes(
+           {{"FILE_ID.DIZ|/etc/passwd", "", 0120777}, {"FILE_ID.DIZ", "regular\r\n"}})},
       {"lha, a directory", ArchiveFormat::kLha,
        archive::LhaBytes({{"FILE_ID.DIZ/", "", -1, "-lhd-"}, {"FILE_ID.DIZ", "later\r\n"}})},
-      {"lha, ../FILE_ID.DIZ", ArchiveFormat::kLha, archive::LhaBytes({{"../FILE_ID.DIZ", "up\r\n"}})},
+      {"lha, ../FILE_ID.DIZ", ArchiveFormat::kLha,
+       archive::LhaBytes({{"../FILE_ID.DIZ", "up\r\n"}})},
       {"lha, /FILE_ID.DIZ", ArchiveFormat::kLha, archive::LhaBytes({{"/FILE_ID.DIZ", "abs\r\n"}})},
       {"lha, declaring a packed size of 4 GiB", ArchiveFormat::kLha, LhaDeclaringFourGiB()},
       {"lha, cut short", ArchiveFormat::kLha, lha.substr(0, lha.size() - 40)},
@@ -192,14 +209,16 @@ TEST_F(ArchiveReaderTest, DamagePastTheTextIsStillSeen) {
   size_t at = zip.find("XXXXXXXX");
   ASSERT_NE(at, std::string::npos);
   zip[at + 3] = 'Y';
-  std::unique_ptr<MemberReader> member = OpenArchiveMember(disk_, Put("A.ZIP", zip), ArchiveFormat::kZip);
+  std::unique_ptr<MemberReader> member =
+      OpenArchiveMember(disk_, Put("A.ZIP", zip), ArchiveFormat::kZip);
   ASSERT_NE(member, nullptr);
   char buffer[5];
   EXPECT_EQ(member->Read(buffer, sizeof buffer), 5);
   EXPECT_FALSE(member->Finish());
   EXPECT_EQ(member->Read(buffer, sizeof buffer), -1);
 
-  std::string deflated = archive::ZipBytes({ZipFile("FILE_ID.DIZ", std::string(3000, 'a') + "text")});
+  std::string deflated =
+      archive::ZipBytes({ZipFile("FILE_ID.DIZ", std::string(3000, 'a') + "text")});
   at = deflated.find("FILE_ID.DIZ") + 11;  // the packed data follows the local name
   deflated[at + 2] ^= 0x55;
   MemberRead read = ReadAll(Put("B.ZIP", deflated), ArchiveFormat::kZip);
@@ -233,7 +252,9 @@ TEST_F(ArchiveReaderTest, AHugeMemberIsReadInChunksUpToTheCap) {
 }
 
 TEST_F(ArchiveReaderTest, EveryFileOperationGoesThroughTheDisk) {
-  std::string path = Put("A.ZIP", archive::ZipBytes({ZipFile("README.TXT", std::string(200000, 'r')), ZipFile("FILE_ID.DIZ", "x\r\n")}));
+  std::string path =
+      Put("A.ZIP", archive::ZipBytes({ZipFile("README.TXT", std::string(200000, 'r')),
+                                      ZipFile("FILE_ID.DIZ", "x\r\n")}));
   {
     FaultyDisk counting(disk_);
     MemberRead read = ReadAll(path, ArchiveFormat::kZip, &counting);

@@ -12,8 +12,10 @@ namespace qfx {
 namespace {
 
 TEST(RunErrorLineTest, ThreeDigitsAndThePlace) {
-  EXPECT_EQ(RunErrorLine(RunError(2, "open FBASES.DAT")), "Runtime error 002 at open FBASES.DAT.\r\n");
-  EXPECT_EQ(RunErrorLine(RunError(5, "open C:\\QF\\QF.DAT")), "Runtime error 005 at open C:\\QF\\QF.DAT.\r\n");
+  EXPECT_EQ(RunErrorLine(RunError(2, "open FBASES.DAT")),
+            "Runtime error 002 at open FBASES.DAT.\r\n");
+  EXPECT_EQ(RunErrorLine(RunError(5, "open C:\\QF\\QF.DAT")),
+            "Runtime error 005 at open C:\\QF\\QF.DAT.\r\n");
   EXPECT_EQ(RunErrorLine(RunError(101, "write standard output")),
             "Runtime error 101 at write standard output.\r\n");
   try {

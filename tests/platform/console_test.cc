@@ -59,7 +59,8 @@ TEST(ConsoleTest, BufferedBytesEqualUnbufferedOnes) {
         int width = static_cast<int>(random() % 14);
         console.Number(value, width);
         std::string digits = std::to_string(value);
-        if (digits.size() < static_cast<size_t>(width)) expected.append(static_cast<size_t>(width) - digits.size(), ' ');
+        if (digits.size() < static_cast<size_t>(width))
+          expected.append(static_cast<size_t>(width) - digits.size(), ' ');
         expected += digits;
         break;
       }
@@ -121,9 +122,14 @@ TEST(AppendNumberTest, RightAlignedNeverCut) {
     int width;
     const char* text;
   } cases[] = {
-      {0, 0, "0"},          {-5, 0, "-5"},         {-5, 5, "   -5"},
-      {12345, 3, "12345"},  {12345, 5, "12345"},   {12345, 6, " 12345"},
-      {7, -3, "7"},         {INT32_MIN, 12, " -2147483648"},
+      {0, 0, "0"},
+      {-5, 0, "-5"},
+      {-5, 5, "   -5"},
+      {12345, 3, "12345"},
+      {12345, 5, "12345"},
+      {12345, 6, " 12345"},
+      {7, -3, "7"},
+      {INT32_MIN, 12, " -2147483648"},
       {INT64_MIN, 0, "-9223372036854775808"},
   };
   for (const auto& c : cases) {

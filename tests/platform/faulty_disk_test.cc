@@ -80,7 +80,9 @@ TEST_F(FaultyDiskTest, FailsTheChosenOrdinalOnly) {
       {4, Fault::Of(FaultKind::kSeekError), {0, 0, 0, kReadFault, 0, 0, 0, 0}},
       {5, std::nullopt, {0, 0, 0, 0, kWriteFault, 0, 0, 0}},
       {6, std::nullopt, {0, 0, 0, 0, 0, kAccessDenied, 0, 0}},
-      {6, Fault{FaultKind::kCloseError, kWriteFault, std::nullopt}, {0, 0, 0, 0, 0, kWriteFault, 0, 0}},
+      {6,
+       Fault{FaultKind::kCloseError, kWriteFault, std::nullopt},
+       {0, 0, 0, 0, 0, kWriteFault, 0, 0}},
       {7, std::nullopt, {0, 0, 0, 0, 0, 0, kAccessDenied, 0}},
       {8, std::nullopt, {0, 0, 0, 0, 0, 0, 0, -1}},
       {9, std::nullopt, {0, 0, 0, 0, 0, 0, 0, 0}},  // past the end: nothing fails
@@ -92,7 +94,8 @@ TEST_F(FaultyDiskTest, FailsTheChosenOrdinalOnly) {
     disk.FailAt(c.ordinal, c.fault);
     EXPECT_EQ(Script(disk), c.results);
     EXPECT_EQ(disk.fired(), c.ordinal <= disk.count());
-    for (int64_t i = 0; i < disk.count(); ++i) EXPECT_EQ(disk.log()[static_cast<size_t>(i)].faulted, i + 1 == c.ordinal);
+    for (int64_t i = 0; i < disk.count(); ++i)
+      EXPECT_EQ(disk.log()[static_cast<size_t>(i)].faulted, i + 1 == c.ordinal);
   }
 }
 
@@ -166,8 +169,8 @@ TEST_F(FaultyDiskTest, AFaultThatDoesNotFitIsATestError) {
   EXPECT_THROW(disk.FailNth(DiskOp::kRead, "", 1, Fault::Open(5)), std::logic_error);
   disk.FailAt(1, Fault::Of(FaultKind::kShortWrite));
   EXPECT_THROW(disk.FindFile(dir_ / "A.DAT"), std::logic_error);
-  for (DiskOp op : {DiskOp::kFind, DiskOp::kOpen, DiskOp::kSize, DiskOp::kRead, DiskOp::kWrite, DiskOp::kClose,
-                    DiskOp::kRemove, DiskOp::kHostPath}) {
+  for (DiskOp op : {DiskOp::kFind, DiskOp::kOpen, DiskOp::kSize, DiskOp::kRead, DiskOp::kWrite,
+                    DiskOp::kClose, DiskOp::kRemove, DiskOp::kHostPath}) {
     ASSERT_FALSE(FaultsFor(op).empty());
     for (const Fault& fault : FaultsFor(op)) EXPECT_TRUE(FaultFits(op, fault));
   }

@@ -1,8 +1,7 @@
 // RealDisk's two roads to a file, the name as written and the name found
 // in another case, give the same; and a file's length is never stale.
-#include "platform/real_disk.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/dos_error.h"
+#include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/scratch_dir.h"
 
@@ -94,12 +92,14 @@ TEST_F(RealDiskOpenTest, SizeIsNeverStale) {
   const std::vector<Case> cases = {
       {"grown by another program", [&](File&) { grow("abc"); }, 13},
       {"written past the end", [](File& f) { ASSERT_EQ(f.Write(10, "xyzw", 4), kDosOk); }, 14},
-      {"read, then grown", [&](File& f) {
+      {"read, then grown",
+       [&](File& f) {
          char c;
          size_t done;
          ASSERT_EQ(f.Read(0, &c, 1, &done), kDosOk);
          grow("abc");
-       }, 13},
+       },
+       13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -175,9 +175,9 @@ TEST_F(RealDiskTest, FindFile) {
   } cases[] = {
       {"C:\\AREA\\DOOM12.ZIP", 1234},
       {"C:\\area\\doom12.zip", 1234},
-      {"C:\\AREA\\RO.ZIP", 1},  // read-only files are found
+      {"C:\\AREA\\RO.ZIP", 1},       // read-only files are found
       {"C:\\AREA\\LINK.ZIP", 1234},  // links followed
-      {"C:\\AREA\\*.ZIP", 4},  // "*" is an ordinary character
+      {"C:\\AREA\\*.ZIP", 4},        // "*" is an ordinary character
       {"C:\\AREA\\D*.ZIP", std::nullopt},
       {"C:\\AREA\\DOOM?2.ZIP", std::nullopt},
       {"C:\\AREA\\SUBDIR", std::nullopt},
@@ -248,7 +248,7 @@ TEST_F(RealDiskTest, FindFileStampInLocalTimeClamped) {
     uint32_t stamp;
   } cases[] = {
       {"UTC", Utc(1994, 3, 22, 13, 45, 30), 0x1C766DAFu},
-      {"UTC", Utc(1994, 3, 22, 13, 45, 31), 0x1C766DAFu},  // seconds in twos, rounded down
+      {"UTC", Utc(1994, 3, 22, 13, 45, 31), 0x1C766DAFu},   // seconds in twos, rounded down
       {"UTC-02", Utc(1994, 3, 22, 23, 0, 0), 0x1C770800u},  // two hours east: 01:00 the next day
       {"UTC+05", Utc(1994, 3, 22, 3, 0, 0), 0x1C75B000u},   // five hours west: 22:00 the day before
       {"UTC", Utc(1980, 1, 1, 0, 0, 0), 0x00210000u},
@@ -283,7 +283,8 @@ TEST(DosStampTest, ClampsAndPacks) {
   leap.tm_hour = 23;
   leap.tm_min = 59;
   leap.tm_sec = 60;  // a leap second
-  EXPECT_EQ(PackDosStamp(leap), (uint32_t{18} << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u));
+  EXPECT_EQ(PackDosStamp(leap),
+            (uint32_t{18} << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u));
 }
 
 TEST_F(RealDiskTest, Remove) {
@@ -314,7 +315,8 @@ TEST_F(RealDiskTest, HostPath) {
   EXPECT_EQ(disk_.HostPath("C:\\AREA\\SUB"), std::nullopt);
   EXPECT_EQ(disk_.HostPath("D:\\AREA\\DOOM.ZIP"), std::nullopt);
   ScopedChdir here(dir_.path());
-  EXPECT_EQ(disk_.HostPath("area\\doom.zip"), std::string(real));  // absolute, also from a relative path
+  EXPECT_EQ(disk_.HostPath("area\\doom.zip"),
+            std::string(real));  // absolute, also from a relative path
 }
 
 }  // namespace

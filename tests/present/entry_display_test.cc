@@ -72,11 +72,12 @@ TEST_F(ShowEntryTest, UnvalidatedIsHiddenEntirelyUnlessAsked) {
             "PLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  \r\n"
             "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
             "    A plain file\r\n");
-  EXPECT_EQ(Show(entry, {.show_unvalidated = true, .show_flags = true}),
-            "\r\n"
-            "PLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  Off Res Hat Pro Free \r\n"
-            "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
-            "    A plain file\r\n");
+  EXPECT_EQ(
+      Show(entry, {.show_unvalidated = true, .show_flags = true}),
+      "\r\n"
+      "PLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  Off Res Hat Pro Free \r\n"
+      "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+      "    A plain file\r\n");
 }
 
 TEST_F(ShowEntryTest, HiddenEntryDoesNotReadItsVerboseText) {
@@ -103,10 +104,9 @@ TEST_F(ShowEntryTest, NameIsPaddedToSixteenColumnsAndNeverCut) {
     SCOPED_TRACE(c.name);
     FileEntry entry = Plain();
     entry.name = c.name;
-    EXPECT_EQ(Show(entry),
-              "\r\n" + c.line1 +
-                  "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
-                  "    A plain file\r\n");
+    EXPECT_EQ(Show(entry), "\r\n" + c.line1 +
+                               "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+                               "    A plain file\r\n");
   }
 }
 
@@ -119,10 +119,13 @@ TEST_F(ShowEntryTest, NumbersAreRightAlignedAndNeverCut) {
   } cases[] = {
       {0, 0, 0, "PLAIN.ZIP              0 bytes     0 pts  0 dl'ed  03-01-1994  \r\n"},
       {12345678, 9999, 12, "PLAIN.ZIP       12345678 bytes  9999 pts  12 dl'ed  03-01-1994  \r\n"},
-      {123456789, 12345, 1234567, "PLAIN.ZIP       123456789 bytes  12345 pts  1234567 dl'ed  03-01-1994  \r\n"},
-      {2147483647, -1, -1, "PLAIN.ZIP       2147483647 bytes    -1 pts  -1 dl'ed  03-01-1994  \r\n"},
+      {123456789, 12345, 1234567,
+       "PLAIN.ZIP       123456789 bytes  12345 pts  1234567 dl'ed  03-01-1994  \r\n"},
+      {2147483647, -1, -1,
+       "PLAIN.ZIP       2147483647 bytes    -1 pts  -1 dl'ed  03-01-1994  \r\n"},
       {-5, -999, -3, "PLAIN.ZIP             -5 bytes  -999 pts  -3 dl'ed  03-01-1994  \r\n"},
-      {-2147483647 - 1, -1000, 0, "PLAIN.ZIP       -2147483648 bytes  -1000 pts  0 dl'ed  03-01-1994  \r\n"},
+      {-2147483647 - 1, -1000, 0,
+       "PLAIN.ZIP       -2147483648 bytes  -1000 pts  0 dl'ed  03-01-1994  \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -130,10 +133,9 @@ TEST_F(ShowEntryTest, NumbersAreRightAlignedAndNeverCut) {
     entry.size = c.size;
     entry.points = c.points;
     entry.downloads = c.downloads;
-    EXPECT_EQ(Show(entry),
-              "\r\n" + c.line1 +
-                  "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
-                  "    A plain file\r\n");
+    EXPECT_EQ(Show(entry), "\r\n" + c.line1 +
+                               "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
+                               "    A plain file\r\n");
   }
 }
 
@@ -146,7 +148,7 @@ TEST_F(ShowEntryTest, FlagWordsInElementOrderOnlyWithShowFlags) {
       {0x01, "Val "},
       {0x3F, "Val Off Res Hat Pro Free "},
       {0x21, "Val Free "},
-      {0xC1, "Val "},                        // bits 6 and 7 name no flag
+      {0xC1, "Val "},  // bits 6 and 7 name no flag
       {0xFF, "Val Off Res Hat Pro Free "},
       {0x13, "Val Off Pro "},
   };
@@ -158,8 +160,9 @@ TEST_F(ShowEntryTest, FlagWordsInElementOrderOnlyWithShowFlags) {
         "\r\n"
         "    User #1, Sysop on 03-22-1994/12-31-1999\r\n"
         "    A plain file\r\n";
-    EXPECT_EQ(Show(entry, {.show_unvalidated = false, .show_flags = true}),
-              "\r\nPLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  " + c.words + tail);
+    EXPECT_EQ(
+        Show(entry, {.show_unvalidated = false, .show_flags = true}),
+        "\r\nPLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  " + c.words + tail);
     EXPECT_EQ(Show(entry, {.show_unvalidated = false, .show_flags = false}),
               "\r\nPLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  " + tail);
   }
@@ -192,8 +195,10 @@ TEST_F(ShowEntryTest, UploaderLine) {
   EXPECT_EQ(Show(entry),
             "\r\n"
             "PLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  11-24-19-4713  \r\n"
-            "    User #2147483647, " + std::string(35, 'U') + " on 11-24-19-4713/02-29-2024\r\n"
-            "    A plain file\r\n");
+            "    User #2147483647, " +
+                std::string(35, 'U') +
+                " on 11-24-19-4713/02-29-2024\r\n"
+                "    A plain file\r\n");
 }
 
 TEST_F(ShowEntryTest, NoDescriptionNoVerboseIsExactlyThreeLines) {
@@ -219,7 +224,8 @@ TEST_F(ShowEntryTest, DescriptionIsWrittenAsStored) {
 
 TEST_F(ShowEntryTest, VerboseLinesFollowTheDescription) {
   // Another text first, so the offset matters.
-  board::WriteFile(dir_ / "VERBOSE.DAT", std::string("OTHER TEXT\r") + "First line\r\rThird line\r" + "NEXT\r");
+  board::WriteFile(dir_ / "VERBOSE.DAT",
+                   std::string("OTHER TEXT\r") + "First line\r\rThird line\r" + "NEXT\r");
   FileEntry entry = Plain();
   entry.verbose_offset = 11;
   entry.verbose_length = 23;

@@ -95,8 +95,8 @@ TEST_F(AreaCatalogueTest, Lookups) {
       {"stored length 255", RawArea(255, "VERYLONG"), "VERYLONG", -1, ""},
       {"stored length below the key", RawArea(3, "GAMES"), "GAMES", -1, ""},
       {"stored length below the key, found by it", RawArea(3, "GAMES"), "GAM", 0, "P\\"},
-      {"duplicates: the lower number", Area("X") + Area("DUP", "FIRST\\") + Area("DUP", "SECOND\\"), "DUP", 1,
-       "FIRST\\"},
+      {"duplicates: the lower number", Area("X") + Area("DUP", "FIRST\\") + Area("DUP", "SECOND\\"),
+       "DUP", 1, "FIRST\\"},
       {"a longer key by its first 8", Area("VERYLONG"), "VERYLONGNAME", 0, "VERYLONG\\"},
       {"path cut to 50", Area("GAMES", long_path), "GAMES", 0, long_path.substr(0, 50)},
       {"empty key", RawArea(0, "") + Area("GAMES"), "", 0, "P\\"},
@@ -138,7 +138,8 @@ TEST_F(AreaCatalogueTest, Failures) {
     const char* operation;
   } cases[] = {
       {"missing catalogue", [] {}, 2, "open"},
-      {"missing data directory", [&] { settings_.data_path = dir_.path() + "/NODATA/"; }, 3, "open"},
+      {"missing data directory", [&] { settings_.data_path = dir_.path() + "/NODATA/"; }, 3,
+       "open"},
       {"data path through a file",
        [&] {
          Write(Area("A"));

@@ -14,11 +14,11 @@ struct DateCase {
 
 // Dates that convert both ways.
 const DateCase kRoundTrips[] = {
-    {3, 22, 1994, 2449434},   // the version date
-    {1, 1, 2000, 2451545},    {12, 31, 1999, 2451544}, {2, 29, 2024, 2460370},
-    {2, 28, 1900, 2415079},   {3, 1, 1900, 2415080},  // 1900 has no 29 February
-    {11, 30, 1979, 2444208},  {11, 24, -4713, 0},     {1, 1, 1980, 2444240},
-    {12, 31, 2107, 2490990},  {3, 1, 2000, 2451605},  {2, 29, 2000, 2451604},
+    {3, 22, 1994, 2449434},  // the version date
+    {1, 1, 2000, 2451545},   {12, 31, 1999, 2451544}, {2, 29, 2024, 2460370},
+    {2, 28, 1900, 2415079},  {3, 1, 1900, 2415080},  // 1900 has no 29 February
+    {11, 30, 1979, 2444208}, {11, 24, -4713, 0},      {1, 1, 1980, 2444240},
+    {12, 31, 2107, 2490990}, {3, 1, 2000, 2451605},   {2, 29, 2000, 2451604},
 };
 
 TEST(DayNumberTest, ConvertsBothWays) {
@@ -45,8 +45,10 @@ TEST(DayNumberTest, EveryDayOfTheUsedRangeRoundTrips) {
     ASSERT_LE(date.day, 31);
     if (j > first) {
       CalendarDate before = DateFromDay(j - 1);
-      bool next_day = date.day == before.day + 1 && date.month == before.month && date.year == before.year;
-      bool next_month = date.day == 1 && (date.month == before.month + 1 || (date.month == 1 && before.month == 12));
+      bool next_day =
+          date.day == before.day + 1 && date.month == before.month && date.year == before.year;
+      bool next_month = date.day == 1 &&
+                        (date.month == before.month + 1 || (date.month == 1 && before.month == 12));
       ASSERT_TRUE(next_day || next_month) << j;
     }
   }
@@ -57,17 +59,17 @@ TEST(DayNumberTest, OutOfRangeDatesCountOn) {
     int32_t month, day, year;  // out of range
     int32_t same_month, same_day, same_year;
   } cases[] = {
-      {2, 29, 2023, 3, 1, 2023},    // past the end of the month
-      {3, 0, 1994, 2, 28, 1994},    // day 0: the last day of the month before
-      {0, 1, 1994, 12, 1, 1993},    // month 0: December of the year before
-      {13, 1, 1994, 1, 1, 1995},    // months 13 and 14: the next year
-      {14, 1, 1994, 2, 1, 1995},
-      {15, 1, 1994, 3, 3, 1995},    // whatever the formula gives
+      {2, 29, 2023, 3, 1, 2023},  // past the end of the month
+      {3, 0, 1994, 2, 28, 1994},  // day 0: the last day of the month before
+      {0, 1, 1994, 12, 1, 1993},  // month 0: December of the year before
+      {13, 1, 1994, 1, 1, 1995},  // months 13 and 14: the next year
+      {14, 1, 1994, 2, 1, 1995}, {15, 1, 1994, 3, 3, 1995},  // whatever the formula gives
       {1, 32, 1994, 2, 1, 1994},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(DateText(c.month, c.day, c.year));
-    EXPECT_EQ(DayFromDate(c.month, c.day, c.year), DayFromDate(c.same_month, c.same_day, c.same_year));
+    EXPECT_EQ(DayFromDate(c.month, c.day, c.year),
+              DayFromDate(c.same_month, c.same_day, c.same_year));
   }
 }
 
@@ -84,11 +86,11 @@ TEST(DayNumberTest, DateText) {
     int32_t month, day, year;
     const char* text;
   } cases[] = {
-      {3, 5, 1994, "03-05-1994"},  {12, 31, 94, "12-31-1994"},   {1, 1, 5, "01-01-195"},
+      {3, 5, 1994, "03-05-1994"},       {12, 31, 94, "12-31-1994"},         {1, 1, 5, "01-01-195"},
       {11, 24, -4713, "11-24-19-4713"},  // a negative year is below 100
-      {10, 10, 100, "10-10-100"},  {9, 9, 99, "09-09-1999"},     {0, 0, 0, "00-00-190"},
+      {10, 10, 100, "10-10-100"},       {9, 9, 99, "09-09-1999"},           {0, 0, 0, "00-00-190"},
       {-1, -5, 2000, "0-1-0-5-2000"},  // the tests are on the signed values
-      {12, 31, 2107, "12-31-2107"},  {123, 456, 78901, "123-456-78901"},
+      {12, 31, 2107, "12-31-2107"},     {123, 456, 78901, "123-456-78901"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DateText(c.month, c.day, c.year), c.text);
@@ -118,8 +120,8 @@ TEST(DayNumberTest, DayFromDosStamp) {
 TEST(DayNumberTest, ExtremeValuesStayDefined) {
   // Corrupt records carry any 32-bit value; the arithmetic wraps rather
   // than overflowing (the sanitizer build checks this).
-  const DayNumber days[] = {INT32_MIN, INT32_MIN + 1, -68569, -68570, -1, INT32_MAX - 68569, INT32_MAX - 68568,
-                            INT32_MAX};
+  const DayNumber days[] = {INT32_MIN,         INT32_MIN + 1,     -68569,   -68570, -1,
+                            INT32_MAX - 68569, INT32_MAX - 68568, INT32_MAX};
   for (DayNumber j : days) {
     CalendarDate date = DateFromDay(j);
     std::string text = DateText(date.month, date.day, date.year);

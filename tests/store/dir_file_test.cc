@@ -24,7 +24,9 @@ std::string RawRecord(uint8_t length, const std::string& chars, uint8_t fill = 0
   return bytes;
 }
 
-std::string Named(const std::string& name) { return board::EntryBytes(board::MakeEntry(name, 1000)); }
+std::string Named(const std::string& name) {
+  return board::EntryBytes(board::MakeEntry(name, 1000));
+}
 
 // The search as the directory file's format defines it, read straight from
 // the bytes on disk.
@@ -33,7 +35,8 @@ int32_t ReferenceSlot(const std::string& bytes, const std::string& name) {
   int32_t n = 0;
   std::string current;
   while (n < count && current != name) {
-    const auto* record = reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(n) * FileEntry::kSize;
+    const auto* record =
+        reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(n) * FileEntry::kSize;
     current = UpperCase(DecodeText(record, FileEntry::kNameRoom));
     ++n;
   }
@@ -72,7 +75,8 @@ TEST_F(DirFileTest, EmptyFile) {
   file.WriteEntry(0, board::MakeEntry("NEW.ZIP", 5));
   EXPECT_EQ(file.EntryCount(), 1);
   file.Close();
-  EXPECT_EQ(Bytes(), Named("NEW.ZIP").substr(0, 0) + board::EntryBytes(board::MakeEntry("NEW.ZIP", 5)));
+  EXPECT_EQ(Bytes(),
+            Named("NEW.ZIP").substr(0, 0) + board::EntryBytes(board::MakeEntry("NEW.ZIP", 5)));
 }
 
 TEST_F(DirFileTest, AFragmentIsNoRecordAndAnAppendGoesOverIt) {
@@ -179,15 +183,16 @@ TEST_F(DirFileTest, IndexMatchesTheDefinedSearch) {
   // Random files and random runs of searches, rewrites and appends; after
   // every step the search must give what the plain algorithm gives on the
   // bytes then on disk.
-  const std::vector<std::string> names = {"A", "a", "B", "b.zip", "B.ZIP", "C", "LONGERNAME.ZIP", "longername.zi",
-                                          "LONGERNAME.Z", "D"};
+  const std::vector<std::string> names = {
+      "A", "a", "B", "b.zip", "B.ZIP", "C", "LONGERNAME.ZIP", "longername.zi", "LONGERNAME.Z", "D"};
   std::mt19937 random(2024);
   for (int round = 0; round < 150; ++round) {
     std::string bytes;
     int records = static_cast<int>(random() % 12);
     for (int i = 0; i < records; ++i) {
       const std::string& name = names[random() % names.size()];
-      uint8_t length = random() % 5 == 0 ? static_cast<uint8_t>(name.size() + random() % 250) : static_cast<uint8_t>(name.size());
+      uint8_t length = random() % 5 == 0 ? static_cast<uint8_t>(name.size() + random() % 250)
+                                         : static_cast<uint8_t>(name.size());
       bytes += RawRecord(length, name, static_cast<uint8_t>(i));
     }
     if (random() % 3 == 0) bytes += std::string(random() % 150, '\x55');
@@ -199,7 +204,8 @@ TEST_F(DirFileTest, IndexMatchesTheDefinedSearch) {
       std::string search = UpperCase(Cut(names[random() % names.size()], 12));
       switch (random() % 4) {
         case 0: {  // a search
-          ASSERT_EQ(file.FindEntrySlot(search), ReferenceSlot(on_disk, search)) << "round " << round << " step " << step;
+          ASSERT_EQ(file.FindEntrySlot(search), ReferenceSlot(on_disk, search))
+              << "round " << round << " step " << step;
           break;
         }
         case 1: {  // the import: search, then write there
@@ -212,7 +218,8 @@ TEST_F(DirFileTest, IndexMatchesTheDefinedSearch) {
           if (count == 0) break;
           int32_t n = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
           FileEntry entry = file.ReadEntry(n);
-          ASSERT_EQ(board::EntryBytes(entry), on_disk.substr(static_cast<size_t>(n) * FileEntry::kSize, FileEntry::kSize));
+          ASSERT_EQ(board::EntryBytes(entry),
+                    on_disk.substr(static_cast<size_t>(n) * FileEntry::kSize, FileEntry::kSize));
           if (random() % 2) entry.name = names[random() % names.size()];
           entry.downloads = step;
           file.WriteEntry(n, entry);
@@ -241,12 +248,13 @@ TEST_F(DirFileTest, MoreThan32767Records) {
   file.WriteEntry(kRecords, board::MakeEntry("MISSING", 1));
   EXPECT_EQ(file.FindEntrySlot("MISSING"), kRecords);
   int32_t seen = 0;
-  EXPECT_EQ(ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
-              if (n < kRecords) {
-                EXPECT_EQ(entry.name, "F" + std::to_string(n));
-              }
-              ++seen;
-            }),
+  EXPECT_EQ(ForEachEntry(file,
+                         [&](FileEntry& entry, int32_t n) {
+                           if (n < kRecords) {
+                             EXPECT_EQ(entry.name, "F" + std::to_string(n));
+                           }
+                           ++seen;
+                         }),
             kRecords + 1);
   EXPECT_EQ(seen, kRecords + 1);
   FileEntry last = file.ReadEntry(39000);
@@ -334,7 +342,8 @@ TEST_F(DirFileTest, ReadAndWriteFaultsEndTheRun) {
     EXPECT_TRUE(disk.fired());
     EXPECT_EQ(code, c.code) << disk.LogText();
     // Whatever was read before the failure was read whole.
-    for (const std::string& name : names) EXPECT_TRUE(name == "A" || name == "B" || name == "C") << name;
+    for (const std::string& name : names)
+      EXPECT_TRUE(name == "A" || name == "B" || name == "C") << name;
   }
 }
 
@@ -358,7 +367,8 @@ TEST_F(DirFileTest, AShortReadAheadIsReadAgainNeverServedHalf) {
       int code = 0;
       try {
         DirFile file(disk, path);
-        ForEachEntry(file, [&](FileEntry& entry, int32_t) { read_back += board::EntryBytes(entry); });
+        ForEachEntry(file,
+                     [&](FileEntry& entry, int32_t) { read_back += board::EntryBytes(entry); });
         file.Close();
       } catch (const RunError& error) {
         code = error.code();

@@ -77,15 +77,24 @@ TEST(DosTextReaderTest, LineRules) {
       {"empty lines", "\r\n\r\nAB\r\r\n\r", {"", "", "AB", "", ""}},
       {"lone CR", "\r", {""}},
       {"lone LF", "\n", {"\n"}},
-      {"Ctrl-Z at the start", "\x1a" "AB\r\n", {}},
-      {"Ctrl-Z mid-line", "AB\x1a" "CD\r\nEF\r\n", {"AB"}},
+      {"Ctrl-Z at the start",
+       "\x1a"
+       "AB\r\n",
+       {}},
+      {"Ctrl-Z mid-line",
+       "AB\x1a"
+       "CD\r\nEF\r\n",
+       {"AB"}},
       {"Ctrl-Z after a line end", "AB\r\n\x1a\r\nCD", {"AB"}},
       {"Ctrl-Z between CR and LF", "AB\r\x1a\n", {"AB"}},
       {"NUL is a character", std::string("A\0B\r", 4), {std::string("A\0B", 3)}},
       {"255 kept, rest dropped", long_line + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
       {"255 exactly", std::string(255, 'y') + "\r", {std::string(255, 'y')}},
       {"cut line at the end", long_line, {std::string(255, 'x')}},
-      {"Ctrl-Z in the dropped rest", std::string(260, 'z') + "\x1a" "MORE\r", {std::string(255, 'z')}},
+      {"Ctrl-Z in the dropped rest",
+       std::string(260, 'z') + "\x1a"
+                               "MORE\r",
+       {std::string(255, 'z')}},
       {"high bytes", "\xe9\xff\r", {"\xe9\xff"}},
   };
   for (const auto& c : cases) {
@@ -108,7 +117,9 @@ TEST(DosTextReaderTest, AcrossTheBufferBoundary) {
     std::string filler;
     while (filler.size() + 61 <= at) filler += std::string(60, 'f') + "\r";
     filler += std::string(at - filler.size(), 'g');
-    for (const std::string& tail : {std::string("\r\nNEXT\r\n"), std::string("\r\n\nX"), std::string("\x1a" "X\r"),
+    for (const std::string& tail : {std::string("\r\nNEXT\r\n"), std::string("\r\n\nX"),
+                                    std::string("\x1a"
+                                                "X\r"),
                                     std::string(400, 'h') + "\rEND"}) {
       std::string text = filler + tail;
       EXPECT_EQ(ReadText(text), Reference(text));

@@ -23,20 +23,20 @@ void PutText(Record& r, size_t offset, const std::string& text) {
 // A record laid out by hand, field by field at its offset.
 Record HandMadeRecord() {
   Record r{};
-  PutText(r, 0, "DOOM12.ZIP");                   // name, 13 bytes
-  r[13] = 0x29;                                  // flags: Validated, Hatched, Free
-  PutText(r, 14, "Doom shareware");             // description, 61 bytes
-  Put(r, 75, {0x9E, 0x2F, 0x20, 0x00});          // size 2109342
-  Put(r, 79, {0x10, 0x32, 0x54, 0x76});          // verbose_offset 0x76543210
-  Put(r, 83, {0xFE, 0xFF, 0xFF, 0xFF});          // points -2
-  Put(r, 87, {0x39, 0x00, 0x00, 0x00});          // downloads 57
-  Put(r, 91, {0x18, 0x67, 0x25, 0x00});          // end_day 2451224
-  Put(r, 95, {0x1A, 0x60, 0x25, 0x00});          // added_day 2449434
-  Put(r, 99, {0x00, 0x00, 0x00, 0x80});          // uploader_number INT32_MIN
-  PutText(r, 103, "Jane Q Uploader");           // uploader_name, 36 bytes
-  Put(r, 139, {0x01, 0x02, 0x03, 0x04});         // file_day 0x04030201
-  Put(r, 143, {0x34, 0x12});                     // verbose_length 0x1234
-  Put(r, 145, {1, 2, 3, 4, 5});                  // reserved
+  PutText(r, 0, "DOOM12.ZIP");            // name, 13 bytes
+  r[13] = 0x29;                           // flags: Validated, Hatched, Free
+  PutText(r, 14, "Doom shareware");       // description, 61 bytes
+  Put(r, 75, {0x9E, 0x2F, 0x20, 0x00});   // size 2109342
+  Put(r, 79, {0x10, 0x32, 0x54, 0x76});   // verbose_offset 0x76543210
+  Put(r, 83, {0xFE, 0xFF, 0xFF, 0xFF});   // points -2
+  Put(r, 87, {0x39, 0x00, 0x00, 0x00});   // downloads 57
+  Put(r, 91, {0x18, 0x67, 0x25, 0x00});   // end_day 2451224
+  Put(r, 95, {0x1A, 0x60, 0x25, 0x00});   // added_day 2449434
+  Put(r, 99, {0x00, 0x00, 0x00, 0x80});   // uploader_number INT32_MIN
+  PutText(r, 103, "Jane Q Uploader");     // uploader_name, 36 bytes
+  Put(r, 139, {0x01, 0x02, 0x03, 0x04});  // file_day 0x04030201
+  Put(r, 143, {0x34, 0x12});              // verbose_length 0x1234
+  Put(r, 145, {1, 2, 3, 4, 5});           // reserved
   return r;
 }
 
@@ -116,9 +116,9 @@ TEST(FileEntryTest, EncodeCutsLongTexts) {
 // lengths, length bytes above their rooms, bits 6 and 7 set.
 Record UntidyRecord() {
   Record r = HandMadeRecord();
-  for (size_t i = 11; i < 13; ++i) r[i] = static_cast<uint8_t>(0xA0 + i);     // past "DOOM12.ZIP"
-  for (size_t i = 29; i < 75; ++i) r[i] = static_cast<uint8_t>(i);            // past the description
-  for (size_t i = 119; i < 139; ++i) r[i] = static_cast<uint8_t>(0x80 | i);   // past the uploader
+  for (size_t i = 11; i < 13; ++i) r[i] = static_cast<uint8_t>(0xA0 + i);    // past "DOOM12.ZIP"
+  for (size_t i = 29; i < 75; ++i) r[i] = static_cast<uint8_t>(i);           // past the description
+  for (size_t i = 119; i < 139; ++i) r[i] = static_cast<uint8_t>(0x80 | i);  // past the uploader
   r[13] |= 0xC0;
   return r;
 }

@@ -15,8 +15,11 @@ namespace {
 class HostSettingsTest : public ::testing::Test {
  protected:
   // The code the load ends the run with, 0 if none.
-  int Load(HostSettings* settings = nullptr, std::string* place = nullptr) { return LoadIn(dir_, settings, place); }
-  int LoadIn(const ScratchDir& dir, HostSettings* settings = nullptr, std::string* place = nullptr) {
+  int Load(HostSettings* settings = nullptr, std::string* place = nullptr) {
+    return LoadIn(dir_, settings, place);
+  }
+  int LoadIn(const ScratchDir& dir, HostSettings* settings = nullptr,
+             std::string* place = nullptr) {
     ScopedChdir here(dir.path());
     try {
       HostSettings loaded = LoadHostSettings(disk_);
@@ -69,10 +72,14 @@ TEST_F(HostSettingsTest, Failures) {
     int code;
   } cases[] = {
       {"missing", [](const ScratchDir&) {}, 2},
-      {"one byte short", [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(6143, '\0')); }, 100},
+      {"one byte short",
+       [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(6143, '\0')); },
+       100},
       {"empty", [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", ""); }, 100},
-      {"exact", [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(6144, '\0')); }, 0},
-      {"longer", [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(7000, '\0')); }, 0},
+      {"exact",
+       [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(6144, '\0')); }, 0},
+      {"longer",
+       [](const ScratchDir& dir) { board::WriteFile(dir / "QF.DAT", std::string(7000, '\0')); }, 0},
       {"read-only",
        [](const ScratchDir& dir) {
          board::WriteFile(dir / "QF.DAT", std::string(6144, '\0'));
@@ -86,7 +93,8 @@ TEST_F(HostSettingsTest, Failures) {
        },
        5},
       {"a directory", [](const ScratchDir& dir) { dir.MakeDir("QF.DAT"); }, 5},
-      {"other case", [](const ScratchDir& dir) { board::WriteFile(dir / "qf.dat", std::string(6144, '\0')); }, 0},
+      {"other case",
+       [](const ScratchDir& dir) { board::WriteFile(dir / "qf.dat", std::string(6144, '\0')); }, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,9 +127,18 @@ TEST(PointsForTest, WholeKilobytesPerRate) {
     uint8_t rate;
     int32_t points;
   } cases[] = {
-      {0, 1, 0},           {1023, 1, 0},       {1024, 1, 1},          {2047, 1, 1},
-      {4096, 2, 2},        {5119, 2, 2},       {10240, 3, 3},         {1024, 0, 1},  // a rate of 0 counts as 1
-      {2109342, 0, 2059},  {2109342, 2, 1029}, {2147483647, 1, 2097151}, {2147483647, 255, 8224},
+      {0, 1, 0},
+      {1023, 1, 0},
+      {1024, 1, 1},
+      {2047, 1, 1},
+      {4096, 2, 2},
+      {5119, 2, 2},
+      {10240, 3, 3},
+      {1024, 0, 1},  // a rate of 0 counts as 1
+      {2109342, 0, 2059},
+      {2109342, 2, 1029},
+      {2147483647, 1, 2097151},
+      {2147483647, 255, 8224},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PointsFor(c.size, c.rate), c.points) << c.size << "/" << int(c.rate);

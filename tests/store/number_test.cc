@@ -30,7 +30,7 @@ TEST(NumberTest, Converts) {
       {"$80000000", INT32_MIN},  // 32 bits with the top bit set: negative
       {"$FFFFFFFF", -1},
       {"$ffffffff", -1},
-      {"$00000000FFFFFFFF", -1},  // leading zeros do not count as bits
+      {"$00000000FFFFFFFF", -1},     // leading zeros do not count as bits
       {"$100000000", std::nullopt},  // more than 32 bits
       {"-$10", -16},
       {"+$10", 16},
@@ -64,7 +64,10 @@ TEST(NumberTest, StopsAtTheTextEnd) {
   // A view into a longer buffer must not read past its end.
   std::string_view digits("123456", 3);
   EXPECT_EQ(ParseNumber(digits), 123);
-  EXPECT_EQ(ParseNumber(std::string_view("12\0" "3", 4)), std::nullopt);
+  EXPECT_EQ(ParseNumber(std::string_view("12\0"
+                                         "3",
+                                         4)),
+            std::nullopt);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class VerboseStoreTest : public ::testing::Test {
   Lines Read(DiskInterface& disk, int32_t offset, uint16_t length) {
     VerboseStore store(disk, settings_);
     Lines lines;
-    store.ReadVerboseLines(offset, length, [&](std::string_view line) { lines.emplace_back(line); });
+    store.ReadVerboseLines(offset, length,
+                           [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
   }
   Lines Read(int32_t offset, uint16_t length) { return Read(real_, offset, length); }
@@ -71,11 +72,28 @@ TEST_F(VerboseStoreTest, AppendsAndReadsBack) {
       {"empty line inside", "AB\r\n\r\nCD\r\n", "AB\r\rCD\r", 7, {"AB", "", "CD"}},
       {"75 characters", l75 + "\r\n", std::string(60, 'a') + "\r", 61, {std::string(60, 'a')}},
       {"empty", "", "", 0, {}},
-      {"Ctrl-Z first", "\x1a" "AB\r\n", "", 0, {}},
-      {"Ctrl-Z later", "AB\r\nC\x1a" "D\r\n", "AB\rC\r", 5, {"AB", "C"}},
-      {"line feeds without carriage returns", "one\ntwo\nthree\n",  "one\ntwo\nthree\n\r", 15,
+      {"Ctrl-Z first",
+       "\x1a"
+       "AB\r\n",
+       "",
+       0,
+       {}},
+      {"Ctrl-Z later",
+       "AB\r\nC\x1a"
+       "D\r\n",
+       "AB\rC\r",
+       5,
+       {"AB", "C"}},
+      {"line feeds without carriage returns",
+       "one\ntwo\nthree\n",
+       "one\ntwo\nthree\n\r",
+       15,
        {"one\ntwo\nthree\n"}},
-      {"LF-only long text", std::string(70, '\n'), std::string(60, '\n') + "\r", 61, {std::string(60, '\n')}},
+      {"LF-only long text",
+       std::string(70, '\n'),
+       std::string(60, '\n') + "\r",
+       61,
+       {std::string(60, '\n')}},
       {"no final line end", "AB\r\nCD", "AB\rCD\r", 6, {"AB", "CD"}},
       {"only an empty line", "\r\n", "\r", 0, {}},
   };
@@ -110,7 +128,7 @@ TEST_F(VerboseStoreTest, AppendsFromAFile) {
 }
 
 TEST_F(VerboseStoreTest, ReaderRules) {
-  std::string store = "AB\rCD";            // another writer's text without a final CR
+  std::string store = "AB\rCD";              // another writer's text without a final CR
   store += std::string(300, 'x') + "\rY\r";  // a line above 255
   board::WriteFile(StorePath(), store);
   struct Case {
@@ -123,7 +141,7 @@ TEST_F(VerboseStoreTest, ReaderRules) {
       {0, 1, {}},
       {0, 0, {}},
       {2, 1, {}},
-      {2, 2, {""}},  // a lone carriage return is an empty line
+      {2, 2, {""}},                       // a lone carriage return is an empty line
       {5, 301, {std::string(255, 'x')}},  // cut at 255, the rest dropped
       {5, 302, {std::string(255, 'x')}},
       {5, 303, {std::string(255, 'x'), "Y"}},
@@ -179,9 +197,9 @@ TEST_F(VerboseStoreTest, ATextPastTheEndOfTheStoreIsAShortRead) {
     uint16_t length;
     int code;
   } cases[] = {
-      {0, 100, 0},   {99, 1, 0},    {100, 0, 0},  {0, 101, 100}, {99, 2, 100},
-      {100, 1, 100}, {5000, 0, 0},  // nothing to read, however far
-      {5000, 1, 100}, {-2, 1, 100}, {INT32_MIN, 10, 100}, {INT32_MAX, 65535, 100},
+      {0, 100, 0},    {99, 1, 0},    {100, 0, 0},          {0, 101, 100},
+      {99, 2, 100},   {100, 1, 100}, {5000, 0, 0},  // nothing to read, however far
+      {5000, 1, 100}, {-2, 1, 100},  {INT32_MIN, 10, 100}, {INT32_MAX, 65535, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + "," + std::to_string(c.length));

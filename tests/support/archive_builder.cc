@@ -1,5 +1,4 @@
 #include "support/archive_builder.h"
-#include "support/run_helpers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -7,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/run_helpers.h"
 
 namespace qfx {
 namespace archive {
@@ -30,12 +30,17 @@ void SetLe32(std::string& s, size_t at, uint32_t v) {
   SetLe16(s, at + 2, v >> 16);
 }
 uint32_t GetLe16(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s.at(at)) | static_cast<uint32_t>(static_cast<uint8_t>(s.at(at + 1))) << 8;
+  return static_cast<uint8_t>(s.at(at)) | static_cast<uint32_t>(static_cast<uint8_t>(s.at(at + 1)))
+                                              << 8;
 }
-uint32_t GetLe32(const std::string& s, size_t at) { return GetLe16(s, at) | GetLe16(s, at + 2) << 16; }
+uint32_t GetLe32(const std::string& s, size_t at) {
+  return GetLe16(s, at) | GetLe16(s, at + 2) << 16;
+}
 
 void Check(int rc, struct ::archive* a, const char* what) {
-  if (rc != ARCHIVE_OK) throw std::runtime_error(std::string(what) + ": " + (archive_error_string(a) ? archive_error_string(a) : "?"));
+  if (rc != ARCHIVE_OK)
+    throw std::runtime_error(std::string(what) + ": " +
+                             (archive_error_string(a) ? archive_error_string(a) : "?"));
 }
 
 la_ssize_t AppendToString(struct ::archive*, void* data, const void* buffer, size_t n) {
@@ -130,7 +135,8 @@ std::string ZipBytes(const std::vector<ZipMember>& members, const std::string& p
     Check(archive_write_header(a, e), a, "header");
     if (m.kind == Kind::kFile) {
       for (uint64_t i = 0; i < m.repeat; ++i) {
-        if (!m.data.empty() && archive_write_data(a, m.data.data(), m.data.size()) < 0) Check(ARCHIVE_FATAL, a, "data");
+        if (!m.data.empty() && archive_write_data(a, m.data.data(), m.data.size()) < 0)
+          Check(ARCHIVE_FATAL, a, "data");
       }
     }
     archive_entry_free(e);
@@ -219,7 +225,9 @@ std::string ArcBytes(const std::vector<ArcMember>& members, bool end_marker) {
     PutLe16(out, 0x6000);
     PutLe16(out, Crc16(m.data));
     if (m.method != 1) {
-      PutLe32(out, static_cast<uint32_t>(m.declared_size >= 0 ? m.declared_size : static_cast<int64_t>(m.data.size())));
+      PutLe32(out,
+              static_cast<uint32_t>(m.declared_size >= 0 ? m.declared_size
+                                                         : static_cast<int64_t>(m.data.size())));
     }
     out += m.data;
   }

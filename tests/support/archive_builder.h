@@ -32,15 +32,21 @@ ZipMember ZipDirectory(const std::string& name);
 std::string ZipBytes(const std::vector<ZipMember>& members, const std::string& passphrase = "");
 
 // A ZIP holding just a FILE_ID.DIZ with this text.
-inline std::string ZipWithDiz(const std::string& diz) { return ZipBytes({ZipFile("FILE_ID.DIZ", diz)}); }
+inline std::string ZipWithDiz(const std::string& diz) {
+  return ZipBytes({ZipFile("FILE_ID.DIZ", diz)});
+}
 
 // Sets the Unix mode of the named member in the central directory, where
 // the reader takes the file type from (a device cannot be written).
 void SetZipMode(std::string& zip, const std::string& name, uint32_t mode);
 
 struct LhaMember {
-  LhaMember(std::string member_name, std::string member_data, int32_t mode = -1, std::string how = "-lh0-")
-      : name(std::move(member_name)), data(std::move(member_data)), method(std::move(how)), unix_mode(mode) {}
+  LhaMember(std::string member_name, std::string member_data, int32_t mode = -1,
+            std::string how = "-lh0-")
+      : name(std::move(member_name)),
+        data(std::move(member_data)),
+        method(std::move(how)),
+        unix_mode(mode) {}
   std::string name;  // may hold "/" for folders
   std::string data;
   std::string method;  // "-lh0-" stored; "-lhd-" for a directory
@@ -51,8 +57,12 @@ struct LhaMember {
 std::string LhaBytes(const std::vector<LhaMember>& members);
 
 struct ArcMember {
-  ArcMember(std::string member_name, std::string member_data, uint8_t how = 2, int64_t declared = -1)
-      : name(std::move(member_name)), data(std::move(member_data)), method(how), declared_size(declared) {}
+  ArcMember(std::string member_name, std::string member_data, uint8_t how = 2,
+            int64_t declared = -1)
+      : name(std::move(member_name)),
+        data(std::move(member_data)),
+        method(how),
+        declared_size(declared) {}
   std::string name;  // up to 12 characters
   std::string data;
   uint8_t method;         // 2 stored; 30 a folder, whose data is its own archive

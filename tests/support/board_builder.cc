@@ -16,7 +16,8 @@
 namespace qfx {
 namespace board {
 
-std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path, uint8_t kb_per_point) {
+std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path,
+                              uint8_t kb_per_point) {
   std::string bytes(HostSettings::kRecordSize, '\0');
   auto* raw = reinterpret_cast<uint8_t*>(bytes.data());
   EncodeText(raw + HostSettings::kDataPathOffset, 80, data_path);
@@ -84,7 +85,8 @@ bool FileExists(const std::string& path) {
 
 void WriteSampleBoard(const std::string& dir) {
   ::mkdir(dir.c_str(), 0755);
-  for (const char* sub : {"/DATA", "/DIRS", "/FILES", "/FILES/GAMES", "/FILES/UTILS", "/FILES/TEXTS"}) {
+  for (const char* sub :
+       {"/DATA", "/DIRS", "/FILES", "/FILES/GAMES", "/FILES/UTILS", "/FILES/TEXTS"}) {
     ::mkdir((dir + sub).c_str(), 0755);
   }
   WriteFile(dir + "/QF.DAT", HostSettingsBytes("DATA\\", "DIRS\\", 2));
@@ -103,7 +105,8 @@ void WriteSampleBoard(const std::string& dir) {
     verbose += text;
     return place;
   };
-  FileEntry doom_text = add_text("DOOM v1.2 shareware episode\rThe first nine levels\r\rRequires a 386\r");
+  FileEntry doom_text =
+      add_text("DOOM v1.2 shareware episode\rThe first nine levels\r\rRequires a 386\r");
   FileEntry pk_text = add_text("PKZIP 2.04g - the archiver\rCompress, list and test\r");
 
   FileEntry doom = MakeEntry("DOOM12.ZIP", 2109342, "Doom shareware version 1.2");
@@ -139,14 +142,16 @@ void WriteSampleBoard(const std::string& dir) {
 void WriteSampleUploads(const std::string& dir) {
   const std::string games = dir + "/FILES/GAMES/";
   WriteFile(games + "QUAKE.ZIP",
-            archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", "QUAKE shareware v1.06\r\n"
-                                                               "Id Software's 3D shooter\r\n"
-                                                               "Four episodes, one to play\r\n"),
+            archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ",
+                                                "QUAKE shareware v1.06\r\n"
+                                                "Id Software's 3D shooter\r\n"
+                                                "Four episodes, one to play\r\n"),
                                archive::ZipFile("README.TXT", "Have fun\r\n")}));
   WriteFile(games + "KEEN4.LZH",
             archive::LhaBytes({{"FILE_ID.DIZ", "Commander Keen 4\r\nSecret of the Oracle\r\n"}}));
-  WriteFile(games + "ZORK1.ARC", archive::ArcBytes({{"FILE_ID.DIZ", "ZORK I: The Great Underground Empire\r\n"
-                                                                    "Text adventure\r\n"}}));
+  WriteFile(games + "ZORK1.ARC", archive::ArcBytes({{"FILE_ID.DIZ",
+                                                     "ZORK I: The Great Underground Empire\r\n"
+                                                     "Text adventure\r\n"}}));
   const std::string stage = dir + "/FILES/STAGE";
   ::mkdir(stage.c_str(), 0755);
   WriteFile(stage + "/FILE_ID.DIZ", "DUKE NUKEM 3D v1.3d\r\nShareware episode\r\n");

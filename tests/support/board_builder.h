@@ -15,7 +15,8 @@ namespace qfx {
 namespace board {
 
 // QF.DAT of 6,144 bytes with the three fields this tool reads.
-std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path, uint8_t kb_per_point);
+std::string HostSettingsBytes(const std::string& data_path, const std::string& dir_path,
+                              uint8_t kb_per_point);
 std::string CatalogueBytes(const std::vector<AreaRecord>& areas);
 std::string EntryBytes(const FileEntry& entry);
 std::string DirectoryBytes(const std::vector<FileEntry>& entries);

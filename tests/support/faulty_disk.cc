@@ -17,22 +17,14 @@ int ErrorOr(int error, int fallback) { return error != 0 ? error : fallback; }
 
 const char* DiskOpName(DiskOp op) {
   switch (op) {
-    case DiskOp::kFind:
-      return "find";
-    case DiskOp::kOpen:
-      return "open";
-    case DiskOp::kSize:
-      return "size";
-    case DiskOp::kRead:
-      return "read";
-    case DiskOp::kWrite:
-      return "write";
-    case DiskOp::kClose:
-      return "close";
-    case DiskOp::kRemove:
-      return "remove";
-    case DiskOp::kHostPath:
-      return "host-path";
+    case DiskOp::kFind: return "find";
+    case DiskOp::kOpen: return "open";
+    case DiskOp::kSize: return "size";
+    case DiskOp::kRead: return "read";
+    case DiskOp::kWrite: return "write";
+    case DiskOp::kClose: return "close";
+    case DiskOp::kRemove: return "remove";
+    case DiskOp::kHostPath: return "host-path";
   }
   return "?";
 }
@@ -40,21 +32,19 @@ const char* DiskOpName(DiskOp op) {
 std::vector<Fault> FaultsFor(DiskOp op) {
   switch (op) {
     case DiskOp::kFind:
-    case DiskOp::kHostPath:
-      return {Fault::Of(FaultKind::kNotFound)};
+    case DiskOp::kHostPath: return {Fault::Of(FaultKind::kNotFound)};
     case DiskOp::kOpen:
       return {Fault::Open(kAccessDenied), Fault::Open(kFileNotFound), Fault::Open(kPathNotFound),
               Fault::Open(kTooManyOpenFiles)};
-    case DiskOp::kSize:
-      return {Fault::Of(FaultKind::kSizeError)};
+    case DiskOp::kSize: return {Fault::Of(FaultKind::kSizeError)};
     case DiskOp::kRead:
-      return {Fault::Of(FaultKind::kReadError), Fault::Of(FaultKind::kShortRead), Fault::Of(FaultKind::kSeekError)};
+      return {Fault::Of(FaultKind::kReadError), Fault::Of(FaultKind::kShortRead),
+              Fault::Of(FaultKind::kSeekError)};
     case DiskOp::kWrite:
-      return {Fault::Of(FaultKind::kWriteError), Fault::Of(FaultKind::kShortWrite), Fault::Of(FaultKind::kSeekError)};
-    case DiskOp::kClose:
-      return {Fault::Of(FaultKind::kCloseError)};
-    case DiskOp::kRemove:
-      return {Fault::Of(FaultKind::kRemoveError)};
+      return {Fault::Of(FaultKind::kWriteError), Fault::Of(FaultKind::kShortWrite),
+              Fault::Of(FaultKind::kSeekError)};
+    case DiskOp::kClose: return {Fault::Of(FaultKind::kCloseError)};
+    case DiskOp::kRemove: return {Fault::Of(FaultKind::kRemoveError)};
   }
   return {};
 }
@@ -140,9 +130,11 @@ void FaultyDisk::FailAt(int64_t ordinal, std::optional<Fault> fault) {
   fired_ = false;
 }
 
-void FaultyDisk::FailNth(DiskOp op, std::string_view path_part, int nth, std::optional<Fault> fault) {
+void FaultyDisk::FailNth(DiskOp op, std::string_view path_part, int nth,
+                         std::optional<Fault> fault) {
   if (nth < 1) throw std::logic_error("FaultyDisk: nth counts from 1");
-  if (fault && !FaultFits(op, *fault)) throw std::logic_error(std::string("FaultyDisk: fault does not fit ") + DiskOpName(op));
+  if (fault && !FaultFits(op, *fault))
+    throw std::logic_error(std::string("FaultyDisk: fault does not fit ") + DiskOpName(op));
   plan_ = Plan{0, op, std::string(path_part), nth, fault};
   seen_of_kind_ = 0;
   fired_ = false;
@@ -174,13 +166,14 @@ std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path) {
   if (plan_->ordinal > 0) {
     hit = count() == plan_->ordinal;
   } else {
-    hit = op == plan_->op && path.find(plan_->path_part) != std::string::npos && ++seen_of_kind_ == plan_->nth;
+    hit = op == plan_->op && path.find(plan_->path_part) != std::string::npos &&
+          ++seen_of_kind_ == plan_->nth;
   }
   if (!hit) return std::nullopt;
   Fault fault = plan_->fault.value_or(FaultsFor(op).front());
   if (!FaultFits(op, fault)) {
-    throw std::logic_error("FaultyDisk: the planned fault does not fit operation " + std::to_string(count()) + ", " +
-                           Describe(log_.back()));
+    throw std::logic_error("FaultyDisk: the planned fault does not fit operation " +
+                           std::to_string(count()) + ", " + Describe(log_.back()));
   }
   fired_ = true;
   log_.back().faulted = true;
@@ -193,7 +186,8 @@ std::optional<FoundFile> FaultyDisk::FindFile(const std::string& path) {
 }
 
 int FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  if (std::optional<Fault> fault = Record(DiskOp::kOpen, path)) return ErrorOr(fault->error, kAccessDenied);
+  if (std::optional<Fault> fault = Record(DiskOp::kOpen, path))
+    return ErrorOr(fault->error, kAccessDenied);
   std::unique_ptr<File> inner;
   int error = inner_.Open(path, mode, &inner);
   if (error != kDosOk) return error;

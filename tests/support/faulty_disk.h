@@ -84,7 +84,8 @@ class FaultyDisk : public DiskInterface {
   void FailAt(int64_t ordinal, std::optional<Fault> fault = std::nullopt);
   // Fails the nth (from 1) operation of kind `op` whose path contains
   // `path_part`.
-  void FailNth(DiskOp op, std::string_view path_part, int nth, std::optional<Fault> fault = std::nullopt);
+  void FailNth(DiskOp op, std::string_view path_part, int nth,
+               std::optional<Fault> fault = std::nullopt);
 
   // Operations so far.
   int64_t count() const { return static_cast<int64_t>(log_.size()); }

@@ -5,6 +5,7 @@
 // dates, raw record bytes, and a disk that notes where writes land.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "store/file_entry.h"
 #include "support/board_builder.h"
@@ -84,7 +83,8 @@ inline time_t UtcTime(int year, int month, int day, int hour = 12, int minute = 
 
 inline void SetModTime(const std::string& path, time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    throw std::runtime_error("utimensat " + path);
 }
 
 inline struct timespec ModTime(const std::string& path) {
@@ -100,7 +100,8 @@ inline bool SameTime(const struct timespec& a, const struct timespec& b) {
 // Little-endian 32-bit value at `offset` of raw bytes.
 inline void Poke32(std::string& bytes, size_t offset, int32_t value) {
   auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[offset + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 inline void Poke16(std::string& bytes, size_t offset, uint16_t value) {
@@ -115,17 +116,19 @@ inline void PokeText(std::string& bytes, size_t offset, size_t room, const std::
 }
 
 // Equal bytes, or which record and byte differ first.
-inline ::testing::AssertionResult SameRecords(const std::string& actual, const std::string& expected) {
+inline ::testing::AssertionResult SameRecords(const std::string& actual,
+                                              const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << "file holds " << actual.size() << " bytes, expected " << expected.size();
+    return ::testing::AssertionFailure()
+           << "file holds " << actual.size() << " bytes, expected " << expected.size();
   }
   size_t i = 0;
   while (actual[i] == expected[i]) ++i;
-  return ::testing::AssertionFailure() << "record " << i / FileEntry::kSize << " differs first at byte "
-                                       << i % FileEntry::kSize << ": "
-                                       << static_cast<int>(static_cast<uint8_t>(actual[i])) << ", expected "
-                                       << static_cast<int>(static_cast<uint8_t>(expected[i]));
+  return ::testing::AssertionFailure()
+         << "record " << i / FileEntry::kSize << " differs first at byte " << i % FileEntry::kSize
+         << ": " << static_cast<int>(static_cast<uint8_t>(actual[i])) << ", expected "
+         << static_cast<int>(static_cast<uint8_t>(expected[i]));
 }
 
 // A small board in a temporary directory: QF.DAT (data in DATA\, directory
@@ -140,11 +143,12 @@ class SmallBoard {
       ::mkdir((dir / sub).c_str(), 0755);
     }
     SetKbPerPoint(kb_per_point);
-    board::WriteFile(dir / "DATA/FBASES.DAT", board::CatalogueBytes({
-                                                  {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
-                                                  {"UTILS", "Disk Utilities", "FILES\\UTILS\\"},
-                                                  {"LONGAREA", "A Long Named Area", "FILES\\LONG\\"},
-                                              }));
+    board::WriteFile(dir / "DATA/FBASES.DAT",
+                     board::CatalogueBytes({
+                         {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                         {"UTILS", "Disk Utilities", "FILES\\UTILS\\"},
+                         {"LONGAREA", "A Long Named Area", "FILES\\LONG\\"},
+                     }));
     board::WriteFile(dir / "DATA/VERBOSE.DAT", kDoomText);
   }
 
@@ -153,7 +157,9 @@ class SmallBoard {
   }
 
   std::string DirPath(const std::string& area) const { return dir / ("DIRS/" + area + ".DIR"); }
-  void WriteDir(const std::string& area, const std::string& bytes) const { board::WriteFile(DirPath(area), bytes); }
+  void WriteDir(const std::string& area, const std::string& bytes) const {
+    board::WriteFile(DirPath(area), bytes);
+  }
   void WriteDir(const std::string& area, const std::vector<FileEntry>& entries) const {
     WriteDir(area, board::DirectoryBytes(entries));
   }
@@ -161,10 +167,12 @@ class SmallBoard {
 
   // A file of `size` bytes (sparse, so large ones cost nothing) in an
   // area's file directory (FILES/<sub>/), modified at `when`.
-  std::string PutFile(const std::string& sub, const std::string& name, uint64_t size, time_t when) const {
+  std::string PutFile(const std::string& sub, const std::string& name, uint64_t size,
+                      time_t when) const {
     std::string path = dir / ("FILES/" + sub + "/" + name);
     board::WriteFile(path, "");
-    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate " + path);
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+      throw std::runtime_error("truncate " + path);
     SetModTime(path, when);
     return path;
   }
@@ -175,7 +183,8 @@ class SmallBoard {
 // The texts refresh writes around the records of the small board's GAMES.
 inline const std::string kRule = std::string(70, '-');
 inline const std::string kAnnounceHeader = "QFX v0.42 processed these file(s).\r\n";
-inline const std::string kGamesSection = "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
+inline const std::string kGamesSection =
+    "\r\nGames and Amusements has been refreshed.\r\n" + kRule + "\r\n\r\n";
 inline const std::string kSectionEnd = kRule + "\r\n\r\n";
 inline const std::string kGamesProgress = "GAMES FILES\\GAMES\\ - ";
 

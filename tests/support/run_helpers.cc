@@ -78,19 +78,20 @@ void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
 
 }  // namespace
 
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, CivilDate today) {
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
+                       CivilDate today) {
   RealDisk disk;
   return RunInProcess(args, dir, disk, today);
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
-                       CivilDate today) {
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
+                       DiskInterface& disk, CivilDate today) {
   FixedClock clock(today);
   return RunInProcess(args, dir, disk, clock);
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
-                       Clock& clock) {
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
+                       DiskInterface& disk, Clock& clock) {
   ScopedChdir here(dir);
   StringSink sink;
   RunResult result;
@@ -106,8 +107,9 @@ namespace {
 
 // Standard output of the child: caught (fd -1, no path), a file, or a
 // descriptor of the caller's.
-BinaryResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                   const std::vector<std::string>& env, const std::string& stdout_path, int stdout_fd) {
+BinaryResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& dir, const std::vector<std::string>& env,
+                   const std::string& stdout_path, int stdout_fd) {
   bool capture = stdout_path.empty() && stdout_fd < 0;
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
@@ -122,7 +124,8 @@ BinaryResult Spawn(const std::string& program, const std::vector<std::string>& a
   } else if (stdout_fd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -144,7 +147,8 @@ BinaryResult Spawn(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> envp = PointerArray(env_strings);
 
   pid_t pid;
-  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  int spawned =
+      ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (out_pipe[1] >= 0) ::close(out_pipe[1]);
@@ -172,13 +176,15 @@ BinaryResult Spawn(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
-BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                        const std::vector<std::string>& env, const std::string& stdout_path) {
+BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& dir, const std::vector<std::string>& env,
+                        const std::string& stdout_path) {
   return Spawn(program, args, dir, env, stdout_path, -1);
 }
 
-BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                            const std::vector<std::string>& env, int stdout_fd) {
+BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& dir, const std::vector<std::string>& env,
+                            int stdout_fd) {
   return Spawn(program, args, dir, env, "", stdout_fd);
 }
 

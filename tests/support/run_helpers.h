@@ -29,24 +29,29 @@ struct RunResult {
 // (QF.DAT is read from there), console bytes caught in a string. The disk
 // is a RealDisk with the drive variables of this process unless one is
 // given, so a fault double can stand in for it.
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, CivilDate today = kSampleToday);
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
                        CivilDate today = kSampleToday);
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
+                       DiskInterface& disk, CivilDate today = kSampleToday);
 // With a clock of the caller's, for runs whose date moves.
-RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir, DiskInterface& disk,
-                       Clock& clock);
+RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
+                       DiskInterface& disk, Clock& clock);
 
 // Passes every call on to another disk; derive and override the calls a
 // test wants to watch or break.
 class ForwardingDisk : public DiskInterface {
  public:
   explicit ForwardingDisk(DiskInterface& inner) : inner_(inner) {}
-  std::optional<FoundFile> FindFile(const std::string& path) override { return inner_.FindFile(path); }
+  std::optional<FoundFile> FindFile(const std::string& path) override {
+    return inner_.FindFile(path);
+  }
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     return inner_.Open(path, mode, file);
   }
   int Remove(const std::string& path) override { return inner_.Remove(path); }
-  std::optional<std::string> HostPath(const std::string& path) override { return inner_.HostPath(path); }
+  std::optional<std::string> HostPath(const std::string& path) override {
+    return inner_.HostPath(path);
+  }
 
  protected:
   DiskInterface& inner_;
@@ -78,9 +83,9 @@ class RecordingDisk : public ForwardingDisk {
 };
 
 struct BinaryResult {
-  int status = -1;     // exit status, or 128 + signal number
-  std::string out;     // standard output (empty when sent to a file)
-  std::string err;     // standard error
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output (empty when sent to a file)
+  std::string err;  // standard error
 };
 
 // Runs `program` with `args` in `dir`, standard input from /dev/null and
@@ -89,18 +94,21 @@ struct BinaryResult {
 // each, replacing one of the same name). With `stdout_path` set, standard
 // output goes to that file (opened for writing, e.g. "/dev/full") instead
 // of being caught.
-BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                        const std::vector<std::string>& env = {}, const std::string& stdout_path = "");
+BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& dir, const std::vector<std::string>& env = {},
+                        const std::string& stdout_path = "");
 
 // The same with standard output on `stdout_fd`, a descriptor of the
 // caller's (such as the write end of a pipe whose read end is closed).
-BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                            const std::vector<std::string>& env, int stdout_fd);
+BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& dir, const std::vector<std::string>& env,
+                            int stdout_fd);
 
 #ifdef QFX_BINARY
 // The same for the built qfx binary.
 inline BinaryResult RunBinary(const std::vector<std::string>& args, const std::string& dir,
-                              const std::vector<std::string>& env = {}, const std::string& stdout_path = "") {
+                              const std::vector<std::string>& env = {},
+                              const std::string& stdout_path = "") {
   return RunProgram(QFX_BINARY, args, dir, env, stdout_path);
 }
 inline BinaryResult RunBinaryToFd(const std::vector<std::string>& args, const std::string& dir,
