@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
 #include "platform/dos_path.h"
-#include "platform/outside_archivers.h"
+#include "archive/outside_archivers.h"
 #include "store/dos_text.h"
 #include "store/text.h"
 

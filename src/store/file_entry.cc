@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "store/coding.h"
+#include "platform/coding.h"
 #include "store/text.h"
 
 namespace qfx {

@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
 #include "support/archive_builder.h"

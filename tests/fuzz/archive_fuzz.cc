@@ -12,8 +12,8 @@
 
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
-#include "platform/archive_headers.h"
-#include "platform/archive_reader.h"
+#include "archive/archive_headers.h"
+#include "archive/archive_reader.h"
 #include "platform/disk.h"
 #include "platform/real_disk.h"
 #include "store/dos_text.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/coding.h"
+#include "platform/coding.h"
 #include "store/day_number.h"
 #include "store/dos_text.h"
 #include "store/file_entry.h"

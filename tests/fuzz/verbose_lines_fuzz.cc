@@ -19,7 +19,7 @@
 #include "fuzz_scratch.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
-#include "store/coding.h"
+#include "platform/coding.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
 

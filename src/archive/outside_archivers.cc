@@ -1,4 +1,4 @@
-#include "platform/outside_archivers.h"
+#include "archive/outside_archivers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/archive_headers.h"
+#include "archive/archive_headers.h"
 #include "platform/dos_error.h"
 #include "platform/limited_program.h"
 #include "platform/private_temp_dir.h"

@@ -1,5 +1,5 @@
-#ifndef QFX_STORE_CODING_H_
-#define QFX_STORE_CODING_H_
+#ifndef QFX_PLATFORM_CODING_H_
+#define QFX_PLATFORM_CODING_H_
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#ifndef QFX_PLATFORM_ARCHIVE_HEADERS_H_
-#define QFX_PLATFORM_ARCHIVE_HEADERS_H_
+#ifndef QFX_ARCHIVE_ARCHIVE_HEADERS_H_
+#define QFX_ARCHIVE_ARCHIVE_HEADERS_H_
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

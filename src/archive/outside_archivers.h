@@ -1,10 +1,10 @@
-#ifndef QFX_PLATFORM_OUTSIDE_ARCHIVERS_H_
-#define QFX_PLATFORM_OUTSIDE_ARCHIVERS_H_
+#ifndef QFX_ARCHIVE_OUTSIDE_ARCHIVERS_H_
+#define QFX_ARCHIVE_OUTSIDE_ARCHIVERS_H_
 
 #include <memory>
 #include <string>
 
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
 #include "platform/disk.h"
 
 namespace qfx {

@@ -1,4 +1,4 @@
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
 
 #include <archive.h>
 #include <archive_entry.h>

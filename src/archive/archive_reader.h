@@ -1,5 +1,5 @@
-#ifndef QFX_PLATFORM_ARCHIVE_READER_H_
-#define QFX_PLATFORM_ARCHIVE_READER_H_
+#ifndef QFX_ARCHIVE_ARCHIVE_READER_H_
+#define QFX_ARCHIVE_ARCHIVE_READER_H_
 
 #include <cstddef>
 #include <cstdint>

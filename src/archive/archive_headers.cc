@@ -1,9 +1,10 @@
-#include "platform/archive_headers.h"
+#include "archive/archive_headers.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "platform/archive_reader.h"
+#include "archive/archive_reader.h"
+#include "platform/coding.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -14,11 +15,6 @@ bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
   size_t done = 0;
   return file.Read(offset, buffer, n, &done) == kDosOk && done == n;
 }
-
-uint32_t Le16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 uint32_t Crc32(const uint8_t* data, size_t n) {
   uint32_t crc = 0xFFFFFFFFu;
@@ -51,12 +47,12 @@ HeaderRead ReadArjHeader(File& file, int64_t file_size, int64_t* pos, std::vecto
   uint8_t lead[4];
   if (!ReadAt(file, *pos, lead, sizeof lead)) return HeaderRead::kBad;
   if (lead[0] != 0x60 || lead[1] != 0xEA) return HeaderRead::kBad;
-  size_t size = Le16(lead + 2);
+  size_t size = DecodeFixed16(lead + 2);
   if (size == 0) return HeaderRead::kEnd;
   if (size > kArjMaxBasic || size < kArjMinFirst) return HeaderRead::kBad;
   basic->resize(size + 4);
   if (!ReadAt(file, *pos + 4, basic->data(), basic->size())) return HeaderRead::kBad;
-  if (Crc32(basic->data(), size) != Le32(basic->data() + size)) return HeaderRead::kBad;
+  if (Crc32(basic->data(), size) != DecodeFixed32(basic->data() + size)) return HeaderRead::kBad;
   basic->resize(size);
   if ((*basic)[0] < kArjMinFirst || (*basic)[0] > size) return HeaderRead::kBad;
   int64_t at = *pos + 4 + static_cast<int64_t>(size) + 4;
@@ -65,7 +61,7 @@ HeaderRead ReadArjHeader(File& file, int64_t file_size, int64_t* pos, std::vecto
     uint8_t ext[2];
     if (!ReadAt(file, at, ext, sizeof ext)) return HeaderRead::kBad;
     at += 2;
-    uint32_t ext_size = Le16(ext);
+    uint32_t ext_size = DecodeFixed16(ext);
     if (ext_size == 0) break;
     at += ext_size + 4;
     if (at > file_size) return HeaderRead::kBad;
@@ -98,8 +94,8 @@ std::optional<MemberHeader> FindArjDescription(File& file) {
     uint8_t first = basic[0];
     uint8_t flags = basic[4];
     uint8_t type = basic[6];
-    int64_t packed = Le32(basic.data() + 12);
-    int64_t original = Le32(basic.data() + 16);
+    int64_t packed = DecodeFixed32(basic.data() + 12);
+    int64_t original = DecodeFixed32(basic.data() + 16);
     size_t name_end = first;
     while (name_end < basic.size() && basic[name_end] != 0) ++name_end;
     if (name_end == basic.size()) return std::nullopt;
@@ -133,8 +129,8 @@ std::optional<MemberHeader> FindArcDescription(File& file) {
     size_t name_length = 0;
     while (name_length < kArcNameRoom && header[2 + name_length] != 0) ++name_length;
     std::string name(reinterpret_cast<const char*>(header + 2), name_length);
-    int64_t packed = Le32(header + 15);
-    int64_t original = method == kArcOldStored ? packed : Le32(header + 25);
+    int64_t packed = DecodeFixed32(header + 15);
+    int64_t original = method == kArcOldStored ? packed : DecodeFixed32(header + 25);
 
     int64_t next = pos + static_cast<int64_t>(header_size) + packed;
     if (next > file_size) return std::nullopt;
