@@ -5,6 +5,7 @@
 #include "app/run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/real_disk.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   qfx::FdSink sink(1);
   qfx::Console console(sink);
   qfx::SystemClock clock;
-  return qfx::RunQfx(arguments, qfx::Platform{disk, console, clock});
+  qfx::FdSink error_sink(2);
+  qfx::Diagnostics diagnostics(error_sink);
+  return qfx::RunQfx(arguments, qfx::Platform{disk, console, clock, diagnostics});
 }

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/disk.h"
 #include "present/announcement.h"
 #include "present/entry_display.h"
@@ -45,6 +46,7 @@ struct Platform {
   DiskInterface& disk;
   Console& console;
   Clock& clock;
+  Diagnostics& diagnostics;
 };
 
 // Everything one run works with: the platform, the host settings, the
@@ -54,6 +56,7 @@ struct Session {
       : disk(platform.disk),
         console(platform.console),
         clock(platform.clock),
+        diagnostics(platform.diagnostics),
         settings(std::move(host)),
         args(std::move(arguments)),
         verbose(disk, settings),
@@ -62,6 +65,7 @@ struct Session {
   DiskInterface& disk;
   Console& console;
   Clock& clock;
+  Diagnostics& diagnostics;
   HostSettings settings;
   // The words of the command line; args[0] is the command.
   std::vector<std::string> args;

@@ -88,7 +88,7 @@ class ExtractTest : public ::testing::Test {
         files_(root_.MakeDir("FILES")),
         tmp_(root_.MakeDir("TMP")),
         tmpdir_("TMPDIR", tmp_),
-        session_(Platform{disk_, console_, clock_}, Settings(data_), {"add"}) {
+        session_(Platform{disk_, console_, clock_, diagnostics_}, Settings(data_), {"add"}) {
     ResetStore();
     archive::WriteBytes(root_ / "SECRET.TXT", kSecret + "\r\n");
   }
@@ -162,6 +162,8 @@ class ExtractTest : public ::testing::Test {
   RealDisk disk_{[](char) { return std::optional<std::string>(); }};
   StringSink sink_;
   Console console_{sink_};
+  StringSink error_sink_;
+  Diagnostics diagnostics_{error_sink_};
   FixedClock clock_{CivilDate{3, 22, 1994}};
   Session session_;
   int stages_ = 0;
@@ -350,7 +352,7 @@ TEST_F(ExtractTest, DosPathsResolveAsEverywhereElse) {
     if (letter == 'F') return files_;
     return std::nullopt;
   });
-  Session session(Platform{drives, console_, clock_}, Settings(data_), {"add"});
+  Session session(Platform{drives, console_, clock_, diagnostics_}, Settings(data_), {"add"});
   Put("desc.arj", Arj({{"FILE_ID.DIZ", "drive\r\n"}}));
   Put("Desc.Zip", archive::ZipBytes({ZipFile("FILE_ID.DIZ", "drive\r\n")}));
   for (const char* path : {"F:\\DESC.ARJ", "F:DESC.ZIP"}) {
@@ -618,7 +620,7 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
   for (const Case& c : cases) {
     FaultyDisk faulty(disk_);
     faulty.FailNth(c.op, "DESC.", 1, c.fault);
-    Session session(Platform{faulty, console_, clock_}, Settings(data_), {"add"});
+    Session session(Platform{faulty, console_, clock_, diagnostics_}, Settings(data_), {"add"});
     ResetStore();
     VerbosePlace place = ExtractDescription(session, c.path);
     SCOPED_TRACE(faulty.LogText());

@@ -14,6 +14,7 @@
 
 #include "app/run.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/real_disk.h"
 
 extern char** environ;
@@ -94,12 +95,15 @@ RunResult RunInProcess(const std::vector<std::string>& args, const std::string& 
                        DiskInterface& disk, Clock& clock) {
   ScopedChdir here(dir);
   StringSink sink;
+  StringSink error_sink;
   RunResult result;
   {
     Console console(sink);
-    result.status = RunQfx(args, Platform{disk, console, clock});
+    Diagnostics diagnostics(error_sink);
+    result.status = RunQfx(args, Platform{disk, console, clock, diagnostics});
   }
   result.output = std::move(sink.text);
+  result.errors = std::move(error_sink.text);
   return result;
 }
 

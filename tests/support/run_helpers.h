@@ -23,6 +23,7 @@ inline constexpr CivilDate kSampleToday{3, 22, 1994};
 struct RunResult {
   int status = 0;
   std::string output;  // every console byte, in order
+  std::string errors;  // every byte for standard error, in order
 };
 
 // A whole run in this process with the current directory set to `dir`
