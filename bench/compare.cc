@@ -4,7 +4,8 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip or refresh. A benchmark whose command the
+// NAME is list, add-bbs, add-zip, refresh, or one of the floor rows
+// (floor-list, floor-add, floor-refresh, floor-again, floor-memory). A benchmark whose command the
 // binary does not do yet is skipped with a line that says so. --strict
 // makes a missed target fail the run (exit 3); otherwise misses are only
 // reported, since a loaded machine can miss one.
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_rows.h"
 #include "layout.h"
 #include "runner.h"
 #include "store/file_entry.h"
@@ -36,13 +38,6 @@ struct Config {
   int runs = 0;  // 0: each benchmark's own number
   std::set<std::string> only;
   bool strict = false;
-};
-
-struct Verdict {
-  std::string name;
-  std::string figure;  // e.g. "3.1x (target <= 4x)"
-  bool met = true;
-  bool skipped = false;
 };
 
 // Looked for in 64 KiB pieces: this process stays small, since a child's
@@ -99,12 +94,15 @@ class Bench {
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     RestoreBig();
+    FloorRows(
+        {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
+        &verdicts_);
 
     std::printf("\n== summary\n");
     bool all_met = true;
     for (const Verdict& v : verdicts_) {
       const char* word = v.skipped ? "skipped" : v.met ? "met" : "MISSED";
-      std::printf("  %-8s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
+      std::printf("  %-17s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
       if (!v.skipped && !v.met) all_met = false;
     }
     return (c_.strict && !all_met) ? 3 : 0;
@@ -315,10 +313,9 @@ class Bench {
 };
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
-      "[--strict]\n");
+  std::fprintf(stderr,
+               "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only NAME]... "
+               "[--strict]\n");
   return 2;
 }
 
