@@ -1,13 +1,12 @@
 #include "archive/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "archive/libarchive_api.h"
 #include "platform/dos_error.h"
+#include "platform/run_error.h"
 
 namespace qfx {
 
@@ -60,11 +59,15 @@ constexpr size_t kChunk = 64 * 1024;
 // description member once Find has succeeded.
 class LibarchiveMember : public MemberReader {
  public:
-  LibarchiveMember(std::unique_ptr<File> file, int64_t size)
-      : file_(std::move(file)), size_(size), buffer_(kChunk), archive_(archive_read_new()) {}
+  LibarchiveMember(const LibarchiveApi& api, std::unique_ptr<File> file, int64_t size)
+      : api_(api),
+        file_(std::move(file)),
+        size_(size),
+        buffer_(kChunk),
+        archive_(api_.archive_read_new()) {}
 
   ~LibarchiveMember() override {
-    if (archive_ != nullptr) archive_read_free(archive_);
+    if (archive_ != nullptr) api_.archive_read_free(archive_);
     file_->Close();
   }
 
@@ -75,33 +78,34 @@ class LibarchiveMember : public MemberReader {
     // by its central directory only, the one place that says whether a
     // member is a link; the streaming reader would take a link for a file
     // and read a ZIP without its directory, that is a damaged one.
-    int rc = format == ArchiveFormat::kZip ? archive_read_support_format_zip_seekable(archive_)
-                                           : archive_read_support_format_lha(archive_);
+    int rc = format == ArchiveFormat::kZip ? api_.archive_read_support_format_zip_seekable(archive_)
+                                           : api_.archive_read_support_format_lha(archive_);
     if (rc != ARCHIVE_OK) return false;
-    archive_read_set_read_callback(archive_, &ReadCallback);
-    archive_read_set_seek_callback(archive_, &SeekCallback);
-    archive_read_set_skip_callback(archive_, &SkipCallback);
-    archive_read_set_callback_data(archive_, this);
-    if (archive_read_open1(archive_) != ARCHIVE_OK) return false;
+    api_.archive_read_set_read_callback(archive_, &ReadCallback);
+    api_.archive_read_set_seek_callback(archive_, &SeekCallback);
+    api_.archive_read_set_skip_callback(archive_, &SkipCallback);
+    api_.archive_read_set_callback_data(archive_, this);
+    if (api_.archive_read_open1(archive_) != ARCHIVE_OK) return false;
 
     for (;;) {
       struct archive_entry* entry = nullptr;
-      rc = archive_read_next_header(archive_, &entry);
+      rc = api_.archive_read_next_header(archive_, &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
       if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return false;
-      const char* name = archive_entry_pathname(entry);
+      const char* name = api_.archive_entry_pathname(entry);
       if (name == nullptr || !IsDescriptionName(name)) continue;
       // The first member of that name decides, whatever it is.
-      return archive_entry_filetype(entry) == AE_IFREG &&
-             archive_entry_hardlink(entry) == nullptr && archive_entry_symlink(entry) == nullptr &&
-             !archive_entry_is_encrypted(entry);
+      return api_.archive_entry_filetype(entry) == AE_IFREG &&
+             api_.archive_entry_hardlink(entry) == nullptr &&
+             api_.archive_entry_symlink(entry) == nullptr &&
+             !api_.archive_entry_is_encrypted(entry);
     }
   }
 
  protected:
   long ReadSome(char* buffer, size_t n) override {
-    la_ssize_t got = archive_read_data(archive_, buffer, n);
+    la_ssize_t got = api_.archive_read_data(archive_, buffer, n);
     // Damage, a bad CRC, a missing passphrase: all are failures.
     if (got < 0) return -1;
     return static_cast<long>(got);
@@ -113,7 +117,7 @@ class LibarchiveMember : public MemberReader {
     size_t done = 0;
     if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
         kDosOk) {
-      archive_set_error(a, EIO, "read failed");
+      self->api_.archive_set_error(a, EIO, "read failed");
       return -1;
     }
     self->offset_ += static_cast<int64_t>(done);
@@ -126,7 +130,7 @@ class LibarchiveMember : public MemberReader {
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->offset_ : self->size_;
     int64_t target = base + offset;
     if (target < 0) {
-      archive_set_error(a, EINVAL, "seek before start");
+      self->api_.archive_set_error(a, EINVAL, "seek before start");
       return ARCHIVE_FATAL;
     }
     self->offset_ = target;
@@ -142,6 +146,7 @@ class LibarchiveMember : public MemberReader {
     return skipped;
   }
 
+  const LibarchiveApi& api_;
   std::unique_ptr<File> file_;
   int64_t size_;
   int64_t offset_ = 0;
@@ -153,6 +158,10 @@ class LibarchiveMember : public MemberReader {
 
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
                                                 ArchiveFormat format) {
+  // The package depends on the library: without it the install is broken,
+  // and going on would store uploads without their descriptions.
+  const LibarchiveApi* api = Libarchive();
+  if (api == nullptr) Fail(kFileNotFound, "load", kLibarchiveName);
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
@@ -160,7 +169,7 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
     file->Close();
     return nullptr;
   }
-  auto member = std::make_unique<LibarchiveMember>(std::move(file), size);
+  auto member = std::make_unique<LibarchiveMember>(*api, std::move(file), size);
   if (!member->Find(format)) return nullptr;
   return member;
 }
