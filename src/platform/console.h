@@ -54,12 +54,22 @@ class Console {
   }
   void Number(int64_t value, int width = 0);
 
+  // Room for n bytes (at most kBufferSize) after what is buffered, for a
+  // caller that formats in place: it writes there, then Commits how many
+  // of them it wrote. Anything else done to the console in between drops
+  // what was written there.
+  static constexpr size_t kBufferSize = 64 * 1024;
+  char* Reserve(size_t n) {
+    if (n > kBufferSize - used_) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(size_t n) { used_ += n; }
+
   void Flush();
   // True once a write to the sink has failed.
   bool failed() const { return failed_; }
 
  private:
-  static constexpr size_t kBufferSize = 64 * 1024;
   // A piece that does not fit in what is left of the buffer.
   void WriteLarge(std::string_view text);
 

@@ -1,17 +1,25 @@
 #include "present/entry_display.h"
 
+#include <cstring>
+
 namespace qfx {
 
+namespace {
+
+struct FlagWord {
+  Flag flag;
+  std::string_view word;
+};
+constexpr FlagWord kFlagWords[] = {
+    {Flag::kValidated, "Val "}, {Flag::kOffline, "Off "},   {Flag::kResume, "Res "},
+    {Flag::kHatched, "Hat "},   {Flag::kProtected, "Pro "}, {Flag::kFree, "Free "},
+};
+
+}  // namespace
+
 std::string FlagWords(FlagSet flags) {
-  static constexpr struct {
-    Flag flag;
-    const char* word;
-  } kWords[] = {
-      {Flag::kValidated, "Val "}, {Flag::kOffline, "Off "},   {Flag::kResume, "Res "},
-      {Flag::kHatched, "Hat "},   {Flag::kProtected, "Pro "}, {Flag::kFree, "Free "},
-  };
   std::string words;
-  for (const auto& w : kWords) {
+  for (const FlagWord& w : kFlagWords) {
     if (flags.Has(w.flag)) words += w.word;
   }
   return words;
@@ -22,47 +30,136 @@ void AppendPaddedName(std::string& out, const std::string& name) {
   if (name.size() < 16) out.append(16 - name.size(), ' ');
 }
 
+namespace {
+
+// Formats the lines of one entry straight into the console's buffer: no
+// allocation, no copy, no call per field. Pieces are placed in room taken
+// ahead a chunk at a time; a piece that does not fit takes new room.
+class EntryText {
+ public:
+  explicit EntryText(Console& console) : console_(console) {}
+  ~EntryText() = default;
+  EntryText(const EntryText&) = delete;
+  EntryText& operator=(const EntryText&) = delete;
+
+  void Put(std::string_view piece) {
+    if (piece.size() > Room()) {
+      if (piece.size() > kChunk) {
+        Send();
+        console_.Write(piece);
+        return;
+      }
+      Reserve(piece.size());
+    }
+    std::memcpy(at_, piece.data(), piece.size());
+    at_ += piece.size();
+  }
+
+  // Right-aligned in `width` (at most 16) columns, never cut.
+  void PutNumber(int32_t value, int width = 0) {
+    // Digits from the right into a scratch of the widest text, "-2147483648".
+    char digits[11];
+    char* start = digits + sizeof digits;
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+      *--start = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--start = '-';
+    size_t length = static_cast<size_t>(digits + sizeof digits - start);
+    Reserve(16 + sizeof digits);
+    if (length < static_cast<size_t>(width)) {
+      std::memset(at_, ' ', static_cast<size_t>(width) - length);
+      at_ += static_cast<size_t>(width) - length;
+    }
+    std::memcpy(at_, start, length);
+    at_ += length;
+  }
+  void PutDay(DayNumber day) {
+    Reserve(kMaxDayText);
+    at_ = PutDayText(at_, day);
+  }
+  void PutSpaces(size_t n) {
+    Reserve(n);
+    std::memset(at_, ' ', n);
+    at_ += n;
+  }
+  // Hands what was placed to the console; due before anything else is
+  // done to it.
+  void Send() {
+    console_.Commit(static_cast<size_t>(at_ - start_));
+    start_ = at_ = end_ = nullptr;
+  }
+
+ private:
+  // Enough for a whole entry of the usual layout, a small part of the
+  // console's buffer.
+  static constexpr size_t kChunk = 1024;
+
+  size_t Room() const { return static_cast<size_t>(end_ - at_); }
+  // At least n (at most kChunk) bytes of room.
+  void Reserve(size_t n) {
+    if (n <= Room()) return;
+    Send();
+    start_ = at_ = console_.Reserve(kChunk);
+    end_ = start_ + kChunk;
+  }
+
+  Console& console_;
+  char* start_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
+
+}  // namespace
+
 void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose,
                Console& console) {
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 
-  // One buffer for every entry shown, so showing allocates nothing.
-  static thread_local std::string text;
-  text.assign("\r\n");
-  AppendPaddedName(text, entry.name);
-  AppendNumber(text, entry.size, 8);
-  text += " bytes  ";
-  AppendNumber(text, entry.points, 4);
-  text += " pts  ";
-  AppendNumber(text, entry.downloads);
-  text += " dl'ed  ";
-  AppendDayText(text, entry.file_day);
-  text += "  ";
-  if (switches.show_flags) text += FlagWords(entry.flags);
-  text += "\r\n    User #";
-  AppendNumber(text, entry.uploader_number);
-  text += ", ";
-  text += entry.uploader_name;
-  text += " on ";
-  AppendDayText(text, entry.added_day);
-  text += '/';
-  AppendDayText(text, entry.end_day);
-  text += "\r\n";
-  if (!entry.description.empty()) {
-    text += "    ";
-    text += entry.description;
-    text += "\r\n";
+  EntryText text(console);
+  text.Put("\r\n");
+  text.Put(entry.name);
+  if (entry.name.size() < 16) text.PutSpaces(16 - entry.name.size());
+  text.PutNumber(entry.size, 8);
+  text.Put(" bytes  ");
+  text.PutNumber(entry.points, 4);
+  text.Put(" pts  ");
+  text.PutNumber(entry.downloads);
+  text.Put(" dl'ed  ");
+  text.PutDay(entry.file_day);
+  text.Put("  ");
+  if (switches.show_flags) {
+    for (const FlagWord& w : kFlagWords) {
+      if (entry.flags.Has(w.flag)) text.Put(w.word);
+    }
   }
-  console.Write(text);
+  text.Put("\r\n    User #");
+  text.PutNumber(entry.uploader_number);
+  text.Put(", ");
+  text.Put(entry.uploader_name);
+  text.Put(" on ");
+  text.PutDay(entry.added_day);
+  text.Put("/");
+  text.PutDay(entry.end_day);
+  text.Put("\r\n");
+  if (!entry.description.empty()) {
+    text.Put("    ");
+    text.Put(entry.description);
+    text.Put("\r\n");
+  }
+  text.Send();
 
   // The lines above are out before the store is read: a text that cannot
   // be read ends the run after them.
   ForEachVerboseLine(verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length),
-                     [&console](std::string_view line) {
-                       console.Write("    ");
-                       console.Write(line);
-                       console.EndLine();
+                     [&text](std::string_view line) {
+                       text.Put("    ");
+                       text.Put(line);
+                       text.Put("\r\n");
                      });
+  text.Send();
 }
 
 }  // namespace qfx

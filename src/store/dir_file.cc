@@ -65,9 +65,12 @@ FileEntry DirFile::ReadEntry(int32_t n) {
 }
 
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
-  uint8_t record[FileEntry::kSize];
-  ReadRecord(n, record);
-  DecodeFileEntry(record, entry);
+  // Decoded where the read-ahead holds it.
+  if (n < block_first_ || n >= block_first_ + block_count_) {
+    FillBlock(n);
+    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
+  }
+  DecodeFileEntry(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, entry);
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {

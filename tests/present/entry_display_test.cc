@@ -139,6 +139,18 @@ TEST_F(ShowEntryTest, NumbersAreRightAlignedAndNeverCut) {
   }
 }
 
+TEST_F(ShowEntryTest, TextsLongerThanTheirRoomsComeOutWhole) {
+  // A record never holds them, but an entry can: nothing is cut or lost.
+  FileEntry entry = Plain();
+  entry.name = std::string(300, 'N');
+  entry.uploader_name = std::string(700, 'U');
+  entry.description = std::string(90, 'D');
+  EXPECT_EQ(Show(entry, {.show_unvalidated = false, .show_flags = true}),
+            "\r\n" + entry.name + "   12345 bytes    12 pts  3 dl'ed  03-01-1994  Val \r\n" +
+                "    User #1, " + entry.uploader_name + " on 03-22-1994/12-31-1999\r\n" + "    " +
+                entry.description + "\r\n");
+}
+
 TEST_F(ShowEntryTest, FlagWordsInElementOrderOnlyWithShowFlags) {
   struct Case {
     uint8_t bits;
