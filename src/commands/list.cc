@@ -37,10 +37,14 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   std::string path = DirFilePath(session.settings, name);
   if (!session.disk.FindFile(path)) return totals;
   DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
-  totals.count = PassOverArea(session, path, [&](const FileEntry& entry, int32_t) {
+  // Shown from the record's bytes in place: a listing decodes no text.
+  AreaPass pass(session, path);
+  totals.count = ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
+    EntryView entry = ViewFileEntry(record);
     totals.bytes += entry.size;
-    session.Show(entry, switches);
+    ShowEntry(entry, switches, session.verbose, session.console);
   });
+  pass.Finish();
   return totals;
 }
 

@@ -32,6 +32,36 @@ void AppendPaddedName(std::string& out, const std::string& name) {
 
 namespace {
 
+size_t DigitCount(uint32_t value) {
+  size_t count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// Copies the few bytes a field holds without a call: fixed-size copies
+// that overlap where n falls between the sizes.
+inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 32) {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Formats the lines of one entry straight into the console's buffer: no
 // allocation, no copy, no call per field. Pieces are placed in room taken
 // ahead a chunk at a time; a piece that does not fit takes new room.
@@ -51,29 +81,25 @@ class EntryText {
       }
       Reserve(piece.size());
     }
-    std::memcpy(at_, piece.data(), piece.size());
+    CopyShort(at_, piece.data(), piece.size());
     at_ += piece.size();
   }
 
   // Right-aligned in `width` (at most 16) columns, never cut.
   void PutNumber(int32_t value, int width = 0) {
-    // Digits from the right into a scratch of the widest text, "-2147483648".
-    char digits[11];
-    char* start = digits + sizeof digits;
+    // The widest text is "-2147483648", after at most 16 blanks.
+    Reserve(16 + 11);
     uint32_t magnitude =
         value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t length = (value < 0 ? 1 : 0) + DigitCount(magnitude);
+    std::memset(at_, ' ', 16);
+    if (length < static_cast<size_t>(width)) at_ += static_cast<size_t>(width) - length;
+    char* digit = at_ + length;
     do {
-      *--start = static_cast<char>('0' + magnitude % 10);
+      *--digit = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) *--start = '-';
-    size_t length = static_cast<size_t>(digits + sizeof digits - start);
-    Reserve(16 + sizeof digits);
-    if (length < static_cast<size_t>(width)) {
-      std::memset(at_, ' ', static_cast<size_t>(width) - length);
-      at_ += static_cast<size_t>(width) - length;
-    }
-    std::memcpy(at_, start, length);
+    if (value < 0) *--digit = '-';
     at_ += length;
   }
   void PutDay(DayNumber day) {
@@ -114,7 +140,7 @@ class EntryText {
 
 }  // namespace
 
-void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose,
+void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& verbose,
                Console& console) {
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 

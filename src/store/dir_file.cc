@@ -64,13 +64,14 @@ FileEntry DirFile::ReadEntry(int32_t n) {
   return entry;
 }
 
-void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
-  // Decoded where the read-ahead holds it.
+void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordBytes(n), entry); }
+
+const uint8_t* DirFile::RecordBytes(int32_t n) {
   if (n < block_first_ || n >= block_first_ + block_count_) {
     FillBlock(n);
     if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
   }
-  DecodeFileEntry(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, entry);
+  return block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize;
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {

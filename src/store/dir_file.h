@@ -30,6 +30,9 @@ class DirFile {
   bool HasEntry(int32_t n);
   FileEntry ReadEntry(int32_t n);
   void ReadEntry(int32_t n, FileEntry* entry);
+  // The bytes of record n where the read-ahead holds them; valid until the
+  // next call on this file.
+  const uint8_t* RecordBytes(int32_t n);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);
   // Where an entry of `name` (upper case, at most 12 characters) belongs:
@@ -63,6 +66,21 @@ class DirFile {
 // there, reads record n and hands it with its number to `visit`, which
 // writes it back itself when it changes it. Records appended during the
 // pass are reached too. Returns the number of records gone through.
+template <typename Visit>
+int32_t ForEachEntry(DirFile& file, Visit&& visit);
+
+// The same pass for a reader of the bytes alone: `visit` gets the record's
+// bytes (see RecordBytes) and its number, and writes nothing.
+template <typename Visit>
+int32_t ForEachRecord(DirFile& file, Visit&& visit) {
+  int32_t n = 0;
+  while (file.HasEntry(n)) {
+    visit(file.RecordBytes(n), n);
+    ++n;
+  }
+  return n;
+}
+
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
