@@ -6,6 +6,7 @@
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -31,11 +32,11 @@ void WriteSmallBoard(const TempDir& dir) {
 TEST(RunQfxTest, NoArgumentsShowsTheUsageAndOpensNothing) {
   TempDir dir;  // no QF.DAT here
   RealDisk real;
-  testkit::RecordingDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: a log of the calls
   RunResult run = RunInProcess({}, dir.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kUsage);
-  EXPECT_TRUE(disk.calls.empty()) << testing::PrintToString(disk.calls);
+  EXPECT_EQ(disk.count(), 0) << disk.LogText();
 }
 
 TEST(RunQfxTest, ArgumentsOfOnlyBlanksCountAsNone) {

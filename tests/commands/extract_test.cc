@@ -17,7 +17,9 @@
 #include "platform/run_error.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
+#include "support/fixed_clock.h"
 #include "support/scratch_dir.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {

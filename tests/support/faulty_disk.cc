@@ -76,7 +76,7 @@ class FaultyFile : public File {
   }
 
   int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
-    std::optional<Fault> fault = disk_.Record(DiskOp::kRead, path_);
+    std::optional<Fault> fault = disk_.Record(DiskOp::kRead, path_, offset);
     *done = 0;
     if (!fault) return inner_->Read(offset, buffer, n, done);
     switch (fault->kind) {
@@ -101,7 +101,7 @@ class FaultyFile : public File {
   }
 
   int Write(int64_t offset, const void* data, size_t n) override {
-    std::optional<Fault> fault = disk_.Record(DiskOp::kWrite, path_);
+    std::optional<Fault> fault = disk_.Record(DiskOp::kWrite, path_, offset);
     if (!fault) return inner_->Write(offset, data, n);
     if (fault->kind == FaultKind::kShortWrite) {
       size_t part = fault->bytes.value_or(n / 2);
@@ -148,6 +148,29 @@ int FaultyDisk::CountOf(DiskOp op, std::string_view path_part) const {
   return n;
 }
 
+std::vector<std::string> FaultyDisk::DiskCalls() const {
+  std::vector<std::string> calls;
+  for (const DiskEvent& event : log_) {
+    switch (event.op) {
+      case DiskOp::kFind:
+      case DiskOp::kOpen:
+      case DiskOp::kRemove:
+      case DiskOp::kHostPath: calls.push_back(Describe(event)); break;
+      default: break;
+    }
+  }
+  return calls;
+}
+
+std::vector<int64_t> FaultyDisk::WriteOffsetsIn(std::string_view path_part) const {
+  std::vector<int64_t> offsets;
+  for (const DiskEvent& event : log_) {
+    if (event.op == DiskOp::kWrite && event.path.find(path_part) != std::string::npos)
+      offsets.push_back(event.offset);
+  }
+  return offsets;
+}
+
 std::string FaultyDisk::LogText() const {
   std::string text;
   for (size_t i = 0; i < log_.size(); ++i) {
@@ -159,8 +182,8 @@ std::string FaultyDisk::LogText() const {
   return text;
 }
 
-std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path) {
-  log_.push_back(DiskEvent{op, path, false});
+std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path, int64_t offset) {
+  log_.push_back(DiskEvent{op, path, offset, false});
   if (!plan_ || fired_) return std::nullopt;
   bool hit;
   if (plan_->ordinal > 0) {
