@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -25,6 +26,9 @@ class ForwardingDisk : public DiskInterface {
   int Remove(const std::string& path) override { return inner_.Remove(path); }
   std::optional<std::string> HostPath(const std::string& path) override {
     return inner_.HostPath(path);
+  }
+  int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
+    return inner_.ListDirectory(dir_path, entries);
   }
 
  protected:
