@@ -79,21 +79,21 @@ std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap&
   return path;
 }
 
-ResolvedPath ResolveCase(const std::string& host_path) {
-  if (Exists(host_path)) return {ResolvedPath::kFound, host_path};
+ResolvedPath ResolveCase(const std::string& native_path) {
+  if (Exists(native_path)) return {ResolvedPath::kFound, native_path};
 
   // Walk the components, resolving each one that is not there as written.
   std::string resolved;
   size_t pos = 0;
-  if (!host_path.empty() && host_path[0] == '/') {
+  if (!native_path.empty() && native_path[0] == '/') {
     resolved = "/";
     pos = 1;
   }
-  while (pos <= host_path.size()) {
-    size_t slash = host_path.find('/', pos);
+  while (pos <= native_path.size()) {
+    size_t slash = native_path.find('/', pos);
     bool last = slash == std::string::npos;
-    std::string component = host_path.substr(pos, last ? std::string::npos : slash - pos);
-    pos = last ? host_path.size() + 1 : slash + 1;
+    std::string component = native_path.substr(pos, last ? std::string::npos : slash - pos);
+    pos = last ? native_path.size() + 1 : slash + 1;
 
     if (component.empty() || component == "." || component == "..") {
       if (!component.empty()) resolved += component;

@@ -171,7 +171,7 @@ class FaultSweep {
     int tried = 0;
     for (size_t i = 0; i < log_.size(); ++i) {
       const DiskEvent& event = log_[i];
-      if (event.op == DiskOp::kFind || event.op == DiskOp::kHostPath) continue;
+      if (event.op == DiskOp::kFind || event.op == DiskOp::kNativePath) continue;
       for (const Fault& fault : FaultsFor(event.op)) {
         SCOPED_TRACE(label + ": operation " + std::to_string(i + 1) + " " + Describe(event));
         bool fired = false;

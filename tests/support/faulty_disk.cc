@@ -24,7 +24,7 @@ const char* DiskOpName(DiskOp op) {
     case DiskOp::kWrite: return "write";
     case DiskOp::kClose: return "close";
     case DiskOp::kRemove: return "remove";
-    case DiskOp::kHostPath: return "host-path";
+    case DiskOp::kNativePath: return "native-path";
     case DiskOp::kList: return "list";
   }
   return "?";
@@ -33,7 +33,7 @@ const char* DiskOpName(DiskOp op) {
 std::vector<Fault> FaultsFor(DiskOp op) {
   switch (op) {
     case DiskOp::kFind:
-    case DiskOp::kHostPath: return {Fault::Of(FaultKind::kNotFound)};
+    case DiskOp::kNativePath: return {Fault::Of(FaultKind::kNotFound)};
     case DiskOp::kOpen:
       return {Fault::Open(kAccessDenied), Fault::Open(kFileNotFound), Fault::Open(kPathNotFound),
               Fault::Open(kTooManyOpenFiles)};
@@ -157,7 +157,7 @@ std::vector<std::string> FaultyDisk::DiskCalls() const {
       case DiskOp::kFind:
       case DiskOp::kOpen:
       case DiskOp::kRemove:
-      case DiskOp::kHostPath:
+      case DiskOp::kNativePath:
       case DiskOp::kList: calls.push_back(Describe(event)); break;
       default: break;
     }
@@ -226,9 +226,9 @@ int FaultyDisk::Remove(const std::string& path) {
   return inner_.Remove(path);
 }
 
-std::optional<std::string> FaultyDisk::HostPath(const std::string& path) {
-  if (Record(DiskOp::kHostPath, path)) return std::nullopt;
-  return inner_.HostPath(path);
+std::optional<std::string> FaultyDisk::NativePath(const std::string& path) {
+  if (Record(DiskOp::kNativePath, path)) return std::nullopt;
+  return inner_.NativePath(path);
 }
 
 int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {

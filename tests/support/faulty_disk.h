@@ -15,15 +15,15 @@ namespace qfx {
 
 // The file operations a FaultyDisk counts, in the order they happen.
 enum class DiskOp {
-  kFind,      // DiskInterface::FindFile
-  kOpen,      // DiskInterface::Open, every mode (create and append included)
-  kSize,      // File::Size
-  kRead,      // File::Read
-  kWrite,     // File::Write
-  kClose,     // File::Close
-  kRemove,    // DiskInterface::Remove
-  kHostPath,  // DiskInterface::HostPath
-  kList,      // DiskInterface::ListDirectory
+  kFind,        // DiskInterface::FindFile
+  kOpen,        // DiskInterface::Open, every mode (create and append included)
+  kSize,        // File::Size
+  kRead,        // File::Read
+  kWrite,       // File::Write
+  kClose,       // File::Close
+  kRemove,      // DiskInterface::Remove
+  kNativePath,  // DiskInterface::NativePath
+  kList,        // DiskInterface::ListDirectory
 };
 
 // "find", "open", ... as used in the log.
@@ -41,7 +41,7 @@ enum class FaultKind {
   kSeekError,    // read or write returns 100 or 101 as a failed positioning; nothing transferred
   kCloseError,   // close releases the file and returns `error` (default 5)
   kRemoveError,  // remove leaves the file and returns 5
-  kNotFound,     // find or host-path reports no file
+  kNotFound,     // find or native-path reports no file
 };
 
 struct Fault {
@@ -109,7 +109,7 @@ class FaultyDisk : public DiskInterface {
   std::optional<FoundFile> FindFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
-  std::optional<std::string> HostPath(const std::string& path) override;
+  std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
 
  private:

@@ -24,8 +24,8 @@ class ForwardingDisk : public DiskInterface {
     return inner_.Open(path, mode, file);
   }
   int Remove(const std::string& path) override { return inner_.Remove(path); }
-  std::optional<std::string> HostPath(const std::string& path) override {
-    return inner_.HostPath(path);
+  std::optional<std::string> NativePath(const std::string& path) override {
+    return inner_.NativePath(path);
   }
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
     return inner_.ListDirectory(dir_path, entries);
