@@ -28,7 +28,9 @@ std::optional<FileEntry> RecordAt(const std::string& path, int64_t n) {
   uint8_t record[FileEntry::kSize];
   in.seekg(n * static_cast<int64_t>(FileEntry::kSize));
   if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return std::nullopt;
-  return DecodeFileEntry(record);
+  FileEntry entry;
+  DecodeFileEntry(record, &entry);
+  return entry;
 }
 
 // Compared and searched in pieces: this process stays small, since a

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
 #include "app/options.h"
 #include "commands/add.h"
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/refresh.h"
 #include "platform/command_line.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -86,6 +92,24 @@ int EndWithError(Console& out, const RunError& error) {
   return error.code();
 }
 
+// A run ended by something other than a failed file operation: what was
+// written goes out if it can, and one line on standard error says why.
+// Nothing here may throw again.
+int EndWithFault(Platform& platform, int status, std::string_view why,
+                 std::string_view detail = "") noexcept {
+  try {
+    if (!platform.console.failed()) platform.console.Flush();
+  } catch (...) {
+  }
+  try {
+    std::string line(why);
+    if (!detail.empty()) line.append(": ").append(detail);
+    platform.diagnostics.Error(line);
+  } catch (...) {
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
@@ -100,6 +124,12 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     out.Flush();
   } catch (const RunError& error) {
     return EndWithError(out, error);
+  } catch (const std::bad_alloc&) {
+    return EndWithFault(platform, kNotEnoughMemory, "out of memory");
+  } catch (const std::exception& error) {
+    return EndWithFault(platform, kGeneralFailure, "internal error", error.what());
+  } catch (...) {
+    return EndWithFault(platform, kGeneralFailure, "internal error");
   }
   return status;
 }

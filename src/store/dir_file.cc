@@ -58,12 +58,6 @@ bool DirFile::HasEntry(int32_t n) {
   return block_count_ > 0;
 }
 
-FileEntry DirFile::ReadEntry(int32_t n) {
-  FileEntry entry;
-  ReadEntry(n, &entry);
-  return entry;
-}
-
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordBytes(n), entry); }
 
 const uint8_t* DirFile::RecordBytes(int32_t n) {

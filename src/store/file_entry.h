@@ -88,7 +88,6 @@ struct EntryView {
 EntryView ViewFileEntry(const uint8_t* record);
 EntryView ViewOf(const FileEntry& entry);
 
-FileEntry DecodeFileEntry(const uint8_t* record);
 // Decodes into an entry whose strings keep their room, for passes that
 // decode one record after another.
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry);
