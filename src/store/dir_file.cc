@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -40,15 +41,6 @@ void DirFile::FillBlock(int32_t n) {
     block_count_ = 1;
     block_at_end_ = false;
   }
-}
-
-void DirFile::ReadRecord(int32_t n, uint8_t* record) {
-  if (n < block_first_ || n >= block_first_ + block_count_) {
-    FillBlock(n);
-    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
-  }
-  std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
-              FileEntry::kSize);
 }
 
 bool DirFile::HasEntry(int32_t n) {
@@ -108,33 +100,25 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
     block_tail_ = 0;
   }
   // Keep the name index true to the file.
-  int32_t indexed = static_cast<int32_t>(indexed_names_.size());
-  if (n < indexed) {
-    std::string upper = UpperCase(entry.name);
-    if (upper != indexed_names_[static_cast<size_t>(n)]) {
-      first_of_name_.clear();
-      indexed_names_.clear();
-    }
-  }
+  if (n < names_.size() && !names_.Holds(n, UpperCase(entry.name))) names_.Clear();
 }
 
 int32_t DirFile::FindEntrySlot(std::string_view name) {
   int32_t count = EntryCount();
-  if (count < static_cast<int32_t>(indexed_names_.size())) {
-    // The file shrank under us: start over.
-    first_of_name_.clear();
-    indexed_names_.clear();
-  }
-  auto known = first_of_name_.find(std::string(name));
-  if (known != first_of_name_.end()) return known->second;
+  // The file shrank under us: start over.
+  if (count < names_.size()) names_.Clear();
+  int32_t known = names_.Find(name);
+  if (known >= 0) return known;
+  names_.Reserve(count);
   // The read-ahead tells whether each record is there, as in a pass.
-  for (int32_t n = static_cast<int32_t>(indexed_names_.size()); HasEntry(n); ++n) {
-    uint8_t record[FileEntry::kSize];
-    ReadRecord(n, record);
-    std::string upper = UpperCase(DecodeText(record, FileEntry::kNameRoom));
-    first_of_name_.emplace(upper, n);
-    indexed_names_.push_back(upper);
-    if (upper == name) return n;
+  for (int32_t n = names_.size(); HasEntry(n); ++n) {
+    const uint8_t* record = RecordBytes(n);
+    size_t length = record[0] < FileEntry::kNameRoom ? record[0] : FileEntry::kNameRoom;
+    char upper[FileEntry::kNameRoom];
+    for (size_t i = 0; i < length; ++i) upper[i] = AsciiUpper(static_cast<char>(record[1 + i]));
+    std::string_view candidate(upper, length);
+    names_.Append(candidate);
+    if (candidate == name) return n;
   }
   return EntryCount();
 }

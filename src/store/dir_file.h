@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/checked_file.h"
 #include "store/file_entry.h"
 #include "store/host_settings.h"
+#include "store/name_index.h"
 
 namespace qfx {
 
@@ -44,7 +44,6 @@ class DirFile {
 
   // Reads ahead from record n; block_count_ tells how many whole records came.
   void FillBlock(int32_t n);
-  void ReadRecord(int32_t n, uint8_t* record);
 
   CheckedFile file_;
   // Records read ahead in one transfer: [block_first_, block_first_ + block_count_).
@@ -55,10 +54,9 @@ class DirFile {
   // fragment it found there after the whole records.
   bool block_at_end_ = false;
   size_t block_tail_ = 0;
-  // Names (upper case) of records 0 .. indexed_ - 1, first occurrence each,
-  // so a search need not read those records again.
-  std::unordered_map<std::string, int32_t> first_of_name_;
-  std::vector<std::string> indexed_names_;
+  // Names of the records searched so far, so a search need not read those
+  // records again.
+  NameIndex names_;
 };
 
 // The full pass of list, refresh and flag: for n from 0 while record n is
