@@ -112,13 +112,8 @@ int32_t DirFile::FindEntrySlot(std::string_view name) {
   names_.Reserve(count);
   // The read-ahead tells whether each record is there, as in a pass.
   for (int32_t n = names_.size(); HasEntry(n); ++n) {
-    const uint8_t* record = RecordBytes(n);
-    size_t length = record[0] < FileEntry::kNameRoom ? record[0] : FileEntry::kNameRoom;
-    char upper[FileEntry::kNameRoom];
-    for (size_t i = 0; i < length; ++i) upper[i] = AsciiUpper(static_cast<char>(record[1 + i]));
-    std::string_view candidate(upper, length);
-    names_.Append(candidate);
-    if (candidate == name) return n;
+    names_.AppendUpperCased(ViewFileEntry(RecordBytes(n)).name);
+    if (names_.Holds(n, name)) return n;
   }
   return EntryCount();
 }

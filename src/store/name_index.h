@@ -20,9 +20,9 @@ class NameIndex {
   void Clear();
   // Room for `records` names without growing.
   void Reserve(int32_t records);
-  // Adds record size()'s name.
-  void Append(std::string_view name);
-  // The first record named `name`, or -1.
+  // Adds record size()'s name, as stored, in upper case.
+  void AppendUpperCased(std::string_view name);
+  // The first record named `name` (upper case), or -1.
   int32_t Find(std::string_view name) const;
   // Whether record n (below size()) is named `name`.
   bool Holds(int32_t n, std::string_view name) const { return NameOf(n) == name; }
@@ -30,17 +30,18 @@ class NameIndex {
  private:
   static constexpr size_t kRoom = FileEntry::kNameRoom;
 
+  const char* RoomOf(int32_t n) const { return names_.data() + static_cast<size_t>(n) * kRoom; }
   std::string_view NameOf(int32_t n) const {
-    return std::string_view(names_.data() + static_cast<size_t>(n) * kRoom,
-                            lengths_[static_cast<size_t>(n)]);
+    return std::string_view(RoomOf(n), lengths_[static_cast<size_t>(n)]);
   }
-  static uint32_t Hash(std::string_view name);
-  // The slot holding `name`'s first record, or the empty slot where it goes.
-  size_t Probe(std::string_view name) const;
+  // Of a name in kRoom bytes, zeros past its length.
+  static uint32_t Hash(const char* room, size_t length);
+  // The slot holding that name's first record, or the empty slot where it goes.
+  size_t Probe(const char* room, size_t length) const;
   // Places every name anew in `slots` slots (a power of two).
   void Grow(size_t slots);
 
-  std::vector<char> names_;  // kRoom bytes per record
+  std::vector<char> names_;  // kRoom bytes per record, zeros past each name
   std::vector<uint8_t> lengths_;
   std::vector<int32_t> slots_;  // record numbers, -1 where empty; a power of two long
   size_t distinct_ = 0;

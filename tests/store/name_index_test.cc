@@ -14,7 +14,7 @@ TEST(NameIndexTest, FindsTheFirstRecordOfEachName) {
   EXPECT_EQ(index.Find("A.ZIP"), -1);
   // Enough names to grow the table several times; every third a repeat.
   const int kRecords = 5000;
-  for (int n = 0; n < kRecords; ++n) index.Append(n % 3 == 2 ? NameOf(n - 1) : NameOf(n));
+  for (int n = 0; n < kRecords; ++n) index.AppendUpperCased(n % 3 == 2 ? NameOf(n - 1) : NameOf(n));
   ASSERT_EQ(index.size(), kRecords);
   for (int n = 0; n < kRecords; ++n) {
     SCOPED_TRACE(n);
@@ -33,9 +33,9 @@ TEST(NameIndexTest, FindsTheFirstRecordOfEachName) {
 
 TEST(NameIndexTest, EmptyAndFullRoomNamesAndClearing) {
   NameIndex index;
-  index.Append("");
-  index.Append("TWELVECH.ZIP");
-  index.Append("");
+  index.AppendUpperCased("");
+  index.AppendUpperCased("TWELVECH.ZIP");
+  index.AppendUpperCased("");
   EXPECT_EQ(index.Find(""), 0);
   EXPECT_EQ(index.Find("TWELVECH.ZIP"), 1);
   EXPECT_EQ(index.Find("TWELVECH.ZIPX"), -1);  // past the room: never a record's name
@@ -43,7 +43,7 @@ TEST(NameIndexTest, EmptyAndFullRoomNamesAndClearing) {
   index.Clear();
   EXPECT_EQ(index.size(), 0);
   EXPECT_EQ(index.Find(""), -1);
-  index.Append("B.TXT");
+  index.AppendUpperCased("B.TXT");
   EXPECT_EQ(index.Find("B.TXT"), 0);
 }
 
