@@ -35,6 +35,15 @@ class File {
   virtual int Close() = 0;
 };
 
+// What the host said about a failed operation, for the line on standard
+// error: the host path and the system's reason, or the drive to map.
+struct HostFailure {
+  std::string dos_path;     // as the program formed it
+  std::string host_path;    // translated (and resolved as far as it went)
+  std::string reason;       // the system's words, e.g. "No such file or directory"
+  char unmapped_drive = 0;  // the letter of a drive without its variable
+};
+
 // File services on DOS paths: every path is translated and resolved by the
 // implementation, so callers pass names exactly as the program forms them.
 class DiskInterface {
@@ -48,6 +57,16 @@ class DiskInterface {
   // The host path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
   virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+
+  // For people, never for the board: the host path a DOS path maps to, its
+  // case resolved as far as it exists; nullopt for an unmapped drive or a
+  // disk that has no host.
+  virtual std::optional<std::string> NativePath(const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // The last failure this disk saw, if it can tell; kept until the next
+  // open or removal.
+  virtual std::optional<HostFailure> LastFailure() { return std::nullopt; }
 };
 
 }  // namespace qfx

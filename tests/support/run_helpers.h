@@ -53,6 +53,10 @@ class ForwardingDisk : public DiskInterface {
   std::optional<std::string> HostPath(const std::string& path) override {
     return inner_.HostPath(path);
   }
+  std::optional<std::string> NativePath(const std::string& path) override {
+    return inner_.NativePath(path);
+  }
+  std::optional<HostFailure> LastFailure() override { return inner_.LastFailure(); }
 
  protected:
   DiskInterface& inner_;
@@ -82,6 +86,10 @@ class RecordingDisk : public ForwardingDisk {
 
   std::vector<std::string> calls;
 };
+
+// The absolute path with every link resolved, as the program shows host
+// paths to people.
+std::string RealPath(const std::string& path);
 
 struct BinaryResult {
   int status = -1;  // exit status, or 128 + signal number
