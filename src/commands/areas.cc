@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/run_error.h"
+#include "store/area_catalogue.h"
 #include "store/dir_file.h"
 #include "store/file_entry.h"
 #include "store/text.h"
@@ -82,7 +83,7 @@ void AreasCommand(Session& session) {
     }
   }
   for (size_t i = 0; i < wanted.size(); ++i) {
-    if (!seen[i]) session.diagnostics.Warning("area " + wanted[i] + " is not in the catalogue");
+    if (!seen[i]) session.diagnostics.Warning("no file area " + wanted[i] + " in the catalogue");
   }
   if (names_only) return;
 

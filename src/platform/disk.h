@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qfx {
 
@@ -44,6 +45,12 @@ struct HostFailure {
   char unmapped_drive = 0;  // the letter of a drive without its variable
 };
 
+// A regular file of a directory listing, by its name on disk.
+struct DirectoryEntry {
+  std::string name;
+  FoundFile found;
+};
+
 // File services on DOS paths: every path is translated and resolved by the
 // implementation, so callers pass names exactly as the program forms them.
 class DiskInterface {
@@ -57,6 +64,10 @@ class DiskInterface {
   // The host path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
   virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+  // The regular files (links followed) directly in a directory, in no set
+  // order; subdirectories and other kinds are left out. 3 when the
+  // directory is not there.
+  virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
 
   // For people, never for the board: the host path a DOS path maps to, its
   // case resolved as far as it exists; nullopt for an unmapped drive or a

@@ -203,6 +203,29 @@ std::optional<std::string> OverlayDisk::HostPath(const std::string& path) {
   return below_.HostPath(path);
 }
 
+int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  int error = below_.ListDirectory(dir_path, entries);
+  if (error != kDosOk || order_.empty()) return error;
+  std::optional<std::string> dir = below_.NativePath(dir_path);
+  if (!dir) return error;
+  while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+  for (State* state : order_) {
+    if (!state->native_path) continue;
+    size_t slash = state->native_path->rfind('/');
+    if (slash == std::string::npos || state->native_path->substr(0, slash) != *dir) continue;
+    std::string name = state->native_path->substr(slash + 1);
+    auto it = std::find_if(entries->begin(), entries->end(),
+                           [&name](const DirectoryEntry& entry) { return entry.name == name; });
+    if (state->removed) {
+      if (it != entries->end()) entries->erase(it);
+      continue;
+    }
+    if (it == entries->end()) it = entries->insert(entries->end(), DirectoryEntry{name, {}});
+    if (std::optional<FoundFile> found = FindFile(state->path)) it->found = *found;
+  }
+  return kDosOk;
+}
+
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
   for (State* state : order_) {
