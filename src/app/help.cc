@@ -31,17 +31,17 @@ constexpr HelpRow kSlashOptions[] = {
 
 constexpr HelpRow kGlobalOptions[] = {
     {"-C DIR, --board=DIR",
-     "run as if started in DIR (QF.DAT, the configuration files, "
-     "QFX-ANNOUNCE.TXT and every relative path)"},
+     "run as if started in DIR: QF.DAT, the configuration\n"
+     "files, QFX-ANNOUNCE.TXT and every relative path"},
     {"-n, --dry-run",
-     "do all the work and print all of it, change no file; standard error "
-     "then says what would have changed"},
+     "do all the work and print it all, but change no file;\n"
+     "standard error then says what would have changed"},
     {"--console=utf8",
-     "show console text as UTF-8 from CP437 with LF line ends, also on a "
-     "pipe (the default on a terminal)"},
+     "show console text as UTF-8 from CP437, lines ending\n"
+     "in LF, on a pipe too (the default on a terminal)"},
     {"--console=dos",
-     "write the board's exact bytes, also on a terminal (the default "
-     "elsewhere)"},
+     "write the board's exact bytes, on a terminal too\n"
+     "(the default elsewhere)"},
     {"--no-warnings", "leave out the warnings on standard error"},
     {"-h, --help", "show this help and exit"},
     {"--version", "show the version and exit"},
@@ -50,8 +50,8 @@ constexpr HelpRow kGlobalOptions[] = {
 
 constexpr HelpRow kEnvironment[] = {
     {"QFX_DRIVE_X",
-     "host directory of DOS drive X: (QFX_DRIVE_C=/srv/bbs maps C:\\QF\\ "
-     "to /srv/bbs/QF/)"},
+     "host directory of DOS drive X:\n"
+     "(QFX_DRIVE_C=/srv/bbs maps C:\\QF\\ to /srv/bbs/QF/)"},
     {"TZ", "time zone of today's date and of file stamps"},
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
@@ -66,7 +66,9 @@ constexpr HelpRow kExitStatus[] = {
     {"5", "access denied (also a file with no write permission bit)"},
     {"64", "the command line could not be read"},
     {"100", "read fault"},
-    {"101", "write fault, also on standard output (quietly when its reader has gone)"},
+    {"101",
+     "write fault, also on standard output\n"
+     "(and quietly when its reader, such as a pager, has gone)"},
 };
 
 void AppendRows(std::string& out, std::string_view heading, std::span<const HelpRow> rows,
@@ -82,7 +84,11 @@ void AppendRows(std::string& out, std::string_view heading, std::span<const Help
     } else {
       out.append(width - row.left.size(), ' ');
     }
-    out += row.right;
+    // A second line of the text starts under the first.
+    for (char c : row.right) {
+      out += c;
+      if (c == '\n') out.append(width + 2, ' ');
+    }
     out += '\n';
   }
   out += '\n';
@@ -93,7 +99,7 @@ void AppendRows(std::string& out, std::string_view heading, std::span<const Help
 std::string HelpText() {
   std::string out =
       "Usage: qfx [GLOBAL OPTION ...] COMMAND [ARGUMENT ...]\n"
-      "Maintain the file areas of a DOS bulletin-board system from Linux, byte for byte.\n"
+      "Maintain the file areas of a DOS bulletin-board system, byte for byte.\n"
       "Global options come before the command word; after it every argument is the\n"
       "command's: slash options, flag tokens and area names, as on DOS.\n\n";
   out += "Commands:\n";
@@ -115,7 +121,9 @@ std::string HelpText() {
   AppendRows(out, "Global options:", kGlobalOptions, 22);
   AppendRows(out, "Environment:", kEnvironment, 13);
   AppendRows(out, "Exit status:", kExitStatus, 5);
-  out += "Failures and warnings go to standard error; standard output keeps the board's bytes.\n";
+  out +=
+      "Failures and warnings go to standard error; standard output keeps the board's\n"
+      "bytes unless it is a terminal.\n";
   out += "See qfx(1) for the whole manual.\n";
   return out;
 }
