@@ -111,10 +111,16 @@ OverlayDisk::OverlayDisk(DiskInterface& below) : below_(below) {}
 OverlayDisk::~OverlayDisk() = default;
 
 std::string OverlayDisk::Key(const std::string& path) {
-  // The host path names one file however the program spelt it; a disk
-  // without one falls back on the path as formed.
+  // The host path names one file however the program spelt it, a file this
+  // run created included (names are matched regardless of case, as DOS
+  // does); a disk without host paths falls back on the path as formed.
   std::optional<std::string> native = below_.NativePath(path);
-  return native ? *native : path;
+  std::string key = native ? *native : path;
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\') c = '/';
+  }
+  return key;
 }
 
 OverlayDisk::State* OverlayDisk::Find(const std::string& path) {
