@@ -21,7 +21,7 @@ constexpr CommandInfo kCommands[] = {
      RefreshCommand, true, true},
     {"flag",    "[+X|-X|option ...] area ...",  "set (+X) and clear (-X) flags F V H R O P on every record",
      FlagCommand, true, true},
-    {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on this host",
+    {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
 };
 // clang-format on

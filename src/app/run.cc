@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/command_table.h"
 #include "app/dry_run_summary.h"
@@ -109,6 +113,24 @@ int EndWithError(Platform platform, const RunError& error) {
   return error.code();
 }
 
+// A run ended by something other than a failed file operation: what was
+// written goes out if it can, and one line on standard error says why.
+// Nothing here may throw again.
+int EndWithFault(Platform& platform, int status, std::string_view why,
+                 std::string_view detail = "") noexcept {
+  try {
+    if (!platform.console.failed()) platform.console.Flush();
+  } catch (...) {
+  }
+  try {
+    std::string line(why);
+    if (!detail.empty()) line.append(": ").append(detail);
+    platform.diagnostics.Error(line);
+  } catch (...) {
+  }
+  return status;
+}
+
 // The run of a command line whose global options are read.
 int RunCommandLine(const std::vector<std::string>& command_line, Platform platform) {
   int status = 0;
@@ -121,6 +143,12 @@ int RunCommandLine(const std::vector<std::string>& command_line, Platform platfo
     platform.console.Flush();
   } catch (const RunError& error) {
     return EndWithError(platform, error);
+  } catch (const std::bad_alloc&) {
+    return EndWithFault(platform, kNotEnoughMemory, "out of memory");
+  } catch (const std::exception& error) {
+    return EndWithFault(platform, kGeneralFailure, "internal error", error.what());
+  } catch (...) {
+    return EndWithFault(platform, kGeneralFailure, "internal error");
   }
   return status;
 }

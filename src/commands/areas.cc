@@ -35,11 +35,11 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
   row.title = area.title;
   row.path = area.path;
   std::string area_path(Cut(area.path, kAreaPathRoom));
-  std::optional<std::string> host = session.disk.NativePath(area_path);
+  std::optional<std::string> host = session.disk.MappedPath(area_path);
   row.host = host ? *host : "drive not mapped";
   row.dir_file = DirFilePath(session.settings, area.name);
   std::optional<FoundFile> found;
-  if (session.disk.NativePath(row.dir_file)) found = session.disk.FindFile(row.dir_file);
+  if (session.disk.MappedPath(row.dir_file)) found = session.disk.FindFile(row.dir_file);
   if (found) {
     AppendNumber(row.records, found->size / static_cast<int32_t>(FileEntry::kSize));
   } else {
@@ -87,7 +87,7 @@ void AreasCommand(Session& session) {
   }
   if (names_only) return;
 
-  AreaRow header{"#", "NAME", "TITLE", "PATH", "HOST PATH", "RECORDS", "DIRECTORY FILE"};
+  AreaRow header{"#", "NAME", "TITLE", "PATH", "LINUX PATH", "RECORDS", "DIRECTORY FILE"};
   rows.insert(rows.begin(), header);
   size_t widths[6] = {};
   for (const AreaRow& row : rows) {

@@ -33,15 +33,6 @@ class FdSink : public OutputSink {
   int error_ = 0;
 };
 
-class StringSink : public OutputSink {
- public:
-  bool Write(const char* data, size_t n) override {
-    text.append(data, n);
-    return true;
-  }
-  std::string text;
-};
-
 // How console text reaches standard output: the board's exact bytes (CR LF
 // line ends, record text as stored), or shown the Linux way, each CP437
 // byte as its UTF-8 glyph, control bytes included, and lines ending in LF.

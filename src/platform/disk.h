@@ -36,11 +36,11 @@ class File {
   virtual int Close() = 0;
 };
 
-// What the host said about a failed operation, for the line on standard
-// error: the host path and the system's reason, or the drive to map.
-struct HostFailure {
+// What the system said about a failed operation, for the line on standard
+// error: the Linux path and the system's reason, or the drive to map.
+struct DiskFailure {
   std::string dos_path;     // as the program formed it
-  std::string host_path;    // translated (and resolved as far as it went)
+  std::string native_path;  // translated (and resolved as far as it went)
   std::string reason;       // the system's words, e.g. "No such file or directory"
   char unmapped_drive = 0;  // the letter of a drive without its variable
 };
@@ -61,23 +61,23 @@ class DiskInterface {
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Removes a file; a missing one is no error.
   virtual int Remove(const std::string& path) = 0;
-  // The host path of an existing regular file, absolute, for a child
+  // The Linux path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
-  virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+  virtual std::optional<std::string> NativePath(const std::string& path) = 0;
   // The regular files (links followed) directly in a directory, in no set
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
 
-  // For people, never for the board: the host path a DOS path maps to, its
-  // case resolved as far as it exists; nullopt for an unmapped drive or a
-  // disk that has no host.
-  virtual std::optional<std::string> NativePath(const std::string& /*path*/) {
+  // For people, never for the board: the Linux path any DOS path maps to,
+  // absolute, its case resolved as far as it exists; nullopt for an
+  // unmapped drive or a disk that has no Linux paths.
+  virtual std::optional<std::string> MappedPath(const std::string& /*path*/) {
     return std::nullopt;
   }
   // The last failure this disk saw, if it can tell; kept until the next
   // open or removal.
-  virtual std::optional<HostFailure> LastFailure() { return std::nullopt; }
+  virtual std::optional<DiskFailure> LastFailure() { return std::nullopt; }
 };
 
 }  // namespace qfx

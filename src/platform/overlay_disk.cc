@@ -114,7 +114,7 @@ std::string OverlayDisk::Key(const std::string& path) {
   // The host path names one file however the program spelt it, a file this
   // run created included (names are matched regardless of case, as DOS
   // does); a disk without host paths falls back on the path as formed.
-  std::optional<std::string> native = below_.NativePath(path);
+  std::optional<std::string> native = below_.MappedPath(path);
   std::string key = native ? *native : path;
   for (char& c : key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -149,7 +149,7 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     // that it fails the same, and keep that file to read from.
     auto fresh = std::make_unique<State>();
     fresh->path = path;
-    fresh->native_path = below_.NativePath(path);
+    fresh->native_path = below_.MappedPath(path);
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
@@ -190,7 +190,7 @@ int OverlayDisk::Remove(const std::string& path) {
     if (!below_.FindFile(path)) return kDosOk;
     auto fresh = std::make_unique<State>();
     fresh->path = path;
-    fresh->native_path = below_.NativePath(path);
+    fresh->native_path = below_.MappedPath(path);
     fresh->existed = true;
     state = fresh.get();
     order_.push_back(state);
@@ -203,16 +203,16 @@ int OverlayDisk::Remove(const std::string& path) {
   return kDosOk;
 }
 
-std::optional<std::string> OverlayDisk::HostPath(const std::string& path) {
+std::optional<std::string> OverlayDisk::NativePath(const std::string& path) {
   State* state = Find(path);
   if (state != nullptr && (state->removed || !state->existed)) return std::nullopt;
-  return below_.HostPath(path);
+  return below_.NativePath(path);
 }
 
 int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   int error = below_.ListDirectory(dir_path, entries);
   if (error != kDosOk || order_.empty()) return error;
-  std::optional<std::string> dir = below_.NativePath(dir_path);
+  std::optional<std::string> dir = below_.MappedPath(dir_path);
   if (!dir) return error;
   while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
   for (State* state : order_) {

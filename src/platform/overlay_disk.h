@@ -25,14 +25,14 @@ class OverlayDisk : public DiskInterface {
   std::optional<FoundFile> FindFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
-  std::optional<std::string> HostPath(const std::string& path) override;
+  std::optional<std::string> NativePath(const std::string& path) override;
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
-  std::optional<std::string> NativePath(const std::string& path) override {
-    return below_.NativePath(path);
+  std::optional<std::string> MappedPath(const std::string& path) override {
+    return below_.MappedPath(path);
   }
-  std::optional<HostFailure> LastFailure() override { return below_.LastFailure(); }
+  std::optional<DiskFailure> LastFailure() override { return below_.LastFailure(); }
 
   // What the run would have changed in one file.
   struct Change {

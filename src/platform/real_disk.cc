@@ -22,29 +22,29 @@ constexpr int32_t kMaxFileSize = INT32_MAX;
 // The DOS read-only attribute: no write permission bit at all.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// A host path as people want to read it: absolute.
-std::string ForPeople(const std::string& host) {
-  if (!host.empty() && host[0] == '/') return host;
+// A native path as people want to read it: absolute.
+std::string ForPeople(const std::string& native) {
+  if (!native.empty() && native[0] == '/') return native;
   char* here = ::getcwd(nullptr, 0);
-  if (here == nullptr) return host;
+  if (here == nullptr) return native;
   std::string absolute(here);
   std::free(here);
   if (absolute.back() != '/') absolute += '/';
-  return absolute + (host.rfind("./", 0) == 0 ? host.substr(2) : host);
+  return absolute + (native.rfind("./", 0) == 0 ? native.substr(2) : native);
 }
 
-using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
+using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 
 class PosixFile : public File {
  public:
   // `size_at_open` is the length the opening fstat saw.
   PosixFile(int fd, int64_t size_at_open, FailureNote note, std::string dos_path,
-            std::string host_path)
+            std::string native_path)
       : fd_(fd),
         size_at_open_(size_at_open),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
-        host_path_(std::move(host_path)) {}
+        native_path_(std::move(native_path)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -109,7 +109,7 @@ class PosixFile : public File {
   // Notes errno for the line on standard error.
   int Failed(int error) {
     std::string reason = std::strerror(errno);
-    *note_ = HostFailure{dos_path_, ForPeople(host_path_), reason, 0};
+    *note_ = DiskFailure{dos_path_, ForPeople(native_path_), reason, 0};
     return error;
   }
 
@@ -117,7 +117,7 @@ class PosixFile : public File {
   int64_t size_at_open_;  // -1 once any other operation has run
   FailureNote note_;
   std::string dos_path_;
-  std::string host_path_;
+  std::string native_path_;
 };
 
 // O_NONBLOCK so that a FIFO in a file's place cannot stall the open.
@@ -147,59 +147,59 @@ char UnmappedDrive(const std::string& path) {
 }
 
 // For a path that stopped the resolution: there but no directory, or not there.
-bool Exists(const std::string& host) {
+bool Exists(const std::string& native) {
   struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
+  return ::lstat(native.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
-int RealDisk::AdoptOpened(int fd, bool writing, const std::string& path, const std::string& host,
+int RealDisk::AdoptOpened(int fd, bool writing, const std::string& path, const std::string& native,
                           std::unique_ptr<File>* file) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int system_error = errno;
     ::close(fd);
-    return Failed(kAccessDenied, path, host, system_error);
+    return Failed(kAccessDenied, path, native, system_error);
   }
   if (const char* refusal = RefusalOf(st, writing)) {
     ::close(fd);
-    *failure_ = HostFailure{path, ForPeople(host), refusal, 0};
+    *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
     return kAccessDenied;
   }
   // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
   // other kind of flag, so 0 clears it and keeps the rest.
   ::fcntl(fd, F_SETFL, 0);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), failure_, path, host);
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), failure_, path, native);
   return kDosOk;
 }
 
-int RealDisk::Failed(int error, const std::string& path, const std::string& host,
+int RealDisk::Failed(int error, const std::string& path, const std::string& native,
                      int system_error) {
-  *failure_ = HostFailure{path, ForPeople(host), std::strerror(system_error), 0};
+  *failure_ = DiskFailure{path, ForPeople(native), std::strerror(system_error), 0};
   return error;
 }
 
 std::optional<std::string> RealDisk::Translate(const std::string& path) const {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (host && !base_.empty() && (host->empty() || (*host)[0] != '/')) {
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (native && !base_.empty() && (native->empty() || (*native)[0] != '/')) {
     std::string from_base = base_;
     if (from_base.back() != '/') from_base += '/';
-    *host = from_base + *host;
+    *native = from_base + *native;
   }
-  return host;
+  return native;
 }
 
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> host = Translate(path);
-  if (!host) return std::nullopt;
+  std::optional<std::string> native = Translate(path);
+  if (!native) return std::nullopt;
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
   // would give. Otherwise resolve, and test what it found.
-  if (::stat(host->c_str(), &st) != 0) {
-    ResolvedPath resolved = ResolveCase(*host);
+  if (::stat(native->c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(*native);
     if (resolved.status != ResolvedPath::kFound) return std::nullopt;
     if (::stat(resolved.path.c_str(), &st) != 0) return std::nullopt;
   }
@@ -212,9 +212,9 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   failure_->reset();
-  std::optional<std::string> host = Translate(path);
-  if (!host) {
-    *failure_ = HostFailure{path, "", "drive not mapped", UnmappedDrive(path)};
+  std::optional<std::string> native = Translate(path);
+  if (!native) {
+    *failure_ = DiskFailure{path, "", "drive not mapped", UnmappedDrive(path)};
     return kPathNotFound;
   }
   bool writing = mode != OpenMode::kRead;
@@ -225,13 +225,13 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // give what the checks before an open would. Any failure takes the full
   // road below, which finds the same file or the same error.
   if (mode != OpenMode::kCreate) {
-    int fd = ::open(host->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, writing, path, *host, file);
+    int fd = ::open(native->c_str(), flags, 0666);
+    if (fd >= 0) return AdoptOpened(fd, writing, path, *native, file);
   }
 
-  ResolvedPath resolved = ResolveCase(*host);
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status == ResolvedPath::kPathMissing) {
-    return Failed(kPathNotFound, path, *host, Exists(resolved.path) ? ENOTDIR : ENOENT);
+    return Failed(kPathNotFound, path, *native, Exists(resolved.path) ? ENOTDIR : ENOENT);
   }
   if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
     return Failed(kFileNotFound, path, resolved.path, ENOENT);
@@ -244,7 +244,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
       return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
     if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
     if (writing && IsReadOnly(st)) {
-      *failure_ = HostFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
+      *failure_ = DiskFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
       return kAccessDenied;
     }
   }
@@ -256,9 +256,9 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 
 int RealDisk::Remove(const std::string& path) {
   failure_->reset();
-  std::optional<std::string> host = Translate(path);
-  if (!host) return kDosOk;
-  ResolvedPath resolved = ResolveCase(*host);
+  std::optional<std::string> native = Translate(path);
+  if (!native) return kDosOk;
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
   if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -268,17 +268,17 @@ int RealDisk::Remove(const std::string& path) {
   return kDosOk;
 }
 
-std::optional<std::string> RealDisk::NativePath(const std::string& path) {
-  std::optional<std::string> host = Translate(path);
-  if (!host) return std::nullopt;
-  ResolvedPath resolved = ResolveCase(*host);
-  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *host : resolved.path);
+std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
+  std::optional<std::string> native = Translate(path);
+  if (!native) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*native);
+  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
 }
 
-std::optional<std::string> RealDisk::HostPath(const std::string& path) {
-  std::optional<std::string> host = Translate(path);
-  if (!host) return std::nullopt;
-  ResolvedPath resolved = ResolveCase(*host);
+std::optional<std::string> RealDisk::NativePath(const std::string& path) {
+  std::optional<std::string> native = Translate(path);
+  if (!native) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
   char* absolute = ::realpath(resolved.path.c_str(), nullptr);
   if (absolute == nullptr) return std::nullopt;
@@ -291,10 +291,10 @@ std::optional<std::string> RealDisk::HostPath(const std::string& path) {
 
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  std::optional<std::string> host = Translate(dir_path);
-  if (!host) return kPathNotFound;
-  while (host->size() > 1 && host->back() == '/') host->pop_back();
-  std::string dir = *host;
+  std::optional<std::string> native = Translate(dir_path);
+  if (!native) return kPathNotFound;
+  while (native->size() > 1 && native->back() == '/') native->pop_back();
+  std::string dir = *native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);

@@ -32,17 +32,17 @@ std::string_view DosErrorWords(int code) {
 
 std::string FailureDetail(const RunError& error, DiskInterface& disk) {
   if (!error.detail().empty()) return error.detail();
-  std::optional<HostFailure> noted = disk.LastFailure();
+  std::optional<DiskFailure> noted = disk.LastFailure();
   if (noted && noted->dos_path == error.file() && !error.file().empty()) {
     if (noted->unmapped_drive != 0) {
       std::string drive(1, noted->unmapped_drive);
       return "drive " + drive + ": is not mapped: set QFX_DRIVE_" + drive;
     }
-    return error.place() + " (" + noted->host_path + "): " + noted->reason;
+    return error.place() + " (" + noted->native_path + "): " + noted->reason;
   }
   std::string line = error.place();
   if (!error.file().empty()) {
-    if (std::optional<std::string> host = disk.NativePath(error.file())) line += " (" + *host + ")";
+    if (std::optional<std::string> host = disk.MappedPath(error.file())) line += " (" + *host + ")";
   }
   line += ": ";
   line += DosErrorWords(error.code());

@@ -293,7 +293,7 @@ TEST(FrontDoorBinaryTest, AreasShowsTheCatalogueInColumns) {
   BinaryResult run = RunBinary({"areas"}, dir.path());
   EXPECT_EQ(run.status, 0);
   // The host column is as wide as its widest entry, whatever the board's path.
-  std::string host_head = "HOST PATH";
+  std::string host_head = "LINUX PATH";
   host_head.resize(board.size() + std::string("/FILES/GAMES/").size(), ' ');
   EXPECT_EQ(run.out, "#  NAME   TITLE                     PATH          " + host_head +
                          "  RECORDS  DIRECTORY FILE\r\n"

@@ -10,6 +10,7 @@
 #include "platform/run_error.h"
 #include "present/entry_display.h"
 #include "store/verbose_store.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {
@@ -81,7 +82,7 @@ TEST(ConsoleTextTest, AnEntryShowsItsLineBytesAsGlyphs) {
       std::optional<FoundFile> FindFile(const std::string&) override { return std::nullopt; }
       int Open(const std::string&, OpenMode, std::unique_ptr<File>*) override { return 2; }
       int Remove(const std::string&) override { return 0; }
-      std::optional<std::string> HostPath(const std::string&) override { return std::nullopt; }
+      std::optional<std::string> NativePath(const std::string&) override { return std::nullopt; }
       int ListDirectory(const std::string&, std::vector<DirectoryEntry>*) override { return 3; }
     } disk;
     VerboseStore verbose(disk, settings);

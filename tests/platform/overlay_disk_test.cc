@@ -59,7 +59,7 @@ TEST_F(OverlayDiskTest, LaterReadsSeeTheChangesAndTheDiskNone) {
   Write("NEW.TXT", OpenMode::kCreate, 0, "fresh");
   Write("new.txt", OpenMode::kAppend, -1, " text");
   EXPECT_EQ(Read("NEW.TXT"), "fresh text");
-  EXPECT_FALSE(overlay_.HostPath("NEW.TXT"));
+  EXPECT_FALSE(overlay_.NativePath("NEW.TXT"));
 
   EXPECT_EQ(overlay_.Remove("GONE.TXT"), kDosOk);
   EXPECT_FALSE(overlay_.FindFile("GONE.TXT"));
