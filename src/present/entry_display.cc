@@ -64,15 +64,22 @@ inline void CopyShort(char* to, const char* from, size_t n) {
 
 // Formats the lines of one entry straight into the console's buffer: no
 // allocation, no copy, no call per field. Pieces are placed in room taken
-// ahead a chunk at a time; a piece that does not fit takes new room.
+// ahead a chunk at a time; a piece that does not fit takes new room. On a
+// console that shows glyphs, every piece goes through the console instead,
+// which turns the board's text and line ends into the host's.
 class EntryText {
  public:
-  explicit EntryText(Console& console) : console_(console) {}
+  explicit EntryText(Console& console)
+      : console_(console), in_place_(console.text() == ConsoleText::kDos) {}
   ~EntryText() = default;
   EntryText(const EntryText&) = delete;
   EntryText& operator=(const EntryText&) = delete;
 
   void Put(std::string_view piece) {
+    if (!in_place_) {
+      console_.Write(piece);
+      return;
+    }
     if (piece.size() > Room()) {
       if (piece.size() > kChunk) {
         Send();
@@ -92,28 +99,40 @@ class EntryText {
     uint32_t magnitude =
         value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     size_t length = (value < 0 ? 1 : 0) + DigitCount(magnitude);
-    std::memset(at_, ' ', 16);
-    if (length < static_cast<size_t>(width)) at_ += static_cast<size_t>(width) - length;
-    char* digit = at_ + length;
+    char* at = Place();
+    std::memset(at, ' ', 16);
+    if (length < static_cast<size_t>(width)) at += static_cast<size_t>(width) - length;
+    char* digit = at + length;
     do {
       *--digit = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) *--digit = '-';
-    at_ += length;
+    Placed(at + length);
   }
   void PutDay(DayNumber day) {
     Reserve(kMaxDayText);
-    at_ = PutDayText(at_, day);
+    Placed(PutDayText(Place(), day));
   }
   void PutSpaces(size_t n) {
-    Reserve(n);
-    std::memset(at_, ' ', n);
-    at_ += n;
+    for (; n > 16; n -= 16) PutSpaces(16);
+    Reserve(16);
+    char* at = Place();
+    std::memset(at, ' ', n);
+    Placed(at + n);
+  }
+  // The console's line end.
+  void EndLine() {
+    if (in_place_) {
+      Put("\r\n");
+    } else {
+      console_.EndLine();
+    }
   }
   // Hands what was placed to the console; due before anything else is
   // done to it.
   void Send() {
+    if (!in_place_) return;
     console_.Commit(static_cast<size_t>(at_ - start_));
     start_ = at_ = end_ = nullptr;
   }
@@ -126,13 +145,27 @@ class EntryText {
   size_t Room() const { return static_cast<size_t>(end_ - at_); }
   // At least n (at most kChunk) bytes of room.
   void Reserve(size_t n) {
-    if (n <= Room()) return;
+    if (!in_place_ || n <= Room()) return;
     Send();
     start_ = at_ = console_.Reserve(kChunk);
     end_ = start_ + kChunk;
   }
 
+  // Where a number or date is formatted (Reserve first), and its end once
+  // it is: in place, or in a scratch handed to the console. Digits, blanks
+  // and dashes read the same either way.
+  char* Place() { return in_place_ ? at_ : scratch_; }
+  void Placed(char* end) {
+    if (in_place_) {
+      at_ = end;
+    } else {
+      console_.Write(std::string_view(scratch_, static_cast<size_t>(end - scratch_)));
+    }
+  }
+
   Console& console_;
+  const bool in_place_;
+  char scratch_[kMaxDayText > 32 ? kMaxDayText : 32];
   char* start_ = nullptr;
   char* at_ = nullptr;
   char* end_ = nullptr;
@@ -145,7 +178,7 @@ void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& v
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 
   EntryText text(console);
-  text.Put("\r\n");
+  text.EndLine();
   text.Put(entry.name);
   if (entry.name.size() < 16) text.PutSpaces(16 - entry.name.size());
   text.PutNumber(entry.size, 8);
@@ -161,7 +194,8 @@ void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& v
       if (entry.flags.Has(w.flag)) text.Put(w.word);
     }
   }
-  text.Put("\r\n    User #");
+  text.EndLine();
+  text.Put("    User #");
   text.PutNumber(entry.uploader_number);
   text.Put(", ");
   text.Put(entry.uploader_name);
@@ -169,11 +203,11 @@ void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& v
   text.PutDay(entry.added_day);
   text.Put("/");
   text.PutDay(entry.end_day);
-  text.Put("\r\n");
+  text.EndLine();
   if (!entry.description.empty()) {
     text.Put("    ");
     text.Put(entry.description);
-    text.Put("\r\n");
+    text.EndLine();
   }
   text.Send();
 
@@ -183,7 +217,7 @@ void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& v
                      [&text](std::string_view line) {
                        text.Put("    ");
                        text.Put(line);
-                       text.Put("\r\n");
+                       text.EndLine();
                      });
   text.Send();
 }
