@@ -67,29 +67,21 @@ inline void CopyShort(char* to, const char* from, size_t n) {
 // ahead a chunk at a time; a piece that does not fit takes new room. On a
 // console that shows glyphs, every piece goes through the console instead,
 // which turns the board's text and line ends into the host's.
+template <bool kInPlace>
 class EntryText {
  public:
-  explicit EntryText(Console& console)
-      : console_(console), in_place_(console.text() == ConsoleText::kDos) {}
+  explicit EntryText(Console& console) : console_(console) {}
   ~EntryText() = default;
   EntryText(const EntryText&) = delete;
   EntryText& operator=(const EntryText&) = delete;
 
   void Put(std::string_view piece) {
-    if (!in_place_) {
-      console_.Write(piece);
+    if (kInPlace && piece.size() <= Room()) {
+      CopyShort(at_, piece.data(), piece.size());
+      at_ += piece.size();
       return;
     }
-    if (piece.size() > Room()) {
-      if (piece.size() > kChunk) {
-        Send();
-        console_.Write(piece);
-        return;
-      }
-      Reserve(piece.size());
-    }
-    CopyShort(at_, piece.data(), piece.size());
-    at_ += piece.size();
+    PutElsewhere(piece);
   }
 
   // Right-aligned in `width` (at most 16) columns, never cut.
@@ -123,7 +115,7 @@ class EntryText {
   }
   // The console's line end.
   void EndLine() {
-    if (in_place_) {
+    if constexpr (kInPlace) {
       Put("\r\n");
     } else {
       console_.EndLine();
@@ -132,12 +124,29 @@ class EntryText {
   // Hands what was placed to the console; due before anything else is
   // done to it.
   void Send() {
-    if (!in_place_) return;
+    if constexpr (!kInPlace) return;
     console_.Commit(static_cast<size_t>(at_ - start_));
     start_ = at_ = end_ = nullptr;
   }
 
  private:
+  // Kept out of line so that Put, inlined, copies a piece of known length
+  // in a move or two.
+  [[gnu::noinline]] void PutElsewhere(std::string_view piece) {
+    if constexpr (!kInPlace) {
+      console_.Write(piece);
+      return;
+    }
+    if (piece.size() > kChunk) {
+      Send();
+      console_.Write(piece);
+      return;
+    }
+    Reserve(piece.size());
+    CopyShort(at_, piece.data(), piece.size());
+    at_ += piece.size();
+  }
+
   // Enough for a whole entry of the usual layout, a small part of the
   // console's buffer.
   static constexpr size_t kChunk = 1024;
@@ -145,7 +154,7 @@ class EntryText {
   size_t Room() const { return static_cast<size_t>(end_ - at_); }
   // At least n (at most kChunk) bytes of room.
   void Reserve(size_t n) {
-    if (!in_place_ || n <= Room()) return;
+    if (!kInPlace || n <= Room()) return;
     Send();
     start_ = at_ = console_.Reserve(kChunk);
     end_ = start_ + kChunk;
@@ -154,9 +163,9 @@ class EntryText {
   // Where a number or date is formatted (Reserve first), and its end once
   // it is: in place, or in a scratch handed to the console. Digits, blanks
   // and dashes read the same either way.
-  char* Place() { return in_place_ ? at_ : scratch_; }
+  char* Place() { return kInPlace ? at_ : scratch_; }
   void Placed(char* end) {
-    if (in_place_) {
+    if constexpr (kInPlace) {
       at_ = end;
     } else {
       console_.Write(std::string_view(scratch_, static_cast<size_t>(end - scratch_)));
@@ -164,20 +173,16 @@ class EntryText {
   }
 
   Console& console_;
-  const bool in_place_;
   char scratch_[kMaxDayText > 32 ? kMaxDayText : 32];
   char* start_ = nullptr;
   char* at_ = nullptr;
   char* end_ = nullptr;
 };
 
-}  // namespace
-
-void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& verbose,
-               Console& console) {
-  if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
-
-  EntryText text(console);
+template <bool kInPlace>
+void Show(const EntryView& entry, DisplaySwitches switches, VerboseStore& verbose,
+          Console& console) {
+  EntryText<kInPlace> text(console);
   text.EndLine();
   text.Put(entry.name);
   if (entry.name.size() < 16) text.PutSpaces(16 - entry.name.size());
@@ -220,6 +225,18 @@ void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& v
                        text.EndLine();
                      });
   text.Send();
+}
+
+}  // namespace
+
+void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& verbose,
+               Console& console) {
+  if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
+  if (console.text() == ConsoleText::kDos) {
+    Show<true>(entry, switches, verbose, console);
+  } else {
+    Show<false>(entry, switches, verbose, console);
+  }
 }
 
 }  // namespace qfx

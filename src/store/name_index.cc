@@ -15,15 +15,15 @@ void NameIndex::Clear() {
 }
 
 void NameIndex::Reserve(int32_t records) {
+  // Only the first time: asked again as the file grows a record at a
+  // time, the appends grow it by little steps instead.
+  if (!lengths_.empty()) return;
   size_t wanted = static_cast<size_t>(records);
-  if (wanted <= lengths_.capacity() && wanted * kRoom <= names_.size()) return;
-  // Asked again as a file grows a record at a time: never less than double.
-  if (wanted < 2 * lengths_.capacity()) wanted = 2 * lengths_.capacity();
   if (names_.size() < wanted * kRoom) names_.resize(wanted * kRoom);  // zeros
   lengths_.reserve(wanted);
   // Slots for that many distinct names too, so none is placed twice.
   size_t slots = slots_.empty() ? 1024 : slots_.size();
-  while (slots < 2 * wanted) slots *= 2;
+  while (!Roomy(wanted, slots)) slots *= 2;
   if (slots > slots_.size()) Grow(slots);
 }
 
@@ -62,12 +62,12 @@ void NameIndex::AppendUpperCased(std::string_view name) {
   size_t length = name.size() < kRoom ? name.size() : kRoom;
   int32_t n = size();
   size_t end = static_cast<size_t>(n + 1) * kRoom;
-  if (names_.size() < end) names_.resize(std::max(end, 2 * names_.size()));  // zeros
+  // An eighth more at a time: the index stays close to the file's size.
+  if (names_.size() < end) names_.resize(std::max(end, names_.size() + names_.size() / 8));
   char* room = names_.data() + static_cast<size_t>(n) * kRoom;
   for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
   lengths_.push_back(static_cast<uint8_t>(length));
-  // At most half full, so a probe ends soon.
-  if (2 * (distinct_ + 1) > slots_.size()) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
+  if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
   size_t at = Probe(room, length);
   if (slots_[at] < 0) {
     slots_[at] = n;

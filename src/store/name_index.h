@@ -36,6 +36,8 @@ class NameIndex {
   }
   // Of a name in kRoom bytes, zeros past its length.
   static uint32_t Hash(const char* room, size_t length);
+  // At most three quarters full, so a probe ends soon.
+  static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
   size_t Probe(const char* room, size_t length) const;
   // Places every name anew in `slots` slots (a power of two).
