@@ -99,8 +99,10 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
     ++block_count_;
     block_tail_ = 0;
   }
-  // Keep the name index true to the file.
+  // Keep the name index true to the file. Once a search has made one, a
+  // record written right after the indexed ones joins it.
   if (n < names_.size() && !names_.Holds(n, UpperCase(entry.name))) names_.Clear();
+  if (n == names_.size() && n > 0) names_.AppendUpperCased(ViewFileEntry(record).name);
 }
 
 int32_t DirFile::FindEntrySlot(std::string_view name) {
@@ -109,6 +111,8 @@ int32_t DirFile::FindEntrySlot(std::string_view name) {
   if (count < names_.size()) names_.Clear();
   int32_t known = names_.Find(name);
   if (known >= 0) return known;
+  // Every record the file holds now is indexed: the name is new.
+  if (names_.size() >= count) return count;
   names_.Reserve(count);
   // The read-ahead tells whether each record is there, as in a pass.
   for (int32_t n = names_.size(); HasEntry(n); ++n) {
