@@ -102,7 +102,7 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   // Keep the name index true to the file. Once a search has made one, a
   // record written right after the indexed ones joins it.
   if (n < names_.size() && !names_.Holds(n, UpperCase(entry.name))) names_.Clear();
-  if (n == names_.size() && n > 0) names_.AppendUpperCased(ViewFileEntry(record).name);
+  if (n == names_.size() && n > 0) names_.AppendUpperCased(RecordName(record));
 }
 
 int32_t DirFile::FindEntrySlot(std::string_view name) {
@@ -116,7 +116,7 @@ int32_t DirFile::FindEntrySlot(std::string_view name) {
   names_.Reserve(count);
   // The read-ahead tells whether each record is there, as in a pass.
   for (int32_t n = names_.size(); HasEntry(n); ++n) {
-    names_.AppendUpperCased(ViewFileEntry(RecordBytes(n)).name);
+    names_.AppendUpperCased(RecordName(RecordBytes(n)));
     if (names_.Holds(n, name)) return n;
   }
   return EntryCount();

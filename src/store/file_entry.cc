@@ -57,6 +57,10 @@ EntryView ViewFileEntry(const uint8_t* record) {
   return view;
 }
 
+std::string_view RecordName(const uint8_t* record) {
+  return ViewText(record + kName, FileEntry::kNameRoom);
+}
+
 EntryView ViewOf(const FileEntry& entry) {
   EntryView view;
   view.name = entry.name;

@@ -87,6 +87,8 @@ struct EntryView {
 // A record's fields as DecodeFileEntry reads them, without copying a text.
 EntryView ViewFileEntry(const uint8_t* record);
 EntryView ViewOf(const FileEntry& entry);
+// The name alone, as ViewFileEntry reads it.
+std::string_view RecordName(const uint8_t* record);
 
 // Decodes into an entry whose strings keep their room, for passes that
 // decode one record after another.
