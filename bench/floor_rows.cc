@@ -232,14 +232,17 @@ class Floor {
     std::string trace = s_.data + "/again-strace.txt";
     Contender traced = again;
     traced.label = "strace qfx refresh again";
-    traced.argv = {"strace", "-f", "-qq", "-e", "trace=pwrite64,pwritev,pwritev2", "-o", trace};
+    // Only writes to the directory file count: the announcement qfx
+    // starts and discards is no record.
+    traced.argv = {"strace", "-f",     "-qq", "-e", "trace=pwrite64,pwritev,pwritev2,write",
+                   "-P",     dir_file, "-o",  trace};
     traced.argv.insert(traced.argv.end(), again.argv.begin(), again.argv.end());
     RunOnce(traced, s_.error_log);
-    int64_t writes = LinesContaining(trace, "pwrite");
+    int64_t writes = LinesContaining(trace, "write");
     char figure[120];
     std::snprintf(figure, sizeof figure,
                   "records written by a refresh that changes nothing: %lld "
-                  "pwrite calls (target 0)",
+                  "writes to SMALL.DIR (target 0)",
                   static_cast<long long>(writes));
     std::printf("  writes: %s: %s\n", figure, writes == 0 ? "met" : "MISSED");
     verdicts_->push_back({"floor-writes", figure, writes == 0, false});
