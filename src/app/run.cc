@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "commands/add.h"
+#include "commands/export.h"
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/refresh.h"
@@ -57,7 +58,17 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
   }
 }
 
-void Run(const std::vector<std::string>& args, Platform platform) {
+void Run(const std::vector<std::string>& raw, Platform platform) {
+  std::vector<std::string> args = SplitArguments(raw);
+  // Commands of their own output format: no banner, and their option
+  // values as given, blanks and all.
+  if (!args.empty() && args[0] == "export") {
+    bool as_given = !raw.empty() && raw[0] == "export";
+    ExportCommand(as_given ? std::vector<std::string>(raw.begin() + 1, raw.end())
+                           : std::vector<std::string>(args.begin() + 1, args.end()),
+                  platform);
+    return;
+  }
   Console& out = platform.console;
   out.EndLine();
   out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
@@ -93,7 +104,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(arguments), platform);
+      Run(arguments, platform);
     } catch (const RunExit& exit) {
       status = exit.status();
     }

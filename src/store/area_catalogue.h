@@ -2,6 +2,7 @@
 #define QFX_STORE_AREA_CATALOGUE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,15 @@ constexpr size_t kAreaPathRoom = 50;
 
 // Looks `name` up (cut to 8, compared exactly with each stored name at its
 // stored length), reopening the catalogue on every call. Returns the area
-// number, or -1 with an empty area_path when no record matches.
+// number, or -1 with an empty area_path when no record matches. The
+// catalogue opens for reading and writing unless `mode` says kRead.
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
-                 std::string* area_path, AreaRecord* record);
+                 std::string* area_path, AreaRecord* record, OpenMode mode = OpenMode::kReadWrite);
+
+// Hands every record of the catalogue with its number to `visit`, in
+// order, with the catalogue opened for reading only.
+void ForEachArea(DiskInterface& disk, const HostSettings& settings,
+                 const std::function<void(int32_t number, const AreaRecord& area)>& visit);
 
 }  // namespace qfx
 
