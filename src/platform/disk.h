@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qfx {
 
@@ -35,6 +36,12 @@ class File {
   virtual int Close() = 0;
 };
 
+// A regular file of a directory listing, by its name on disk.
+struct DirectoryEntry {
+  std::string name;
+  FoundFile found;
+};
+
 // File services on DOS paths: every path is translated and resolved by the
 // implementation, so callers pass names exactly as the program forms them.
 class DiskInterface {
@@ -48,6 +55,10 @@ class DiskInterface {
   // The host path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
   virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+  // The regular files (links followed) directly in a directory, in no set
+  // order; subdirectories and other kinds are left out. 3 when the
+  // directory is not there.
+  virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
 };
 
 }  // namespace qfx

@@ -1,5 +1,6 @@
 #include "platform/real_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +193,39 @@ std::optional<std::string> RealDisk::HostPath(const std::string& path) {
   struct stat st;
   if (::stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return result;
+}
+
+int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  std::optional<std::string> host = MapDosPath(dir_path, drives_);
+  if (!host) return kPathNotFound;
+  while (host->size() > 1 && host->back() == '/') host->pop_back();
+  std::string dir = *host;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(dir);
+    if (resolved.status != ResolvedPath::kFound) return kPathNotFound;
+    dir = resolved.path;
+    if (::stat(dir.c_str(), &st) != 0) return kPathNotFound;
+  }
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return DosErrorFromErrno(errno, false);
+  int dir_fd = ::dirfd(stream);
+  while (struct dirent* item = ::readdir(stream)) {
+    if (item->d_name[0] == '.' &&
+        (item->d_name[1] == 0 || (item->d_name[1] == '.' && item->d_name[2] == 0)))
+      continue;
+    if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+    if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    DirectoryEntry entry;
+    entry.name = item->d_name;
+    entry.found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
+    entry.found.dos_stamp = DosStampFromTime(st.st_mtime);
+    entries->push_back(std::move(entry));
+  }
+  ::closedir(stream);
+  return kDosOk;
 }
 
 }  // namespace qfx

@@ -16,6 +16,7 @@ class RealDisk : public DiskInterface {
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
   std::optional<std::string> HostPath(const std::string& path) override;
+  int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
 
  private:
   DriveMap drives_;

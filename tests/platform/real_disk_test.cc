@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
@@ -195,6 +197,31 @@ TEST_F(RealDiskTest, FindFile) {
       EXPECT_EQ(found->size, *c.size) << c.path;
     }
   }
+}
+
+// The same files FindFile finds, by their names on disk; the directory
+// itself is found regardless of case.
+TEST_F(RealDiskTest, ListDirectory) {
+  Touch("Area/Doom12.Zip", std::string(1234, 'd'));
+  Touch("Area/RO.ZIP", "r");
+  ::chmod((dir_ / "Area/RO.ZIP").c_str(), 0444);
+  dir_.MakeDir("Area/SUBDIR");
+  ::mkfifo((dir_ / "Area/FIFO").c_str(), 0666);
+  ::symlink("nowhere", (dir_ / "Area/DANGLING").c_str());
+  ::symlink("Doom12.Zip", (dir_ / "Area/LINK.ZIP").c_str());
+  ::symlink("SUBDIR", (dir_ / "Area/DIRLINK").c_str());
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(disk_.ListDirectory("C:\\AREA\\", &entries), kDosOk);
+  std::map<std::string, int32_t> sizes;
+  for (const DirectoryEntry& entry : entries) sizes[entry.name] = entry.found.size;
+  EXPECT_EQ(sizes, (std::map<std::string, int32_t>{
+                       {"Doom12.Zip", 1234}, {"LINK.ZIP", 1234}, {"RO.ZIP", 1}}));
+  EXPECT_EQ(disk_.ListDirectory("C:\\area", &entries), kDosOk);
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(disk_.ListDirectory("C:\\NODIR\\", &entries), kPathNotFound);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(disk_.ListDirectory("C:\\AREA\\RO.ZIP", &entries), kPathNotFound);
+  EXPECT_EQ(disk_.ListDirectory("D:\\AREA\\", &entries), kPathNotFound);
 }
 
 TEST_F(RealDiskTest, FindFileCapsTheSize) {

@@ -25,6 +25,7 @@ const char* DiskOpName(DiskOp op) {
     case DiskOp::kClose: return "close";
     case DiskOp::kRemove: return "remove";
     case DiskOp::kHostPath: return "host-path";
+    case DiskOp::kList: return "list";
   }
   return "?";
 }
@@ -45,6 +46,7 @@ std::vector<Fault> FaultsFor(DiskOp op) {
               Fault::Of(FaultKind::kSeekError)};
     case DiskOp::kClose: return {Fault::Of(FaultKind::kCloseError)};
     case DiskOp::kRemove: return {Fault::Of(FaultKind::kRemoveError)};
+    case DiskOp::kList: return {Fault::Open(kPathNotFound), Fault::Open(kAccessDenied)};
   }
   return {};
 }
@@ -203,6 +205,14 @@ int FaultyDisk::Remove(const std::string& path) {
 std::optional<std::string> FaultyDisk::HostPath(const std::string& path) {
   if (Record(DiskOp::kHostPath, path)) return std::nullopt;
   return inner_.HostPath(path);
+}
+
+int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  if (std::optional<Fault> fault = Record(DiskOp::kList, dir_path)) {
+    entries->clear();
+    return ErrorOr(fault->error, kPathNotFound);
+  }
+  return inner_.ListDirectory(dir_path, entries);
 }
 
 }  // namespace qfx

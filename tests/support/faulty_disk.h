@@ -23,6 +23,7 @@ enum class DiskOp {
   kClose,     // File::Close
   kRemove,    // DiskInterface::Remove
   kHostPath,  // DiskInterface::HostPath
+  kList,      // DiskInterface::ListDirectory
 };
 
 // "find", "open", ... as used in the log.
@@ -101,6 +102,7 @@ class FaultyDisk : public DiskInterface {
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
   std::optional<std::string> HostPath(const std::string& path) override;
+  int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
 
  private:
   friend class FaultyFile;

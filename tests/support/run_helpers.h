@@ -53,6 +53,9 @@ class ForwardingDisk : public DiskInterface {
   std::optional<std::string> HostPath(const std::string& path) override {
     return inner_.HostPath(path);
   }
+  int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
+    return inner_.ListDirectory(dir_path, entries);
+  }
 
  protected:
   DiskInterface& inner_;

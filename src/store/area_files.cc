@@ -1,0 +1,34 @@
+#include "store/area_files.h"
+
+#include "store/file_entry.h"
+#include "store/text.h"
+
+namespace qfx {
+
+const char* UnusableNameReason(std::string_view name) {
+  if (name.empty()) return "empty name";
+  if (name.size() > FileEntry::kNameRoom) return "name longer than 12 characters";
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == ' ') return "name holds a blank";
+    if (byte < 32 || byte == 127) return "name holds a control character";
+    if (c == '/' || c == '\\' || c == ':') return "name holds a path character";
+  }
+  return nullptr;
+}
+
+bool IsBoardFileName(std::string_view name) {
+  std::string upper = UpperCase(name);
+  std::string_view n = upper;
+  static constexpr std::string_view kFixed[] = {"FILES.BBS",       "FILE_ID.DIZ", "DESC.SDI",
+                                                "VERBOSE.DAT",     "QF.DAT",      "FBASES.DAT",
+                                                "QFX-ANNOUNCE.TXT"};
+  for (std::string_view fixed : kFixed) {
+    if (n == fixed) return true;
+  }
+  if (n.size() >= 4 && n.substr(n.size() - 4) == ".DIR") return true;
+  if (n.size() >= 8 && n.substr(0, 4) == "QFX-" && n.substr(n.size() - 4) == ".CFG") return true;
+  return false;
+}
+
+}  // namespace qfx

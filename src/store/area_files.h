@@ -1,0 +1,21 @@
+#ifndef QFX_STORE_AREA_FILES_H_
+#define QFX_STORE_AREA_FILES_H_
+
+#include <string_view>
+
+namespace qfx {
+
+// Which files lying in an area's directory can have a record of their own.
+
+// Why a name on disk cannot be a record's name (a DOS name of at most 12
+// characters with no blank, control character, "/", "\" or ":"); nullptr
+// when it can.
+const char* UnusableNameReason(std::string_view name);
+
+// The board's own files, in any case: FILES.BBS, FILE_ID.DIZ, DESC.SDI,
+// *.DIR, VERBOSE.DAT, QF.DAT, FBASES.DAT, QFX-*.CFG and QFX-ANNOUNCE.TXT.
+bool IsBoardFileName(std::string_view name);
+
+}  // namespace qfx
+
+#endif
