@@ -4,16 +4,15 @@
 #include <optional>
 #include <set>
 
+#include "commands/area.h"
+#include "commands/area_pass.h"
 #include "platform/command_line.h"
-#include "platform/dos_error.h"
 #include "platform/output_files.h"
 #include "platform/run_error.h"
 #include "present/export_html.h"
 #include "present/export_json.h"
-#include "store/dir_file.h"
+#include "present/export_output.h"
 #include "store/host_settings.h"
-#include "store/text.h"
-#include "store/verbose_store.h"
 
 namespace qfx {
 
@@ -97,114 +96,34 @@ ExportOptions ParseOptions(const std::vector<std::string>& words, Diagnostics& d
   return options;
 }
 
-class ConsoleExportSink : public ExportSink {
- public:
-  explicit ConsoleExportSink(Console& console) : console_(console) {}
-  void Put(std::string_view bytes) override { console_.Write(bytes); }
-
- private:
-  Console& console_;
-};
-
-class FileExportSink : public ExportSink {
- public:
-  explicit FileExportSink(const std::string& path) : file_(path) {}
-  void Put(std::string_view bytes) override {
-    if (!file_.Write(bytes.data(), bytes.size())) Fail(kWriteFault, "write", file_.path());
-  }
-  void Commit() { file_.Commit(); }
-
- private:
-  ReplacementFile file_;
-};
-
-// The site's directory: made if missing; a file of the site's names that
-// qfx did not write there is never replaced.
-class DirectorySite : public SiteOutput {
- public:
-  DirectorySite(std::string dir, Diagnostics& diagnostics)
-      : dir_(std::move(dir)), diagnostics_(diagnostics) {
-    MakeDirectories(dir_);
-    Check("index.html", kHtmlHeader);
-    Check("style.css", kCssHeader);
-  }
-
-  ExportSink& Begin(const std::string& name, std::string_view header) override {
-    Check(name, header);
-    file_.emplace(Path(name));
-    return *file_;
-  }
-  void End() override {
-    file_->Commit();
-    file_.reset();
-  }
-
- private:
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Check(const std::string& name, std::string_view header) {
-    std::string path = Path(name);
-    if (ExamineOutput(path, header) != ExistingOutput::kOther) return;
-    diagnostics_.Error("export: " + path +
-                       " is there and was not written by qfx export: left alone");
-    Fail(kAccessDenied, "create", path);
-  }
-
-  std::string dir_;
-  Diagnostics& diagnostics_;
-  std::optional<FileExportSink> file_;
-};
-
-// The areas to export: those named, once each and in the order named, or
-// the whole catalogue. False when a name is not in the catalogue.
-bool ChooseAreas(const ExportOptions& options, DiskInterface& disk, const HostSettings& settings,
-                 Diagnostics& diagnostics, std::vector<ExportArea>* areas) {
-  auto add = [&](int32_t number, const AreaRecord& record) {
-    ExportArea area;
-    area.number = number;
-    area.record = record;
-    area.dir_file = DirFilePath(settings, record.name);
-    areas->push_back(std::move(area));
-  };
-  if (options.areas.empty()) {
-    ForEachArea(disk, settings, add);
-    return true;
-  }
-  bool all_found = true;
-  std::set<int32_t> seen;
-  for (const std::string& name : options.areas) {
-    std::string path;
-    AreaRecord record;
-    std::string key = UpperCase(Cut(name, AreaRecord::kNameRoom));
-    int32_t number = FindArea(disk, settings, key, &path, &record, OpenMode::kRead);
-    if (number < 0) {
-      diagnostics.Warning("export: " + name + " is not a file area of the catalogue");
-      all_found = false;
-    } else if (seen.insert(number).second) {
-      add(number, record);
-    }
-  }
-  return all_found;
+// An area of the catalogue as the writers name it.
+ExportArea ForWriter(const Area& area) {
+  ExportArea out;
+  out.number = area.number;
+  out.name = area.name;
+  out.title = area.title;
+  out.path = area.full_path;
+  // Export reads the directory file of the catalogue's name.
+  out.dir_file = area.dir_file_path;
+  return out;
 }
 
 // One area through the writer: its records in order, those uploaded on
 // or after --since where it is given.
-void ExportOneArea(ExportArea& area, const ExportOptions& options, DiskInterface& disk,
-                   VerboseStore& verbose, Diagnostics& diagnostics, ExportWriter& writer) {
-  area.dir_file_found = disk.FindFile(area.dir_file).has_value();
-  writer.BeginArea(area);
-  if (!area.dir_file_found) {
-    diagnostics.Warning("export: " + area.record.name + ": no directory file " + area.dir_file +
-                        ", exported with no files");
-  } else {
-    DirFile file(disk, area.dir_file, OpenMode::kRead);
-    ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
-      if (options.since && (!DayIsDate(entry.added_day) || entry.added_day < *options.since)) {
-        return;
-      }
-      writer.File(entry, verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
+                   ExportWriter& writer) {
+  ExportArea exported = ForWriter(area);
+  exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
+  writer.BeginArea(exported);
+  if (exported.dir_file_found) {
+    PassOverArea(session, area.dir_file_path, [&](const FileEntry& entry, int32_t) {
+      if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
+      writer.File(entry,
+                  session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
     });
-    file.Close();
-    verbose.EndReading();
+  } else {
+    session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
+                                ", exported with no files");
   }
   writer.EndArea();
 }
@@ -213,9 +132,8 @@ void ExportOneArea(ExportArea& area, const ExportOptions& options, DiskInterface
 
 void ExportCommand(const std::vector<std::string>& words, Platform platform) {
   ExportOptions options = ParseOptions(words, platform.diagnostics);
-  HostSettings settings = LoadHostSettings(platform.disk, OpenMode::kRead);
-  std::vector<ExportArea> areas;
-  bool all_found = ChooseAreas(options, platform.disk, settings, platform.diagnostics, &areas);
+  Session session(platform, LoadHostSettings(platform.disk, OpenMode::kRead), {"export"},
+                  OpenMode::kRead);
 
   ExportBoard board;
   board.directory = WorkingDirectory();
@@ -240,12 +158,24 @@ void ExportCommand(const std::vector<std::string>& words, Platform platform) {
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 
-  VerboseStore verbose(platform.disk, settings, OpenMode::kRead);
-  for (ExportArea& area : areas) {
-    ExportOneArea(area, options, platform.disk, verbose, platform.diagnostics, *writer);
+  auto export_area = [&](const Area& area) {
+    ExportOneArea(session, area, options.since, *writer);
+  };
+  bool all_found = true;
+  if (options.areas.empty()) {
+    ForEachCatalogueArea(session, export_area);
+  } else {
+    std::set<int32_t> done;  // an area named twice is exported once
+    for (const std::string& word : options.areas) {
+      std::optional<Area> area = FindNamedArea(session, word, UnknownArea::kPassOver);
+      if (!area) all_found = false;
+      if (area && done.insert(area->number).second) export_area(*area);
+    }
   }
   writer->Finish();
   if (file_sink) file_sink->Commit();
+  // Every area that was there is exported; a name that was not is a
+  // failed run for a script to see.
   if (!all_found) throw RunExit(1);
 }
 

@@ -114,8 +114,8 @@ void HtmlExport::PutIfFull() {
 // which no such name can take.
 std::string HtmlExport::PageName(const ExportArea& area) {
   std::string stem;
-  bool plain = !area.record.name.empty();
-  for (char c : area.record.name) {
+  bool plain = !area.name.empty();
+  for (char c : area.name) {
     if (!AsciiAlphaNumeric(c) && c != '_') plain = false;
     stem.push_back(Lower(c));
   }
@@ -155,8 +155,8 @@ void HtmlExport::Stamp() {
 void HtmlExport::BeginArea(const ExportArea& area) {
   AreaSummary summary;
   summary.number = area.number;
-  AppendExportText(summary.name, area.record.name);
-  AppendExportText(summary.title, area.record.title);
+  AppendExportText(summary.name, area.name);
+  AppendExportText(summary.title, area.title);
   if (summary.title.empty()) summary.title = summary.name;
   summary.page = PageName(area);
   summary.dir_file_found = area.dir_file_found;

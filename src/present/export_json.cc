@@ -95,13 +95,13 @@ void JsonExport::BeginArea(const ExportArea& area) {
   Number(area.number);
   out_ += ", ";
   Key("name");
-  BoardString(area.record.name);
+  BoardString(area.name);
   out_ += ", ";
   Key("title");
-  BoardString(area.record.title);
+  BoardString(area.title);
   out_ += ", ";
   Key("path");
-  BoardString(area.record.path);
+  BoardString(area.path);
   out_ += ", ";
   Key("dir_file");
   BoardString(area.dir_file);

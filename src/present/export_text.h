@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "store/area_catalogue.h"
 #include "store/day_number.h"
 #include "store/file_entry.h"
 
@@ -30,7 +29,9 @@ struct ExportBoard {
 // One area as an export names it.
 struct ExportArea {
   int32_t number = 0;
-  AreaRecord record;
+  std::string name;  // as in the catalogue (CP437), like the rest
+  std::string title;
+  std::string path;            // the catalogue path as stored
   std::string dir_file;        // the directory file's path as formed
   bool dir_file_found = true;  // false: exported with no files
 };

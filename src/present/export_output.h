@@ -1,0 +1,58 @@
+#ifndef QFX_PRESENT_EXPORT_OUTPUT_H_
+#define QFX_PRESENT_EXPORT_OUTPUT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/diagnostics.h"
+#include "platform/output_files.h"
+#include "present/export_html.h"
+#include "present/export_text.h"
+
+namespace qfx {
+
+// An export on standard output.
+class ConsoleExportSink : public ExportSink {
+ public:
+  explicit ConsoleExportSink(Console& console) : console_(console) {}
+  void Put(std::string_view bytes) override { console_.Write(bytes); }
+
+ private:
+  Console& console_;
+};
+
+// An export into a file (a Linux path) that replaces the file at Commit.
+class FileExportSink : public ExportSink {
+ public:
+  explicit FileExportSink(const std::string& path) : file_(path) {}
+  void Put(std::string_view bytes) override;
+  void Commit() { file_.Commit(); }
+
+ private:
+  ReplacementFile file_;
+};
+
+// A site in a directory (a Linux path), made if missing. Each file is
+// replaced whole when it is done; a file of one of the site's names that
+// qfx did not write is never replaced: the run ends with 5 and says why.
+class DirectorySite : public SiteOutput {
+ public:
+  DirectorySite(std::string dir, Diagnostics& diagnostics);
+
+  ExportSink& Begin(const std::string& name, std::string_view header) override;
+  void End() override;
+
+ private:
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Check(const std::string& name, std::string_view header);
+
+  std::string dir_;
+  Diagnostics& diagnostics_;
+  std::optional<FileExportSink> file_;
+};
+
+}  // namespace qfx
+
+#endif
