@@ -150,7 +150,7 @@ void ExportCommand(const std::vector<std::string>& words, Platform platform) {
     if (options.output.empty() || options.output == "-") {
       sink = &console_sink.emplace(platform.console);
     } else {
-      sink = &file_sink.emplace(options.output);
+      sink = &file_sink.emplace(options.output, platform.diagnostics);
     }
     writer = std::make_unique<JsonExport>(*sink, board);
   } else {

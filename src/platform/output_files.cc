@@ -21,17 +21,31 @@ std::string WorkingDirectory() {
   return buffer;
 }
 
-void MakeDirectories(const std::string& path) {
+namespace {
+
+[[noreturn]] void FailWithReason(Diagnostics& diagnostics, int code, std::string_view operation,
+                                 const std::string& path, int err) {
+  diagnostics.Error(std::string(operation) + " " + path + ": " + std::strerror(err));
+  Fail(code, operation, path);
+}
+
+}  // namespace
+
+void MakeDirectories(const std::string& path, Diagnostics& diagnostics) {
   if (path.empty()) return;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) Fail(kPathNotFound, "mkdir", path);
+    if (!S_ISDIR(st.st_mode)) FailWithReason(diagnostics, kPathNotFound, "mkdir", path, ENOTDIR);
     return;
   }
   size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+  if (slash != std::string::npos && slash > 0) {
+    MakeDirectories(path.substr(0, slash), diagnostics);
+  }
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-    Fail(errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied, "mkdir", path);
+    int err = errno;
+    FailWithReason(diagnostics, err == ENOENT || err == ENOTDIR ? kPathNotFound : kAccessDenied,
+                   "mkdir", path, err);
   }
 }
 
@@ -55,7 +69,8 @@ ExistingOutput ExamineOutput(const std::string& path, std::string_view header) {
   return got == header.size() && start == header ? ExistingOutput::kOurs : ExistingOutput::kOther;
 }
 
-ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+ReplacementFile::ReplacementFile(std::string path, Diagnostics& diagnostics)
+    : path_(std::move(path)), diagnostics_(diagnostics) {
   size_t slash = path_.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -70,8 +85,12 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
   if (fd_ < 0) {
     int err = errno;
     temp_path_.clear();
-    Fail(DosErrorFromErrno(err, false), "create", path_);
+    Failed(DosErrorFromErrno(err, true), "create", err);
   }
+}
+
+void ReplacementFile::Failed(int code, std::string_view operation, int err) {
+  FailWithReason(diagnostics_, code, operation, path_, err);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -79,23 +98,24 @@ ReplacementFile::~ReplacementFile() {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
-bool ReplacementFile::Write(const char* data, size_t n) {
+void ReplacementFile::Write(std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t n = bytes.size();
   while (n > 0) {
     ssize_t done = ::write(fd_, data, n);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) Failed(kWriteFault, "write", done < 0 ? errno : ENOSPC);
     data += done;
     n -= static_cast<size_t>(done);
   }
-  return true;
 }
 
 void ReplacementFile::Commit() {
-  if (::fdatasync(fd_) != 0) Fail(kWriteFault, "write", path_);
+  if (::fdatasync(fd_) != 0) Failed(kWriteFault, "write", errno);
   int closed = ::close(fd_);
   fd_ = -1;
-  if (closed != 0 && errno != EINTR) Fail(kWriteFault, "write", path_);
-  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) Fail(kAccessDenied, "rename", path_);
+  if (closed != 0 && errno != EINTR) Failed(kWriteFault, "write", errno);
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) Failed(kAccessDenied, "rename", errno);
   temp_path_.clear();
 }
 

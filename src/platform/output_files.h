@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/diagnostics.h"
 
 namespace qfx {
 
@@ -14,10 +14,12 @@ namespace qfx {
 // The absolute path of the current directory.
 std::string WorkingDirectory();
 
+// Every failure below ends the run with its DOS number, after a line on
+// standard error with the path and the system's reason.
+
 // Makes the directory `path` and any missing parent; an existing directory
-// is fine. A failure ends the run (3 for a parent that is no directory, 5
-// otherwise).
-void MakeDirectories(const std::string& path);
+// is fine. A failure is 3 for a parent that is no directory, else 5.
+void MakeDirectories(const std::string& path, Diagnostics& diagnostics);
 
 // What is at an output path now.
 enum class ExistingOutput {
@@ -31,20 +33,24 @@ ExistingOutput ExamineOutput(const std::string& path, std::string_view header);
 // over it by Commit, so a reader (a web server) sees the old file or the
 // new one, never half of one; the name is never followed as a link.
 // Dropped without Commit, the temporary file is removed.
-class ReplacementFile : public OutputSink {
+class ReplacementFile {
  public:
-  explicit ReplacementFile(std::string path);
-  ~ReplacementFile() override;
+  ReplacementFile(std::string path, Diagnostics& diagnostics);
+  ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  bool Write(const char* data, size_t n) override;
-  // Syncs, closes and renames; a failure ends the run with 101.
+  // A failed or short write is 101.
+  void Write(std::string_view bytes);
+  // Syncs, closes and renames; a failure is 101 (5 for the rename).
   void Commit();
   const std::string& path() const { return path_; }
 
  private:
+  [[noreturn]] void Failed(int code, std::string_view operation, int err);
+
   std::string path_;
+  Diagnostics& diagnostics_;
   std::string temp_path_;
   int fd_ = -1;
 };

@@ -5,13 +5,9 @@
 
 namespace qfx {
 
-void FileExportSink::Put(std::string_view bytes) {
-  if (!file_.Write(bytes.data(), bytes.size())) Fail(kWriteFault, "write", file_.path());
-}
-
 DirectorySite::DirectorySite(std::string dir, Diagnostics& diagnostics)
     : dir_(std::move(dir)), diagnostics_(diagnostics) {
-  MakeDirectories(dir_);
+  MakeDirectories(dir_, diagnostics_);
   // The two names every export writes, checked before any page is.
   Check("index.html", kHtmlHeader);
   Check("style.css", kCssHeader);
@@ -19,7 +15,7 @@ DirectorySite::DirectorySite(std::string dir, Diagnostics& diagnostics)
 
 ExportSink& DirectorySite::Begin(const std::string& name, std::string_view header) {
   Check(name, header);
-  return file_.emplace(Path(name));
+  return file_.emplace(Path(name), diagnostics_);
 }
 
 void DirectorySite::End() {

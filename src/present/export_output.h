@@ -26,8 +26,8 @@ class ConsoleExportSink : public ExportSink {
 // An export into a file (a Linux path) that replaces the file at Commit.
 class FileExportSink : public ExportSink {
  public:
-  explicit FileExportSink(const std::string& path) : file_(path) {}
-  void Put(std::string_view bytes) override;
+  FileExportSink(const std::string& path, Diagnostics& diagnostics) : file_(path, diagnostics) {}
+  void Put(std::string_view bytes) override { file_.Write(bytes); }
   void Commit() { file_.Commit(); }
 
  private:

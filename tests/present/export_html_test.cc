@@ -115,8 +115,7 @@ TEST(HtmlExportTest, EscapesEveryBoardText) {
   MemorySite site;
   HtmlExport html(site, Board(), "https://bbs.example/get?f=");
   html.BeginArea(Area(0, "<b>", "<script>alert('title')</script>"));
-  FileEntry entry =
-      board::MakeEntry("<i>&\"'.ZIP", 10, "<script>alert(1)</script>\x1B[31m&amp;");
+  FileEntry entry = board::MakeEntry("<i>&\"'.ZIP", 10, "<script>alert(1)</script>\x1B[31m&amp;");
   entry.uploader_name = "<img src=x onerror=alert(2)>";
   html.File(entry, "</pre><script>alert(3)</script>\r\xC9\xCD\xBB\r");
   html.EndArea();

@@ -67,33 +67,36 @@ TEST(JsonExportTest, WritesTheDocumentLineByLine) {
   json.BeginArea(Area(3, "GONE", false));
   json.EndArea();
   json.Finish();
-  EXPECT_EQ(sink.text,
-            "{\n"
-            "  \"format\": \"qfx-export\",\n"
-            "  \"version\": 1,\n"
-            "  \"board\": {\"directory\": \"/srv/bbs\", \"exported\": \"1994-03-22T12:30:05+01:00\"},\n"
-            "  \"since\": null,\n"
-            "  \"areas\": [\n"
-            "    {\"number\": 0, \"name\": \"GAMES\", \"title\": \"Title of GAMES\", \"path\": "
-            "\"C:\\\\FILES\\\\GAMES\\\\\", \"dir_file\": \"DIRS\\\\GAMES.DIR\", \"dir_file_found\": true,\n"
-            "     \"files\": [\n"
-            "      {\"name\": \"DOOM12.ZIP\", \"description\": \"Doom\", \"size\": 2109342, "
-            "\"points\": 2059, \"downloads\": 0, \"uploaded\": \"1994-03-22\", \"expires\": "
-            "\"1999-12-31\", \"file_date\": \"1994-03-01\", \"uploader_number\": 1, "
-            "\"uploader_name\": \"Sysop\", \"flags\": [\"validated\"], \"long_description\": "
-            "[\"One\", \"Two\"]},\n"
-            "      {\"name\": \"ART\\\"\\\\.ZIP\", \"description\": \"\\\"Hot\\\" c:\\\\dos 1\", "
-            "\"size\": 4096, \"points\": -3, \"downloads\": 2147483647, \"uploaded\": null, "
-            "\"expires\": null, \"file_date\": \"1994-03-01\", \"uploader_number\": -1, "
-            "\"uploader_name\": \"Jos\u00E9\", \"flags\": [\"free\", \"validated\", \"hatched\", "
-            "\"resume\", \"offline\", \"protected\"], \"long_description\": [\"\u2554\u2550\u2557\", "
-            "\"\u2551\u2551\", \"\", \"\u255A\u2550\u255D\"]}\n"
-            "     ]},\n"
-            "    {\"number\": 3, \"name\": \"GONE\", \"title\": \"Title of GONE\", \"path\": "
-            "\"C:\\\\FILES\\\\GONE\\\\\", \"dir_file\": \"DIRS\\\\GONE.DIR\", \"dir_file_found\": false,\n"
-            "     \"files\": []}\n"
-            "  ]\n"
-            "}\n");
+  EXPECT_EQ(
+      sink.text,
+      "{\n"
+      "  \"format\": \"qfx-export\",\n"
+      "  \"version\": 1,\n"
+      "  \"board\": {\"directory\": \"/srv/bbs\", \"exported\": \"1994-03-22T12:30:05+01:00\"},\n"
+      "  \"since\": null,\n"
+      "  \"areas\": [\n"
+      "    {\"number\": 0, \"name\": \"GAMES\", \"title\": \"Title of GAMES\", \"path\": "
+      "\"C:\\\\FILES\\\\GAMES\\\\\", \"dir_file\": \"DIRS\\\\GAMES.DIR\", \"dir_file_found\": "
+      "true,\n"
+      "     \"files\": [\n"
+      "      {\"name\": \"DOOM12.ZIP\", \"description\": \"Doom\", \"size\": 2109342, "
+      "\"points\": 2059, \"downloads\": 0, \"uploaded\": \"1994-03-22\", \"expires\": "
+      "\"1999-12-31\", \"file_date\": \"1994-03-01\", \"uploader_number\": 1, "
+      "\"uploader_name\": \"Sysop\", \"flags\": [\"validated\"], \"long_description\": "
+      "[\"One\", \"Two\"]},\n"
+      "      {\"name\": \"ART\\\"\\\\.ZIP\", \"description\": \"\\\"Hot\\\" c:\\\\dos 1\", "
+      "\"size\": 4096, \"points\": -3, \"downloads\": 2147483647, \"uploaded\": null, "
+      "\"expires\": null, \"file_date\": \"1994-03-01\", \"uploader_number\": -1, "
+      "\"uploader_name\": \"Jos\u00E9\", \"flags\": [\"free\", \"validated\", \"hatched\", "
+      "\"resume\", \"offline\", \"protected\"], \"long_description\": [\"\u2554\u2550\u2557\", "
+      "\"\u2551\u2551\", \"\", \"\u255A\u2550\u255D\"]}\n"
+      "     ]},\n"
+      "    {\"number\": 3, \"name\": \"GONE\", \"title\": \"Title of GONE\", \"path\": "
+      "\"C:\\\\FILES\\\\GONE\\\\\", \"dir_file\": \"DIRS\\\\GONE.DIR\", \"dir_file_found\": "
+      "false,\n"
+      "     \"files\": []}\n"
+      "  ]\n"
+      "}\n");
 }
 
 // What the schema says holds for what the writer writes, edge cases
@@ -110,7 +113,9 @@ TEST(JsonExportTest, DocumentsMatchTheSchema) {
     StringExportSink sink;
     ExportBoard board = Board();
     if (c.since) board.since = DayFromDate(3, 1, 1994);
-    board.directory = "/srv/\xFF" "bbs";  // not UTF-8 on the Linux side
+    board.directory =
+        "/srv/\xFF"
+        "bbs";  // not UTF-8 on the Linux side
     JsonExport json(sink, board);
     for (int a = 0; a < c.areas; ++a) {
       json.BeginArea(Area(a, a == 0 ? "EMPTY" : "ART"));

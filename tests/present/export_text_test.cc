@@ -35,13 +35,19 @@ TEST(ExportTextTest, ConvertsCp437AndDropsEscapesAndControlBytes) {
       {"a\x1B]0;no end", "a"},
       {"a\x1BPdevice control\x1B\\z", "az"},
       // Two-byte and nF forms, an unended CSI, a lone ESC.
-      {"a\x1B" "7b\x1B" "8c", "abc"},
+      {"a\x1B"
+       "7b\x1B"
+       "8c",
+       "abc"},
       {"a\x1B(Bb", "ab"},
       {"a\x1B[12", "a"},
       {"a\x1B", "a"},
       {"a\x1B\x01z", "az"},
       // Other control bytes go (bell, backspace, CR, NUL, DEL); a tab is a blank.
-      {std::string_view("a\x07\x08\r\0b\x7F" "c", 8), "abc"},
+      {std::string_view("a\x07\x08\r\0b\x7F"
+                        "c",
+                        8),
+       "abc"},
       {"one\ttwo", "one two"},
       {"\xFF", "\u00A0"},
   };
@@ -52,12 +58,14 @@ TEST(ExportTextTest, ConvertsCp437AndDropsEscapesAndControlBytes) {
 
 TEST(ExportTextTest, LinuxTextBecomesValidUtf8) {
   EXPECT_EQ(Linux("/srv/bbs/caf\xC3\xA9/\xE2\x95\x94"), "/srv/bbs/caf\u00E9/\u2554");
-  EXPECT_EQ(Linux("/srv/\x82/x"), "/srv/\uFFFD/x");  // a lone continuation byte
-  EXPECT_EQ(Linux("\xC0\xAF"), "\uFFFD\uFFFD");      // an overlong "/"
+  EXPECT_EQ(Linux("/srv/\x82/x"), "/srv/\uFFFD/x");        // a lone continuation byte
+  EXPECT_EQ(Linux("\xC0\xAF"), "\uFFFD\uFFFD");            // an overlong "/"
   EXPECT_EQ(Linux("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a surrogate
   EXPECT_EQ(Linux("\xF0\x9F\x98\x80!"), "\U0001F600!");
-  EXPECT_EQ(Linux("a\x1B[0m\xC2\x9B" "b\n"), "a[0mb");  // controls, C1 included
-  EXPECT_EQ(Linux("\xE2\x95"), "\uFFFD\uFFFD");          // cut short
+  EXPECT_EQ(Linux("a\x1B[0m\xC2\x9B"
+                  "b\n"),
+            "a[0mb");                            // controls, C1 included
+  EXPECT_EQ(Linux("\xE2\x95"), "\uFFFD\uFFFD");  // cut short
 }
 
 TEST(ExportTextTest, DatesAreIsoOrNone) {
@@ -79,9 +87,9 @@ TEST(ExportTextTest, DatesAreIsoOrNone) {
 TEST(ExportTextTest, ParsesOnlyRealDates) {
   EXPECT_EQ(ParseIsoDate("1994-03-22"), DayFromDate(3, 22, 1994));
   EXPECT_EQ(ParseIsoDate("2024-02-29"), DayFromDate(2, 29, 2024));
-  for (std::string_view bad : {"2023-02-29", "1994-13-01", "1994-00-10", "1994-04-31", "1994-3-22",
-                               "03-22-1994", "1994-03-22x", "", "0000-01-01", "1994/03/22",
-                               "199a-03-22", "+994-03-22"}) {
+  for (std::string_view bad :
+       {"2023-02-29", "1994-13-01", "1994-00-10", "1994-04-31", "1994-3-22", "03-22-1994",
+        "1994-03-22x", "", "0000-01-01", "1994/03/22", "199a-03-22", "+994-03-22"}) {
     EXPECT_FALSE(ParseIsoDate(bad).has_value()) << bad;
   }
 }
