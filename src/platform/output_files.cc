@@ -111,7 +111,6 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::Commit() {
-  if (::fdatasync(fd_) != 0) Failed(kWriteFault, "write", errno);
   int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && errno != EINTR) Failed(kWriteFault, "write", errno);

@@ -42,7 +42,9 @@ class ReplacementFile {
 
   // A failed or short write is 101.
   void Write(std::string_view bytes);
-  // Syncs, closes and renames; a failure is 101 (5 for the rename).
+  // Closes and renames; a failure is 101 (5 for the rename). Not synced:
+  // an export is made again from the board by the next run, and syncing
+  // a large page costs more than the whole export.
   void Commit();
   const std::string& path() const { return path_; }
 

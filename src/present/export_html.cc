@@ -1,5 +1,7 @@
 #include "present/export_html.h"
 
+#include <array>
+
 #include "store/verbose_store.h"
 
 namespace qfx {
@@ -58,22 +60,27 @@ bool SafeLinkPrefix(std::string_view prefix) {
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
-  size_t start = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    std::string_view entity;
-    switch (utf8[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      case '\'': entity = "&#39;"; break;
-      default: continue;
-    }
-    out.append(utf8.data() + start, i - start);
-    out.append(entity);
-    start = i + 1;
+  // The reference of each byte that needs one; most need none, so runs
+  // between them are copied whole.
+  static constexpr auto kEntities = [] {
+    std::array<std::string_view, 256> table{};
+    table['&'] = "&amp;";
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['"'] = "&quot;";
+    table['\''] = "&#39;";
+    return table;
+  }();
+  const char* at = utf8.data();
+  const char* end = at + utf8.size();
+  while (at < end) {
+    const char* run = at;
+    while (run < end && kEntities[static_cast<unsigned char>(*run)].empty()) ++run;
+    out.append(at, static_cast<size_t>(run - at));
+    if (run == end) break;
+    out.append(kEntities[static_cast<unsigned char>(*run)]);
+    at = run + 1;
   }
-  out.append(utf8.data() + start, utf8.size() - start);
 }
 
 void AppendUrlEscaped(std::string& out, std::string_view utf8) {
@@ -98,9 +105,7 @@ HtmlExport::HtmlExport(SiteOutput& site, const ExportBoard& board, std::string l
 void HtmlExport::Escaped(std::string_view utf8) { AppendHtmlEscaped(out_, utf8); }
 
 void HtmlExport::BoardText(std::string_view cp437) {
-  scratch_.clear();
-  AppendExportText(scratch_, cp437);
-  Escaped(scratch_);
+  AppendExportTextWith(out_, cp437, AppendHtmlEscaped);
 }
 
 void HtmlExport::PutIfFull() {

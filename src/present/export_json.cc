@@ -38,25 +38,34 @@ void JsonExport::Key(std::string_view key) {
   out_ += "\": ";
 }
 
-void JsonExport::EscapedString(std::string_view utf8) {
-  out_.push_back('"');
+namespace {
+
+// Text with no control character: only quotes and backslashes are escaped.
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   size_t start = 0;
   for (size_t i = 0; i < utf8.size(); ++i) {
     char c = utf8[i];
     if (c != '"' && c != '\\') continue;
-    out_.append(utf8.data() + start, i - start);
-    out_.push_back('\\');
-    out_.push_back(c);
+    out.append(utf8.data() + start, i - start);
+    out.push_back('\\');
+    out.push_back(c);
     start = i + 1;
   }
-  out_.append(utf8.data() + start, utf8.size() - start);
+  out.append(utf8.data() + start, utf8.size() - start);
+}
+
+}  // namespace
+
+void JsonExport::EscapedString(std::string_view utf8) {
+  out_.push_back('"');
+  AppendJsonEscaped(out_, utf8);
   out_.push_back('"');
 }
 
 void JsonExport::BoardString(std::string_view cp437) {
-  scratch_.clear();
-  AppendExportText(scratch_, cp437);
-  EscapedString(scratch_);
+  out_.push_back('"');
+  AppendExportTextWith(out_, cp437, AppendJsonEscaped);
+  out_.push_back('"');
 }
 
 void JsonExport::LinuxString(std::string_view bytes) {

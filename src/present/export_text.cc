@@ -14,8 +14,9 @@ bool Between(char c, int low, int high) {
   return u >= low && u <= high;
 }
 
-// Where the escape sequence that starts at `at` (an ESC) ends.
-size_t SkipEscape(std::string_view text, size_t at) {
+}  // namespace
+
+size_t SkipEscapeSequence(std::string_view text, size_t at) {
   size_t n = text.size();
   size_t i = at + 1;
   if (i >= n) return i;
@@ -47,6 +48,8 @@ size_t SkipEscape(std::string_view text, size_t at) {
   return i;  // a lone ESC
 }
 
+namespace {
+
 void AppendPadded(std::string& out, int value, int width) {
   char digits[12];
   int length = 0;
@@ -62,27 +65,7 @@ void AppendPadded(std::string& out, int value, int width) {
 }  // namespace
 
 void AppendExportText(std::string& out, std::string_view cp437) {
-  size_t n = cp437.size();
-  size_t i = 0;
-  while (i < n) {
-    size_t run = i;
-    while (run < n && Between(cp437[run], 0x20, 0x7E)) ++run;
-    out.append(cp437.data() + i, run - i);
-    i = run;
-    if (i >= n) break;
-    char c = cp437[i];
-    if (c == kEsc) {
-      i = SkipEscape(cp437, i);
-    } else if (c == '\t') {
-      out.push_back(' ');
-      ++i;
-    } else if (Between(c, 0x80, 0xFF)) {
-      out.append(Cp437Glyph(static_cast<unsigned char>(c)));
-      ++i;
-    } else {
-      ++i;  // a control byte, or DEL
-    }
-  }
+  AppendExportTextWith(out, cp437, [](std::string& to, std::string_view run) { to.append(run); });
 }
 
 void AppendLinuxText(std::string& out, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "store/day_number.h"
 #include "store/file_entry.h"
 
@@ -54,6 +55,38 @@ class ExportWriter {
 // ESC forms) and every other control byte removed, the text around them
 // kept. A tab becomes a blank, so the words it parted stay apart.
 void AppendExportText(std::string& out, std::string_view cp437);
+
+// Where the escape sequence that starts at `at` (an ESC) ends.
+size_t SkipEscapeSequence(std::string_view text, size_t at);
+
+// AppendExportText with each run of printable ASCII handed to
+// `append_run(out, run)`, so that a writer escapes its text in the same
+// pass; the glyphs of the other bytes need no escaping in JSON or HTML.
+template <typename AppendRun>
+void AppendExportTextWith(std::string& out, std::string_view cp437, AppendRun&& append_run) {
+  size_t n = cp437.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t run = i;
+    // Printable ASCII, in runs: almost all of any board's text.
+    while (run < n && static_cast<unsigned char>(cp437[run] - 0x20) < 0x5F) ++run;
+    if (run > i) append_run(out, cp437.substr(i, run - i));
+    i = run;
+    if (i >= n) break;
+    unsigned char c = static_cast<unsigned char>(cp437[i]);
+    if (c == 0x1B) {
+      i = SkipEscapeSequence(cp437, i);
+    } else if (c == '\t') {
+      out.push_back(' ');
+      ++i;
+    } else if (c >= 0x80) {
+      out.append(Cp437Glyph(c));
+      ++i;
+    } else {
+      ++i;  // a control byte, or DEL
+    }
+  }
+}
 
 // A Linux text (a path) that may hold any bytes, as valid UTF-8: a byte
 // that starts no well-formed UTF-8 sequence becomes U+FFFD, and control
