@@ -8,6 +8,7 @@
 
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
+#include "support/forwarding_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -16,7 +17,8 @@ namespace {
 using testkit::RunInProcess;
 using testkit::RunResult;
 
-// Notes the mode of every open that reaches the disk.
+// Notes the mode of every open that reaches the disk (the recording
+// double does not keep modes).
 class ModeRecordingDisk : public testkit::ForwardingDisk {
  public:
   using ForwardingDisk::ForwardingDisk;
