@@ -141,12 +141,10 @@ void HtmlExport::Head(std::string_view title) {
   out_ += "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
 }
 
+// The pages are for the public: they say when, but not where on the
+// server the board lies.
 void HtmlExport::Stamp() {
-  out_ += "<footer>Exported from ";
-  scratch_.clear();
-  AppendLinuxText(scratch_, board_.directory);
-  Escaped(scratch_);
-  out_ += " at <time>";
+  out_ += "<footer>Exported at <time>";
   AppendIsoTime(out_, board_.exported);
   out_ += "</time>";
   if (board_.since) {

@@ -13,7 +13,8 @@
 
 namespace qfx {
 
-// An export on standard output.
+// An export on standard output. Its bytes are UTF-8 already and go out as
+// they are, never translated from CP437 again.
 class ConsoleExportSink : public ExportSink {
  public:
   explicit ConsoleExportSink(Console& console) : console_(console) {}

@@ -103,7 +103,9 @@ TEST(HtmlExportTest, WritesAPagePerAreaThenTheStylesheetAndIndex) {
                        "<td class=\"num\">no directory file</td>"),
             std::string::npos)
       << index;
-  EXPECT_NE(index.find("/srv/bbs &lt;&amp;&gt;"), std::string::npos);
+  EXPECT_NE(index.find("<footer>Exported at <time>1994-03-22T12:00:00Z</time>.</footer>"),
+            std::string::npos);
+  EXPECT_EQ(index.find("/srv/bbs"), std::string::npos) << "the server's paths stay private";
   EXPECT_NE(site.files["games.html"].find("<td class=\"date\">-</td>"), std::string::npos);
   EXPECT_NE(site.files["gone.html"].find("no directory file"), std::string::npos);
   EXPECT_NE(site.files["empty.html"].find("<p>No files.</p>"), std::string::npos);
