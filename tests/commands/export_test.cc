@@ -4,10 +4,12 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
+#include "support/faulty_disk.h"
 #include "support/forwarding_disk.h"
 #include "support/run_helpers.h"
 
@@ -191,6 +193,54 @@ TEST_F(ExportTest, AFailedReadEndsTheRunAsEveryCommandDoes) {
   EXPECT_EQ(r.status, 100);
   EXPECT_FALSE(board::FileExists(dir_ / "site/games.html")) << "a page is whole or not there";
   EXPECT_FALSE(board::FileExists(dir_ / "site/index.html"));
+}
+
+// Every board operation of an export failing in turn, each way it can:
+// the run ends with its failure, or (a short read the pass reads past)
+// writes the whole site; either way the site holds only whole pages of
+// the full run, never a half-written one or a temporary file.
+TEST_F(ExportTest, AnyFailedBoardOperationLeavesOnlyWholePages) {
+  RealDisk real;
+  FaultyDisk counting(real);
+  std::string site = dir_ / "site";
+  std::vector<std::string> args{"export", "--format=html", "--output=" + site};
+  ASSERT_EQ(RunInProcess(args, dir_.path(), counting).status, 0);
+  std::map<std::string, std::string> whole;
+  for (const auto& item : std::filesystem::directory_iterator(site)) {
+    whole[item.path().filename().string()] = board::ReadFile(item.path().string());
+  }
+  std::filesystem::remove_all(site);
+
+  int tried = 0;
+  for (int64_t ordinal = 1; ordinal <= counting.count(); ++ordinal) {
+    DiskOp op = counting.log()[static_cast<size_t>(ordinal - 1)].op;
+    if (op == DiskOp::kFind || op == DiskOp::kClose) continue;
+    for (const Fault& fault : FaultsFor(op)) {
+      FaultyDisk faulty(real);
+      faulty.FailAt(ordinal, fault);
+      RunResult r = RunInProcess(args, dir_.path(), faulty);
+      std::string label = Describe(counting.log()[static_cast<size_t>(ordinal - 1)]);
+      EXPECT_TRUE(faulty.fired()) << label;
+      if (r.status == 0) {
+        EXPECT_EQ(r.output, "") << label;
+      } else {
+        EXPECT_NE(r.output.find("Runtime error "), std::string::npos) << label;
+      }
+      size_t pages = 0;
+      if (std::filesystem::exists(site)) {
+        for (const auto& item : std::filesystem::directory_iterator(site)) {
+          ++pages;
+          std::string name = item.path().filename().string();
+          ASSERT_TRUE(whole.count(name)) << label << " left " << name;
+          EXPECT_EQ(board::ReadFile(item.path().string()), whole[name]) << label << ": " << name;
+        }
+        std::filesystem::remove_all(site);
+      }
+      if (r.status == 0) EXPECT_EQ(pages, whole.size()) << label;
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 20);
 }
 
 }  // namespace
