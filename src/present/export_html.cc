@@ -60,25 +60,27 @@ bool SafeLinkPrefix(std::string_view prefix) {
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
-  // The reference of each byte that needs one; most need none, so runs
-  // between them are copied whole.
-  static constexpr auto kEntities = [] {
-    std::array<std::string_view, 256> table{};
-    table['&'] = "&amp;";
-    table['<'] = "&lt;";
-    table['>'] = "&gt;";
-    table['"'] = "&quot;";
-    table['\''] = "&#39;";
+  // Most bytes need no reference, so the runs between those that do are
+  // copied whole.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) table[c] = true;
     return table;
   }();
   const char* at = utf8.data();
   const char* end = at + utf8.size();
   while (at < end) {
     const char* run = at;
-    while (run < end && kEntities[static_cast<unsigned char>(*run)].empty()) ++run;
+    while (run < end && !kSpecial[static_cast<unsigned char>(*run)]) ++run;
     out.append(at, static_cast<size_t>(run - at));
     if (run == end) break;
-    out.append(kEntities[static_cast<unsigned char>(*run)]);
+    switch (*run) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      default: out.append("&#39;"); break;
+    }
     at = run + 1;
   }
 }
@@ -105,7 +107,8 @@ HtmlExport::HtmlExport(SiteOutput& site, const ExportBoard& board, std::string l
 void HtmlExport::Escaped(std::string_view utf8) { AppendHtmlEscaped(out_, utf8); }
 
 void HtmlExport::BoardText(std::string_view cp437) {
-  AppendExportTextWith(out_, cp437, AppendHtmlEscaped);
+  AppendExportTextWith(out_, cp437,
+                       [](std::string& out, std::string_view run) { AppendHtmlEscaped(out, run); });
 }
 
 void HtmlExport::PutIfFull() {

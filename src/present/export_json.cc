@@ -42,16 +42,17 @@ namespace {
 
 // Text with no control character: only quotes and backslashes are escaped.
 void AppendJsonEscaped(std::string& out, std::string_view utf8) {
-  size_t start = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    char c = utf8[i];
-    if (c != '"' && c != '\\') continue;
-    out.append(utf8.data() + start, i - start);
-    out.push_back('\\');
-    out.push_back(c);
-    start = i + 1;
+  const char* at = utf8.data();
+  const char* end = at + utf8.size();
+  while (at < end) {
+    const char* run = at;
+    while (run < end && *run != '"' && *run != '\\') ++run;
+    out.append(at, static_cast<size_t>(run - at));
+    if (run == end) break;
+    const char escaped[2] = {'\\', *run};
+    out.append(escaped, 2);
+    at = run + 1;
   }
-  out.append(utf8.data() + start, utf8.size() - start);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ void JsonExport::EscapedString(std::string_view utf8) {
 
 void JsonExport::BoardString(std::string_view cp437) {
   out_.push_back('"');
-  AppendExportTextWith(out_, cp437, AppendJsonEscaped);
+  AppendExportTextWith(out_, cp437,
+                       [](std::string& out, std::string_view run) { AppendJsonEscaped(out, run); });
   out_.push_back('"');
 }
 
