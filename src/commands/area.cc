@@ -26,11 +26,12 @@ std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
 }
 
 void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit) {
-  // Gathered first, so the catalogue is closed while the areas are worked on.
+  // Read whole first, so the catalogue is closed while the areas are worked on.
   std::vector<Area> areas;
-  ForEachArea(session.disk, session.settings, [&](int32_t number, const AreaRecord& record) {
+  int32_t number = 0;
+  for (const AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings)) {
     Area area;
-    area.number = number;
+    area.number = number++;
     area.typed_name = record.name;
     area.name = record.name;
     area.title = record.title;
@@ -38,7 +39,7 @@ void ForEachCatalogueArea(Session& session, const std::function<void(const Area&
     area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
     area.dir_file_path = DirFilePath(session.settings, area.name);
     areas.push_back(std::move(area));
-  });
+  }
   for (const Area& area : areas) visit(area);
 }
 
@@ -80,6 +81,9 @@ void ForEachConfigLine(Session& session, const char* file_name,
   if (!session.disk.FindFile(file_name)) {
     session.console.Write("Error, could not find ");
     session.console.Line(file_name);
+    std::optional<std::string> host = session.disk.MappedPath(file_name);
+    session.diagnostics.Error(std::string(file_name) + (host ? " (" + *host + ")" : "") +
+                              ": no such file; name the areas on the command line");
     throw RunExit(1);
   }
   CheckedFile config(session.disk, file_name, OpenMode::kRead);

@@ -6,13 +6,12 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
-#include "platform/command_line.h"
+#include "platform/dos_error.h"
 #include "platform/output_files.h"
 #include "platform/run_error.h"
 #include "present/export_html.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
-#include "store/host_settings.h"
 
 namespace qfx {
 
@@ -28,19 +27,22 @@ struct ExportOptions {
   std::vector<std::string> areas;
 };
 
-// A mistake on the command line: said on standard error, exit 1.
+// A mistake on the command line: said on standard error, and the run ends
+// as one whose command line could not be read.
 [[noreturn]] void UsageError(Diagnostics& diagnostics, const std::string& text) {
-  diagnostics.Error("export: " + text + " (see qfx(1))");
-  throw RunExit(1);
+  diagnostics.Error("export: " + text + "; see qfx --help");
+  throw RunExit(kUsageStatus);
 }
 
-ExportOptions ParseOptions(const std::vector<std::string>& words, Diagnostics& diagnostics) {
+// The words after the command word.
+ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& diagnostics) {
+  std::vector<std::string> words(args.begin() + 1, args.end());
   ExportOptions options;
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
-      for (std::string& name : SplitArguments({word})) options.areas.push_back(std::move(name));
+      options.areas.push_back(word);
       continue;
     }
     if (word == "--") {
@@ -128,17 +130,27 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
   writer.EndArea();
 }
 
+// The board's directory as people know it: where QF.DAT is.
+std::string BoardDirectory(DiskInterface& disk) {
+  std::optional<std::string> settings = disk.MappedPath("QF.DAT");
+  if (!settings) return WorkingDirectory();
+  size_t slash = settings->find_last_of('/');
+  return slash == 0 ? "/" : settings->substr(0, slash);
+}
+
 }  // namespace
 
-void ExportCommand(const std::vector<std::string>& words, Platform platform) {
-  ExportOptions options = ParseOptions(words, platform.diagnostics);
-  Session session(platform, LoadHostSettings(platform.disk, OpenMode::kRead), {"export"},
-                  OpenMode::kRead);
+void ExportCommand(Session& session) {
+  ExportOptions options = ParseOptions(session.args, session.diagnostics);
 
   ExportBoard board;
-  board.directory = WorkingDirectory();
-  board.exported = platform.clock.Now();
+  board.directory = BoardDirectory(session.disk);
+  board.exported = session.clock.Now();
   board.since = options.since;
+  // A relative output path is taken from the board, as every other path.
+  auto output_path = [&](const std::string& path) {
+    return path[0] == '/' ? path : board.directory + "/" + path;
+  };
 
   // Exactly one of these carries the output.
   std::optional<ConsoleExportSink> console_sink;
@@ -148,13 +160,14 @@ void ExportCommand(const std::vector<std::string>& words, Platform platform) {
   if (options.format == ExportOptions::Format::kJson) {
     ExportSink* sink;
     if (options.output.empty() || options.output == "-") {
-      sink = &console_sink.emplace(platform.console);
+      sink = &console_sink.emplace(session.console);
     } else {
-      sink = &file_sink.emplace(options.output, platform.diagnostics);
+      sink = &file_sink.emplace(output_path(options.output), session.dry_run, session.diagnostics);
     }
     writer = std::make_unique<JsonExport>(*sink, board);
   } else {
-    site.emplace(options.output.empty() ? kDefaultSite : options.output, platform.diagnostics);
+    site.emplace(output_path(options.output.empty() ? kDefaultSite : options.output),
+                 session.dry_run, session.diagnostics);
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 

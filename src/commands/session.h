@@ -41,6 +41,8 @@ struct Platform {
   Console& console;
   Clock& clock;
   Diagnostics& diagnostics;
+  // -n: the run changes no file, not even one it writes for the user.
+  bool dry_run = false;
 };
 
 // What every command of one run works with: the platform, the board's
@@ -55,6 +57,7 @@ struct Session {
         console(platform.console),
         clock(platform.clock),
         diagnostics(platform.diagnostics),
+        dry_run(platform.dry_run),
         settings(std::move(host)),
         args(std::move(arguments)),
         board_mode(board_files),
@@ -65,6 +68,7 @@ struct Session {
   Console& console;
   Clock& clock;
   Diagnostics& diagnostics;
+  bool dry_run;
   HostSettings settings;
   // The words of the command line; args[0] is the command.
   std::vector<std::string> args;

@@ -5,9 +5,29 @@
 
 namespace qfx {
 
-DirectorySite::DirectorySite(std::string dir, Diagnostics& diagnostics)
-    : dir_(std::move(dir)), diagnostics_(diagnostics) {
-  MakeDirectories(dir_, diagnostics_);
+FileExportSink::FileExportSink(std::string path, bool dry_run, Diagnostics& diagnostics)
+    : path_(std::move(path)), diagnostics_(diagnostics) {
+  if (!dry_run) file_.emplace(path_, diagnostics_);
+}
+
+void FileExportSink::Put(std::string_view bytes) {
+  bytes_ += static_cast<int64_t>(bytes.size());
+  if (file_) file_->Write(bytes);
+}
+
+void FileExportSink::Commit() {
+  if (file_) {
+    file_->Commit();
+    return;
+  }
+  std::string note = "dry run: would write " + path_ + " (";
+  AppendGroupedNumber(note, bytes_);
+  diagnostics_.Note(note + " bytes)");
+}
+
+DirectorySite::DirectorySite(std::string dir, bool dry_run, Diagnostics& diagnostics)
+    : dir_(std::move(dir)), dry_run_(dry_run), diagnostics_(diagnostics) {
+  if (!dry_run_) MakeDirectories(dir_, diagnostics_);
   // The two names every export writes, checked before any page is.
   Check("index.html", kHtmlHeader);
   Check("style.css", kCssHeader);
@@ -15,7 +35,7 @@ DirectorySite::DirectorySite(std::string dir, Diagnostics& diagnostics)
 
 ExportSink& DirectorySite::Begin(const std::string& name, std::string_view header) {
   Check(name, header);
-  return file_.emplace(Path(name), diagnostics_);
+  return file_.emplace(Path(name), dry_run_, diagnostics_);
 }
 
 void DirectorySite::End() {

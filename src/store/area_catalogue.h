@@ -2,9 +2,9 @@
 #define QFX_STORE_AREA_CATALOGUE_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "store/host_settings.h"
@@ -37,10 +37,9 @@ constexpr size_t kAreaPathRoom = 50;
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
                  std::string* area_path, AreaRecord* record, OpenMode mode = OpenMode::kReadWrite);
 
-// Hands every record of the catalogue with its number to `visit`, in
-// order, with the catalogue opened for reading only.
-void ForEachArea(DiskInterface& disk, const HostSettings& settings,
-                 const std::function<void(int32_t number, const AreaRecord& area)>& visit);
+// Every record of the catalogue, in order, read from a file opened for
+// reading only; a trailing piece shorter than a record is no area.
+std::vector<AreaRecord> ReadAreaCatalogue(DiskInterface& disk, const HostSettings& settings);
 
 }  // namespace qfx
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/real_disk.h"
+#include "platform/run_error.h"
 #include "support/board_builder.h"
 #include "support/faulty_disk.h"
 #include "support/forwarding_disk.h"
@@ -149,10 +150,10 @@ TEST_F(ExportTest, CommandLineMistakesAreSaidAndFail) {
   for (const Case& c : cases) {
     RunResult r = Export(c.args);
     std::string label = testing::PrintToString(c.args);
-    EXPECT_EQ(r.status, 1) << label;
+    EXPECT_EQ(r.status, kUsageStatus) << label;
     EXPECT_EQ(r.output, "") << label;
     EXPECT_EQ(r.errors.rfind("qfx: export: " + c.said, 0), 0u) << label << ": " << r.errors;
-    EXPECT_NE(r.errors.find("(see qfx(1))\n"), std::string::npos) << label;
+    EXPECT_NE(r.errors.find("; see qfx --help\n"), std::string::npos) << label;
   }
   EXPECT_FALSE(board::FileExists(dir_ / "qfx-html"));
 }
@@ -193,6 +194,51 @@ TEST_F(ExportTest, AFailedReadEndsTheRunAsEveryCommandDoes) {
   EXPECT_EQ(r.status, 100);
   EXPECT_FALSE(board::FileExists(dir_ / "site/games.html")) << "a page is whole or not there";
   EXPECT_FALSE(board::FileExists(dir_ / "site/index.html"));
+}
+
+TEST_F(ExportTest, BoardOfMinusCIsTheBoardAndTheSitesHome) {
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(dir_.path().c_str(), real), nullptr);
+  RunResult r = RunInProcess({"-C", dir_.path(), "export", "--format=json", "TEXTS"}, "/");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.output.find("\"directory\": \"" + std::string(real) + "\""), std::string::npos)
+      << r.output;
+  r = RunInProcess({"-C", dir_.path(), "export", "--format=html", "--output=site"}, "/");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(board::FileExists(dir_ / "site/index.html")) << "relative to the board";
+}
+
+TEST_F(ExportTest, TheDocumentPassesAUtf8ConsoleUntranslated) {
+  RunResult dos = Export({"--format=json", "GAMES"});
+  RunResult utf8 =
+      RunInProcess({"--console=utf8", "export", "--format=json", "GAMES"}, dir_.path());
+  ASSERT_EQ(utf8.status, 0) << utf8.errors;
+  EXPECT_EQ(utf8.output, dos.output);
+}
+
+TEST_F(ExportTest, DryRunWritesNothingAndSaysWhatItWould) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> would;
+  } cases[] = {
+      {{"--format=html", "UTILS"},
+       {"qfx-html/utils.html", "qfx-html/style.css", "qfx-html/index.html"}},
+      {{"--format=json", "--output=out/files.json"}, {"out/files.json"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-n", "export"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunInProcess(args, dir_.path());
+    std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 0) << label << r.errors;
+    EXPECT_EQ(r.output, "") << label;
+    for (const std::string& path : c.would) {
+      EXPECT_NE(r.errors.find("qfx: dry run: would write "), std::string::npos) << label;
+      EXPECT_NE(r.errors.find("/" + path + " ("), std::string::npos) << label << r.errors;
+    }
+  }
+  EXPECT_FALSE(board::FileExists(dir_ / "qfx-html"));
+  EXPECT_FALSE(board::FileExists(dir_ / "out"));
 }
 
 // Every board operation of an export failing in turn, each way it can:
@@ -236,7 +282,9 @@ TEST_F(ExportTest, AnyFailedBoardOperationLeavesOnlyWholePages) {
         }
         std::filesystem::remove_all(site);
       }
-      if (r.status == 0) EXPECT_EQ(pages, whole.size()) << label;
+      if (r.status == 0) {
+        EXPECT_EQ(pages, whole.size()) << label;
+      }
       ++tried;
     }
   }
