@@ -184,6 +184,9 @@ void HtmlExport::BeginArea(const ExportArea& area) {
 }
 
 void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
+  // The board shows its callers no file the sysop has not validated; a
+  // public page shows no more than they see.
+  if (!entry.flags.Has(Flag::kValidated)) return;
   AreaSummary& s = areas_.back();
   if (s.count == 0) {
     out_ +=
@@ -218,7 +221,6 @@ void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
   out_ += date.empty() ? std::string_view("-") : std::string_view(date);
   out_ += "</td><td>";
   BoardText(entry.description);
-  if (!entry.flags.Has(Flag::kValidated)) out_ += "<span class=\"flag\">unvalidated</span>";
   for (const ExportFlagName& f : kExportFlags) {
     if (f.flag == Flag::kValidated || !entry.flags.Has(f.flag)) continue;
     out_ += "<span class=\"flag\">";

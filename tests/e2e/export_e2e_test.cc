@@ -329,7 +329,8 @@ TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
        {"Games and Amusements", "Disk and File Utilities", "Text Files and Magazines"}) {
     EXPECT_NE(index_dom.out.find(title), std::string::npos) << title;
   }
-  EXPECT_NE(index_dom.out.find("<td class=\"num\">5</td>"), std::string::npos) << index_dom.out;
+  // NEWGAME.LZH awaits validation: callers do not see it, nor does the page.
+  EXPECT_NE(index_dom.out.find("<td class=\"num\">4</td>"), std::string::npos) << index_dom.out;
 
   const std::string& dom = games_dom.out;
   struct Shown {
@@ -338,7 +339,6 @@ TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   } files[] = {
       {"DOOM12.ZIP", "Doom shareware version 1.2"},
       {"TETRIS.ARJ", "Falling blocks"},
-      {"NEWGAME.LZH", "Awaiting the sysop"},
       {"OLDGAME.ARC", ""},
       {"ANSIART.ZIP", "Hot &lt;script&gt;alert(1)&lt;/script&gt;"},
   };
@@ -354,6 +354,7 @@ TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
       << dom;
   EXPECT_NE(dom.find("&amp; &lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos) << "a description became a script";
+  EXPECT_EQ(dom.find("NEWGAME.LZH"), std::string::npos) << "an unvalidated file is on the page";
   EXPECT_EQ(dom.find("<b>"), std::string::npos);
 
   EXPECT_EQ(screenshot.status, 0) << screenshot.err;
