@@ -4,9 +4,10 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, or one of the floor rows
-// (floor-list, floor-add, floor-refresh, floor-again, floor-memory). A benchmark whose command the
-// binary does not do yet is skipped with a line that says so. --strict
+// NAME is list, add-bbs, add-zip, refresh, export, or one of the floor rows
+// (floor-list, floor-add, floor-refresh, floor-again, floor-memory). A
+// benchmark whose command the binary does not do yet is skipped with a
+// line that says so. --strict
 // makes a missed target fail the run (exit 3); otherwise misses are only
 // reported, since a loaded machine can miss one.
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "export_bench.h"
 #include "floor_rows.h"
 #include "layout.h"
 #include "runner.h"
@@ -95,6 +97,10 @@ class Bench {
     if (Wanted("add-bbs")) AddFromList();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
+    if (Wanted("export")) {
+      for (const ExportRow& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
+        verdicts_.push_back({row.name, row.figure, row.met, row.skipped});
+    }
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
