@@ -170,7 +170,7 @@ class Floor {
     Contender cat;
     cat.label = "cat listing";
     cat.argv = {"cat", listing};
-    Row("floor-list", Compare({ListOf("small"), cat}, Runs(21), s_.error_log), 3);
+    Row("floor-list", Compare({ListOf("small"), cat}, Runs(41), s_.error_log), 3);
   }
 
   void Add() {
