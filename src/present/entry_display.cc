@@ -44,7 +44,10 @@ size_t DigitCount(uint32_t value) {
 // Copies the few bytes a field holds without a call: fixed-size copies
 // that overlap where n falls between the sizes.
 inline void CopyShort(char* to, const char* from, size_t n) {
-  if (n >= 16 && n <= 32) {
+  if (n > 32 && n <= 64) {
+    std::memcpy(to, from, 32);
+    std::memcpy(to + n - 32, from + n - 32, 32);
+  } else if (n >= 16 && n <= 32) {
     std::memcpy(to, from, 16);
     std::memcpy(to + n - 16, from + n - 16, 16);
   } else if (n >= 8 && n < 16) {
@@ -57,7 +60,7 @@ inline void CopyShort(char* to, const char* from, size_t n) {
     to[0] = from[0];
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
-  } else if (n > 32) {
+  } else if (n > 64) {
     std::memcpy(to, from, n);
   }
 }
