@@ -7,6 +7,7 @@
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/refresh.h"
+#include "commands/scan.h"
 #include "platform/command_line.h"
 #include "platform/run_error.h"
 
@@ -36,11 +37,13 @@ constexpr const char* kUsage[] = {
     "   /v      - Refresh unvalidated files (refresh)",
 };
 
-void Dispatch(const std::vector<std::string>& args, Platform platform) {
+void Dispatch(const std::vector<std::string>& args, const GlobalOptions& global,
+              Platform platform) {
   HostSettings settings = LoadHostSettings(platform.disk);
   Session session(platform, std::move(settings), args);
   SetDefaultOptions(session.options);
   ScanOptions(session.args, session.options);
+  session.options.all_formats = global.all_formats;
 
   const std::string& command = session.args[0];
   if (command == "add") {
@@ -51,13 +54,16 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
     ListCommand(session);
   } else if (command == "refresh") {
     RefreshCommand(session);
+  } else if (command == "scan") {
+    ScanCommand(session);
   } else {
     session.console.Write(command);
     session.console.Line("?  Unknown command");
   }
 }
 
-void Run(const std::vector<std::string>& args, Platform platform) {
+void Run(std::vector<std::string> args, Platform platform) {
+  GlobalOptions global = TakeGlobalOptions(args);
   Console& out = platform.console;
   out.EndLine();
   out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
@@ -67,7 +73,7 @@ void Run(const std::vector<std::string>& args, Platform platform) {
     out.EndLine();
     return;
   }
-  Dispatch(args, platform);
+  Dispatch(args, global, platform);
 }
 
 // The one place a failed run ends: its line follows what was written, on

@@ -9,6 +9,16 @@
 
 namespace qfx {
 
+namespace {
+
+void TakeRecord(Session& session, AreaRecord record, Area* area) {
+  area->title = std::move(record.title);
+  area->full_path = std::move(record.path);
+  area->dir_file_path = DirFilePath(session.settings, area->name);
+}
+
+}  // namespace
+
 std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
   Area area;
   area.typed_name = std::string(typed_name);
@@ -16,10 +26,23 @@ std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
   AreaRecord record;
   area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record);
   if (area.number < 0) return std::nullopt;
-  area.title = std::move(record.title);
-  area.full_path = std::move(record.path);
-  area.dir_file_path = DirFilePath(session.settings, area.name);
+  TakeRecord(session, std::move(record), &area);
   return area;
+}
+
+std::vector<Area> CatalogueAreas(Session& session) {
+  std::vector<Area> areas;
+  std::vector<AreaRecord> records = ReadAreaCatalogue(session.disk, session.settings);
+  for (size_t i = 0; i < records.size(); ++i) {
+    Area area;
+    area.number = static_cast<int32_t>(i);
+    area.typed_name = records[i].name;
+    area.name = records[i].name;
+    area.shown_path = std::string(Cut(records[i].path, kAreaPathRoom));
+    TakeRecord(session, std::move(records[i]), &area);
+    areas.push_back(std::move(area));
+  }
+  return areas;
 }
 
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/session.h"
 
@@ -30,6 +31,9 @@ enum class UnknownArea { kPassOver, kSayIt };
 // The catalogue's area for an argument or a configuration line; nullopt when
 // no record matches. The catalogue is read again on every call.
 std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
+
+// Every area of the catalogue, in its order, by its stored name.
+std::vector<Area> CatalogueAreas(Session& session);
 
 // LookUpArea for a word the command was given; a word the catalogue lacks
 // is said as `unknown` asks.

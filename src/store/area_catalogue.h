@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "store/host_settings.h"
@@ -34,6 +35,9 @@ constexpr size_t kAreaPathRoom = 50;
 // number, or -1 with an empty area_path when no record matches.
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
                  std::string* area_path, AreaRecord* record);
+
+// Every record of the catalogue, in order (the area numbers).
+std::vector<AreaRecord> ReadAreaCatalogue(DiskInterface& disk, const HostSettings& settings);
 
 }  // namespace qfx
 
