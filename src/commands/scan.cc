@@ -142,21 +142,24 @@ class Scanner {
   // The files of the area's directory that may get a record, in the order
   // records are added; the others are named on standard error.
   std::vector<Candidate> Candidates(const std::vector<DirectoryEntry>& files) {
+    std::vector<std::pair<std::string, const DirectoryEntry*>> sorted;
+    sorted.reserve(files.size());
+    for (const DirectoryEntry& file : files) sorted.emplace_back(UpperCase(file.name), &file);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return a.second->name < b.second->name;
+    });
     std::vector<Candidate> candidates;
     candidates.reserve(files.size());
-    for (const DirectoryEntry& file : files) {
-      if (const char* reason = UnusableNameReason(file.name)) {
-        Skip(file.name, reason);
-      } else if (IsBoardFileName(file.name)) {
-        Skip(file.name, "a file of the board itself");
+    for (const auto& [upper, file] : sorted) {
+      if (const char* reason = UnusableNameReason(file->name)) {
+        Skip(file->name, reason);
+      } else if (IsBoardFileName(file->name)) {
+        Skip(file->name, "a file of the board itself");
       } else {
-        candidates.push_back({NameKey(file.name), &file});
+        candidates.push_back({NameKey(file->name), file});
       }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-      if (!(a.key == b.key)) return a.key < b.key;
-      return a.file->name < b.file->name;
-    });
     return candidates;
   }
 
