@@ -4,7 +4,7 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip or refresh. A benchmark whose command the
+// NAME is list, add-bbs, add-zip, refresh or scan (both scan rows). A benchmark whose command the
 // binary does not do yet is skipped with a line that says so. --strict
 // makes a missed target fail the run (exit 3); otherwise misses are only
 // reported, since a loaded machine can miss one.
@@ -23,6 +23,7 @@
 
 #include "layout.h"
 #include "runner.h"
+#include "scan_bench.h"
 #include "store/file_entry.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,10 @@ class Bench {
     if (Wanted("add-bbs")) AddFromList();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
+    if (Wanted("scan")) {
+      for (const ScanVerdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back({v.name, v.figure, v.met, v.skipped});
+    }
     RestoreBig();
 
     std::printf("\n== summary\n");
@@ -315,10 +320,10 @@ class Bench {
 };
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
-      "[--strict]\n");
+  std::fprintf(stderr,
+               "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only "
+               "list|add-bbs|add-zip|refresh|scan]... "
+               "[--strict]\n");
   return 2;
 }
 

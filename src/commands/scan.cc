@@ -23,19 +23,18 @@ namespace qfx {
 namespace {
 
 // A record name, upper-cased, in a fixed small form: a board's directory
-// files hold tens of thousands of them.
+// files hold tens of thousands of them. Padded with zero bytes, which no
+// name holds.
 struct NameKey {
   std::array<char, FileEntry::kNameRoom> bytes{};
-  uint8_t size = 0;
 
   explicit NameKey(std::string_view name) {
     std::string upper = UpperCase(Cut(name, FileEntry::kNameRoom));
     std::memcpy(bytes.data(), upper.data(), upper.size());
-    size = static_cast<uint8_t>(upper.size());
   }
-  std::string_view view() const { return {bytes.data(), size}; }
-  friend bool operator<(const NameKey& a, const NameKey& b) { return a.view() < b.view(); }
-  friend bool operator==(const NameKey& a, const NameKey& b) { return a.view() == b.view(); }
+  std::string_view view() const { return {bytes.data(), strnlen(bytes.data(), bytes.size())}; }
+  friend bool operator<(const NameKey& a, const NameKey& b) { return a.bytes < b.bytes; }
+  friend bool operator==(const NameKey& a, const NameKey& b) { return a.bytes == b.bytes; }
 };
 
 // Which areas hold a record of a name: read once a run from every
@@ -130,36 +129,46 @@ class Scanner {
   }
 
  private:
+  // A file of the directory with no record of its name, or one that cannot
+  // have a record (and why).
   struct Candidate {
     NameKey key;
-    const DirectoryEntry* file;
+    DirectoryEntry file;
+    const char* left_out = nullptr;
   };
 
   void Skip(const std::string& name, std::string_view why) {
     session_.diagnostics.Warning(name + ": not added, " + std::string(why));
   }
 
-  // The files of the area's directory that may get a record, in the order
-  // records are added; the others are named on standard error.
-  std::vector<Candidate> Candidates(const std::vector<DirectoryEntry>& files) {
-    std::vector<std::pair<std::string, const DirectoryEntry*>> sorted;
-    sorted.reserve(files.size());
-    for (const DirectoryEntry& file : files) sorted.emplace_back(UpperCase(file.name), &file);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      return a.second->name < b.second->name;
-    });
+  // The files of the area's directory without a record in `held`, and
+  // those that cannot have one, in the byte order of their upper-cased
+  // names. Only these are kept: a directory may hold tens of thousands.
+  std::vector<Candidate> Candidates(const Area& area, const std::vector<NameKey>& held) {
     std::vector<Candidate> candidates;
-    candidates.reserve(files.size());
-    for (const auto& [upper, file] : sorted) {
-      if (const char* reason = UnusableNameReason(file->name)) {
-        Skip(file->name, reason);
-      } else if (IsBoardFileName(file->name)) {
-        Skip(file->name, "a file of the board itself");
-      } else {
-        candidates.push_back({NameKey(file->name), file});
+    {
+      std::vector<DirectoryEntry> files;
+      int error = session_.disk.ListDirectory(area.shown_path, &files);
+      if (error == kPathNotFound) {
+        session_.diagnostics.Warning("the directory " + area.shown_path + " of area " + area.name +
+                                     " is not there");
+      } else if (error != kDosOk) {
+        Fail(error, "list", area.shown_path);
+      }
+      for (DirectoryEntry& file : files) {
+        const char* left_out = UnusableNameReason(file.name);
+        if (!left_out && IsBoardFileName(file.name)) left_out = "a file of the board itself";
+        NameKey key(file.name);
+        if (!left_out && std::binary_search(held.begin(), held.end(), key)) continue;
+        candidates.push_back({key, std::move(file), left_out});
       }
     }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      std::string upper_a = UpperCase(a.file.name);
+      std::string upper_b = UpperCase(b.file.name);
+      if (upper_a != upper_b) return upper_a < upper_b;
+      return a.file.name < b.file.name;
+    });
     return candidates;
   }
 
@@ -167,35 +176,29 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    std::vector<DirectoryEntry> files;
-    int error = session_.disk.ListDirectory(area_dir, &files);
-    if (error == kPathNotFound) {
-      session_.diagnostics.Warning("the directory " + area_dir + " of area " + area.name +
-                                   " is not there");
-    } else if (error != kDosOk) {
-      Fail(error, "list", area_dir);
-    }
-    std::vector<Candidate> candidates = Candidates(files);
-    if (!candidates.empty() && !index_) index_.emplace(session_);
-
     AreaPass pass(session_, area.dir_file_path);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());
+    std::vector<Candidate> candidates = Candidates(area, held);
+    held = {};
+    if (!candidates.empty() && !index_) index_.emplace(session_);
 
     UploadPolicy record_policy = policy_;
     record_policy.take_file_id = false;  // taken below, from the one read of the archive
     int32_t count = 0;
     const Candidate* previous = nullptr;
     for (const Candidate& c : candidates) {
-      const std::string& name = c.file->name;
-      bool same_as_previous = previous && previous->key == c.key;
-      if (!same_as_previous) previous = &c;
-      if (std::binary_search(held.begin(), held.end(), c.key)) continue;
-      if (same_as_previous) {
-        Skip(name, "its name differs only in case from " + previous->file->name);
+      const std::string& name = c.file.name;
+      if (c.left_out) {
+        Skip(name, c.left_out);
         continue;
       }
+      if (previous && previous->key == c.key) {
+        Skip(name, "its name differs only in case from " + previous->file.name);
+        continue;
+      }
+      previous = &c;
       if (const std::string* other = index_->OtherArea(c.key, area.number)) {
         if (switches_.skip_dupes) {
           Skip(name, "a duplicate of the record in area " + *other);
@@ -203,10 +206,10 @@ class Scanner {
         }
         session_.diagnostics.Warning(name + ": added, a duplicate of the record in area " + *other);
       }
-      std::string path = JoinDosPath(area_dir, name);
-      ArchiveDescriptions found = ReadArchiveDescriptions(session_.disk, path);
+      ArchiveDescriptions found =
+          ReadArchiveDescriptions(session_.disk, JoinDosPath(area_dir, name));
       UploadLine upload{std::string(c.key.view()), found.short_text};
-      FileEntry entry = BuildEntry(session_, record_policy, upload, c.file->found, area_dir);
+      FileEntry entry = BuildEntry(session_, record_policy, upload, c.file.found, area_dir);
       if (policy_.take_file_id && found.file_id) {
         VerbosePlace place = session_.verbose.AppendVerboseText(*found.file_id);
         entry.verbose_offset = place.offset;
