@@ -24,7 +24,8 @@ int64_t DescribedRecords(const std::string& path) {
   uint8_t record[FileEntry::kSize];
   int64_t described = 0;
   while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
-    FileEntry entry = DecodeFileEntry(record);
+    FileEntry entry;
+    DecodeFileEntry(record, &entry);
     if (entry.verbose_offset != -1 && !entry.description.empty()) ++described;
   }
   return described;

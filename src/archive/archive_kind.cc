@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/outside_archivers.h"
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -51,8 +52,7 @@ ArchiveKind KindByEnding(std::string_view path) {
   if (path.size() < 3) return ArchiveKind::kNone;
   char ending[3];
   for (int i = 0; i < 3; ++i) {
-    char c = path[path.size() - 3 + i];
-    ending[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    ending[i] = AsciiUpper(path[path.size() - 3 + i]);
   }
   std::string_view e(ending, 3);
   if (e == "ZIP") return ArchiveKind::kZip;

@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "archive/rar_headers.h"
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
 
 bool IsMemberName(std::string_view name, std::string_view wanted) {
   if (!name.empty() && name.back() == '/') name.remove_suffix(1);
-  if (name.size() != wanted.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != wanted[i]) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(name, wanted);
 }
 
 long MemberReader::Read(char* buffer, size_t n) {
@@ -165,7 +160,8 @@ class LibarchiveMember : public MemberReader {
     la_ssize_t got = archive_read_data(archive_, buffer, n);
     if (got < 0) return -1;
     crc_ = Crc32Update(crc_, buffer, static_cast<size_t>(got));
-    if (capped_ && got > 0 && bytes_read() + got == kMaxMemberBytes) {
+    taken_ += got;
+    if (capped_ && got > 0 && taken_ == kMaxMemberBytes) {
       // At the cap a member must end here: a longer one, whatever it
       // declared, is no description rather than a cut one.
       char more;
@@ -226,6 +222,7 @@ class LibarchiveMember : public MemberReader {
   bool capped_ = false;                   // a member longer than the cap is refused
   std::optional<uint32_t> expected_crc_;  // checked here, not by libarchive
   uint32_t crc_ = 0;
+  int64_t taken_ = 0;  // bytes of the member read so far
 };
 
 }  // namespace

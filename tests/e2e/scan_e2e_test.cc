@@ -7,6 +7,7 @@
 #include <map>
 
 #include "store/file_entry.h"
+#include "support/entry_values.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
