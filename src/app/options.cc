@@ -5,17 +5,6 @@
 
 namespace qfx {
 
-GlobalOptions TakeGlobalOptions(std::vector<std::string>& args) {
-  GlobalOptions global;
-  size_t taken = 0;
-  while (taken < args.size() && args[taken] == "--all-formats") {
-    global.all_formats = true;
-    ++taken;
-  }
-  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
-  return global;
-}
-
 void SetDefaultOptions(RunOptions& options) {
   options.user_number_override = -1;
   options.user_name_override.clear();

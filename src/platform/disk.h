@@ -36,6 +36,15 @@ class File {
   virtual int Close() = 0;
 };
 
+// What the system said about a failed operation, for the line on standard
+// error: the Linux path and the system's reason, or the drive to map.
+struct DiskFailure {
+  std::string dos_path;     // as the program formed it
+  std::string native_path;  // translated (and resolved as far as it went)
+  std::string reason;       // the system's words, e.g. "No such file or directory"
+  char unmapped_drive = 0;  // the letter of a drive without its variable
+};
+
 // A regular file of a directory listing, by its name on disk.
 struct DirectoryEntry {
   std::string name;
@@ -59,6 +68,16 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+
+  // For people, never for the board: the Linux path any DOS path maps to,
+  // absolute, its case resolved as far as it exists; nullopt for an
+  // unmapped drive or a disk that has no Linux paths.
+  virtual std::optional<std::string> MappedPath(const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // The last failure this disk saw, if it can tell; kept until the next
+  // open or removal.
+  virtual std::optional<DiskFailure> LastFailure() { return std::nullopt; }
 };
 
 }  // namespace qfx

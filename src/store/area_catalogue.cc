@@ -44,7 +44,7 @@ int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_
 }
 
 std::vector<AreaRecord> ReadAreaCatalogue(DiskInterface& disk, const HostSettings& settings) {
-  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kReadWrite);
+  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kRead);
   std::vector<AreaRecord> areas;
   uint8_t raw[AreaRecord::kRecordSize];
   for (int64_t i = 0; i < file.Size() / static_cast<int64_t>(AreaRecord::kRecordSize); ++i) {

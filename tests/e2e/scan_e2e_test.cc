@@ -7,10 +7,10 @@
 #include <map>
 
 #include "store/file_entry.h"
-#include "support/entry_values.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/entry_values.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -188,6 +188,15 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {},
        {},
        {kBanner + "TEXTS FILES\\TEXTS\\ - \r\n\r\n0 Files added by scan: no directory file\r\n"}},
+      {"a dry run shows the records and changes nothing",
+       {"-n", "scan", "games"},
+       [](const std::string& g, const std::string&) {
+         Put(g + "RACE.7Z", archive::SevenZipBytes({MemberFile("FILE_ID.DIZ", kDiz)}));
+       },
+       {},
+       {},
+       {"RACE.7Z ", "    SPACE RACE v2 - race the stars\r\n", "1 Files added by scan\r\n"},
+       {"qfx: dry run: no file was changed", "GAMES.DIR", "1 record added", "VERBOSE.DAT"}},
       {"an unknown option of scan ends the run before any area",
        {"scan", "games", "--skip-dupe"},
        [](const std::string& g, const std::string&) { Put(g + "NEW.ZIP"); },

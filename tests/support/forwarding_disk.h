@@ -30,6 +30,10 @@ class ForwardingDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
     return inner_.ListDirectory(dir_path, entries);
   }
+  std::optional<std::string> MappedPath(const std::string& path) override {
+    return inner_.MappedPath(path);
+  }
+  std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
 
  protected:
   DiskInterface& inner_;
