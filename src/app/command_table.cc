@@ -2,6 +2,7 @@
 
 #include "commands/add.h"
 #include "commands/areas.h"
+#include "commands/export.h"
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/refresh.h"
@@ -27,6 +28,9 @@ constexpr CommandInfo kCommands[] = {
      ScanCommand, true, true},
     {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
+    {"export",  "--format=json|html [option ...] [area ...]",
+                                                "the file lists as JSON or a web site: --output --since --link-prefix",
+     ExportCommand, false, false},
 };
 // clang-format on
 

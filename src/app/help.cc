@@ -62,7 +62,9 @@ constexpr HelpRow kEnvironment[] = {
 
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
-    {"1", "add or list found no configuration file"},
+    {"1",
+     "add or list found no configuration file; export was named an area\n"
+     "the catalogue lacks"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},

@@ -57,7 +57,10 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   bool dos = command == nullptr || command->dos;
   HostSettings settings =
       LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
-  Session session(platform, std::move(settings), args);
+  // The other board files likewise, unless the command changes them.
+  bool writes = dos || (command != nullptr && command->changes_files);
+  Session session(platform, std::move(settings), args,
+                  writes ? OpenMode::kReadWrite : OpenMode::kRead);
   SetDefaultOptions(session.options);
   if (dos) ScanOptions(session.args, session.options);
   session.options.all_formats = door.all_formats;
@@ -199,8 +202,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     disk = &*overlay;
   }
 
-  int status =
-      RunCommandLine(door, Platform{*disk, platform.console, platform.clock, platform.diagnostics});
+  int status = RunCommandLine(
+      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

@@ -1,5 +1,7 @@
 #include "commands/area.h"
 
+#include <vector>
+
 #include "platform/checked_file.h"
 #include "platform/run_error.h"
 #include "store/area_catalogue.h"
@@ -9,40 +11,36 @@
 
 namespace qfx {
 
-namespace {
-
-void TakeRecord(Session& session, AreaRecord record, Area* area) {
-  area->title = std::move(record.title);
-  area->full_path = std::move(record.path);
-  area->dir_file_path = DirFilePath(session.settings, area->name);
-}
-
-}  // namespace
-
 std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
   Area area;
   area.typed_name = std::string(typed_name);
   area.name = UpperCase(Cut(typed_name, AreaRecord::kNameRoom));
   AreaRecord record;
-  area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record);
+  area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record,
+                         session.board_mode);
   if (area.number < 0) return std::nullopt;
-  TakeRecord(session, std::move(record), &area);
+  area.title = std::move(record.title);
+  area.full_path = std::move(record.path);
+  area.dir_file_path = DirFilePath(session.settings, area.name);
   return area;
 }
 
-std::vector<Area> CatalogueAreas(Session& session) {
+void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit) {
+  // Read whole first, so the catalogue is closed while the areas are worked on.
   std::vector<Area> areas;
-  std::vector<AreaRecord> records = ReadAreaCatalogue(session.disk, session.settings);
-  for (size_t i = 0; i < records.size(); ++i) {
+  int32_t number = 0;
+  for (const AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings)) {
     Area area;
-    area.number = static_cast<int32_t>(i);
-    area.typed_name = records[i].name;
-    area.name = records[i].name;
-    area.shown_path = std::string(Cut(records[i].path, kAreaPathRoom));
-    TakeRecord(session, std::move(records[i]), &area);
+    area.number = number++;
+    area.typed_name = record.name;
+    area.name = record.name;
+    area.title = record.title;
+    area.full_path = record.path;
+    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
+    area.dir_file_path = DirFilePath(session.settings, area.name);
     areas.push_back(std::move(area));
   }
-  return areas;
+  for (const Area& area : areas) visit(area);
 }
 
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "commands/session.h"
 
@@ -32,8 +31,8 @@ enum class UnknownArea { kPassOver, kSayIt };
 // no record matches. The catalogue is read again on every call.
 std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
 
-// Every area of the catalogue, in its order, by its stored name.
-std::vector<Area> CatalogueAreas(Session& session);
+// Every area of the catalogue, in order, as if each name had been given.
+void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit);
 
 // LookUpArea for a word the command was given; a word the catalogue lacks
 // is said as `unknown` asks.

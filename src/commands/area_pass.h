@@ -15,7 +15,7 @@ namespace qfx {
 class AreaPass {
  public:
   AreaPass(Session& session, const std::string& dir_file_path)
-      : session_(session), file_(session.disk, dir_file_path) {}
+      : session_(session), file_(session.disk, dir_file_path, session.board_mode) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();
   }

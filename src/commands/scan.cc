@@ -42,13 +42,13 @@ struct NameKey {
 class NameIndex {
  public:
   explicit NameIndex(Session& session) {
-    for (const Area& area : CatalogueAreas(session)) {
+    ForEachCatalogueArea(session, [&](const Area& area) {
       names_.push_back(area.name);
-      if (!session.disk.FindFile(area.dir_file_path)) continue;
+      if (!session.disk.FindFile(area.dir_file_path)) return;
       PassOverArea(session, area.dir_file_path, [&](const FileEntry& entry, int32_t) {
         read_.push_back({NameKey(entry.name), area.number});
       });
-    }
+    });
     std::sort(read_.begin(), read_.end());
   }
 
@@ -257,7 +257,7 @@ void ScanCommand(Session& session) {
       session, UnknownArea::kPassOver, [&](const Area& area) { scanner.ScanArea(area); },
       [](const std::string& word) { return word.rfind("--", 0) == 0; });
   if (!area_named) {
-    for (const Area& area : CatalogueAreas(session)) scanner.ScanArea(area);
+    ForEachCatalogueArea(session, [&](const Area& area) { scanner.ScanArea(area); });
   }
   if (scanner.announce()) session.announcement.DiscardEmptyAnnouncement();
 }

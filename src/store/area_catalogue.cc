@@ -24,9 +24,9 @@ void EncodeAreaRecord(const AreaRecord& area, uint8_t* record) {
 }
 
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
-                 std::string* area_path, AreaRecord* record) {
+                 std::string* area_path, AreaRecord* record, OpenMode mode) {
   std::string_view key = Cut(name, AreaRecord::kNameRoom);
-  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kReadWrite);
+  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), mode);
   uint8_t raw[AreaRecord::kRecordSize];
   for (int64_t i = 0; i < file.Size() / static_cast<int64_t>(AreaRecord::kRecordSize); ++i) {
     file.ReadExact(i * static_cast<int64_t>(AreaRecord::kRecordSize), raw, sizeof raw);

@@ -196,7 +196,7 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {},
        {},
        {"RACE.7Z ", "    SPACE RACE v2 - race the stars\r\n", "1 Files added by scan\r\n"},
-       {"qfx: dry run: no file was changed", "GAMES.DIR", "1 record added", "VERBOSE.DAT"}},
+       {"qfx: dry run: no board file was changed", "GAMES.DIR", "1 record added", "VERBOSE.DAT"}},
       {"an unknown option of scan ends the run before any area",
        {"scan", "games", "--skip-dupe"},
        [](const std::string& g, const std::string&) { Put(g + "NEW.ZIP"); },
