@@ -4,12 +4,12 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export, or one of the floor rows
-// (floor-list, floor-add, floor-refresh, floor-again, floor-memory). A
-// benchmark whose command the binary does not do yet is skipped with a
-// line that says so. --strict
-// makes a missed target fail the run (exit 3); otherwise misses are only
-// reported, since a loaded machine can miss one.
+// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
+// floor-memory). A benchmark whose command the binary does not do yet is
+// skipped with a line that says so. --strict makes a missed target fail
+// the run (exit 3); otherwise misses are only reported, since a loaded
+// machine can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +27,7 @@
 #include "floor_rows.h"
 #include "layout.h"
 #include "runner.h"
+#include "scan_bench.h"
 #include "store/file_entry.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,10 @@ class Bench {
     if (Wanted("export")) {
       for (const ExportRow& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
         verdicts_.push_back({row.name, row.figure, row.met, row.skipped});
+    }
+    if (Wanted("scan")) {
+      for (const ScanVerdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back({v.name, v.figure, v.met, v.skipped});
     }
     RestoreBig();
     FloorRows(

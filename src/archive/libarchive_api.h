@@ -15,6 +15,16 @@ namespace qfx {
   X(archive_read_free)                        \
   X(archive_read_support_format_zip_seekable) \
   X(archive_read_support_format_lha)          \
+  X(archive_read_support_format_rar)          \
+  X(archive_read_support_format_rar5)         \
+  X(archive_read_support_format_7zip)         \
+  X(archive_read_support_format_cab)          \
+  X(archive_read_support_format_iso9660)      \
+  X(archive_read_support_format_tar)          \
+  X(archive_read_support_filter_gzip)         \
+  X(archive_read_support_filter_bzip2)        \
+  X(archive_read_support_filter_xz)           \
+  X(archive_read_support_filter_zstd)         \
   X(archive_read_set_read_callback)           \
   X(archive_read_set_seek_callback)           \
   X(archive_read_set_skip_callback)           \
@@ -23,11 +33,14 @@ namespace qfx {
   X(archive_read_next_header)                 \
   X(archive_read_data)                        \
   X(archive_set_error)                        \
+  X(archive_format)                           \
   X(archive_entry_pathname)                   \
   X(archive_entry_filetype)                   \
   X(archive_entry_hardlink)                   \
   X(archive_entry_symlink)                    \
-  X(archive_entry_is_encrypted)
+  X(archive_entry_is_encrypted)               \
+  X(archive_entry_size)                       \
+  X(archive_entry_size_is_set)
 
 // libarchive is opened the first time an archive is read rather than
 // linked: linked, every run would map it and the dozen libraries it
