@@ -8,6 +8,7 @@
 #include "commands/list.h"
 #include "commands/refresh.h"
 #include "platform/command_line.h"
+#include "platform/interrupt.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -62,6 +63,9 @@ void Run(const std::vector<std::string>& args, Platform platform) {
   out.EndLine();
   out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
   out.EndLine();
+  // Standard output is tried before any file is touched: a run whose
+  // output cannot be written changes nothing.
+  out.Flush();
   if (args.empty()) {
     for (const char* line : kUsage) out.Line(line);
     out.EndLine();
@@ -99,7 +103,16 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     }
     out.Flush();
   } catch (const RunError& error) {
+    if (!error.detail().empty()) platform.diagnostics.Error(error.detail());
     return EndWithError(out, error);
+  } catch (const RunInterrupted& interrupted) {
+    // Files are closed and private directories gone by now; what was
+    // written to the console still goes out.
+    try {
+      out.Flush();
+    } catch (const RunError&) {
+    }
+    return 128 + interrupted.signal();
   }
   return status;
 }

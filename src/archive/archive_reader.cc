@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -25,16 +26,31 @@ bool IsDescriptionName(std::string_view name) {
 
 long MemberReader::Read(char* buffer, size_t n) {
   if (failed_) return -1;
-  if (ended_ || taken_ >= kMaxMemberBytes) return 0;
+  if (ended_) return 0;
+  if (n == 0) return 0;
+  if (taken_ >= kMaxMemberBytes) {
+    // At the cap: a byte more means a member too large to hold, which is
+    // no description at all rather than a cut one.
+    char probe;
+    long got = ReadSome(&probe, 1);
+    if (got != 0) {
+      too_big_ = got > 0;
+      failed_ = true;
+      return -1;
+    }
+    n = 0;
+  }
   int64_t room = kMaxMemberBytes - taken_;
   if (static_cast<int64_t>(n) > room) n = static_cast<size_t>(room);
-  long got = ReadSome(buffer, n);
+  long got = n == 0 ? 0 : ReadSome(buffer, n);
   if (got < 0) {
     failed_ = true;
     return -1;
   }
   if (got == 0) {
     ended_ = true;
+    // Only a member read to its end is vouched for (its checksum, the
+    // archiver's status).
     if (!CompletedWell()) {
       failed_ = true;
       return -1;
@@ -68,6 +84,9 @@ class LibarchiveMember : public MemberReader {
     file_->Close();
   }
 
+  // What kept the member from being a description, for the warning.
+  const char* trouble() const { return trouble_; }
+
   bool Find(ArchiveFormat format) {
     if (archive_ == nullptr) return false;
     // The one format the ending names, and no filter: a gzip or xz wrapped
@@ -82,20 +101,36 @@ class LibarchiveMember : public MemberReader {
     archive_read_set_seek_callback(archive_, &SeekCallback);
     archive_read_set_skip_callback(archive_, &SkipCallback);
     archive_read_set_callback_data(archive_, this);
-    if (archive_read_open1(archive_) != ARCHIVE_OK) return false;
+    if (archive_read_open1(archive_) != ARCHIVE_OK) {
+      trouble_ = "damaged, or not of the kind its name says";
+      return false;
+    }
 
     for (;;) {
       struct archive_entry* entry = nullptr;
       rc = archive_read_next_header(archive_, &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
-      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return false;
+      if (rc == ARCHIVE_EOF) return false;
+      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+        trouble_ = "damaged";
+        return false;
+      }
       const char* name = archive_entry_pathname(entry);
       if (name == nullptr || !IsDescriptionName(name)) continue;
       // The first member of that name decides, whatever it is.
-      return archive_entry_filetype(entry) == AE_IFREG &&
-             archive_entry_hardlink(entry) == nullptr && archive_entry_symlink(entry) == nullptr &&
-             !archive_entry_is_encrypted(entry);
+      if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+          archive_entry_symlink(entry) != nullptr)
+        return false;
+      if (archive_entry_is_encrypted(entry)) {
+        trouble_ = "FILE_ID.DIZ is encrypted";
+        return false;
+      }
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxMemberBytes) {
+        trouble_ = "FILE_ID.DIZ is too big to be a description";
+        return false;
+      }
+      return true;
     }
   }
 
@@ -147,12 +182,22 @@ class LibarchiveMember : public MemberReader {
   int64_t offset_ = 0;
   std::vector<char> buffer_;
   struct archive* archive_;
+  const char* trouble_ = nullptr;
 };
 
 }  // namespace
 
+void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::string_view why) {
+  if (diagnostics == nullptr) return;
+  std::string text = path;
+  text += ": archive could not be read (";
+  text += why;
+  text += "); no description taken";
+  diagnostics->Warning(text);
+}
+
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
-                                                ArchiveFormat format) {
+                                                ArchiveFormat format, Diagnostics* diagnostics) {
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
@@ -161,7 +206,10 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
     return nullptr;
   }
   auto member = std::make_unique<LibarchiveMember>(std::move(file), size);
-  if (!member->Find(format)) return nullptr;
+  if (!member->Find(format)) {
+    if (member->trouble() != nullptr) WarnUnreadable(diagnostics, path, member->trouble());
+    return nullptr;
+  }
   return member;
 }
 

@@ -11,10 +11,12 @@
 
 namespace qfx {
 
+class Diagnostics;
+
 // The most bytes of a FILE_ID.DIZ member that are ever read. A real one is a
 // few hundred bytes and at most 65,535 of them are stored, so an archive
-// cannot make the reader (or an archiver) produce more: past this the text
-// simply ends.
+// cannot make the reader (or an archiver) produce more: a larger member is
+// no description at all (never a cut one).
 constexpr int64_t kMaxMemberBytes = int64_t{4} << 20;
 
 // True for FILE_ID.DIZ in any case of A-Z, with or without one trailing "/".
@@ -25,17 +27,19 @@ class MemberReader {
  public:
   virtual ~MemberReader() = default;
 
-  // Fills up to n bytes: how many, 0 at the member's end or once
-  // kMaxMemberBytes have been read, -1 when reading failed (a damaged
-  // archive). The contract of a DosTextReader's source.
+  // Fills up to n bytes: how many, 0 at the member's end, -1 when reading
+  // failed (a damaged archive, a bad checksum) or the member holds more
+  // than kMaxMemberBytes. The contract of a DosTextReader's source.
   long Read(char* buffer, size_t n);
 
-  // Reads what is left up to the cap, so that damage past the point where
-  // the text ended is seen too. True when the member was read completely
-  // (or to the cap) without an error.
+  // Reads what is left, so that damage past the point where the text ended
+  // is seen too. True when the member was read completely, vouched for
+  // and within the cap.
   bool Finish();
 
   int64_t bytes_read() const { return taken_; }
+  // Whether reading failed because the member is larger than the cap.
+  bool too_big() const { return too_big_; }
 
  protected:
   // The next bytes of the member: count, 0 at its end, -1 on failure.
@@ -47,6 +51,7 @@ class MemberReader {
   int64_t taken_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  bool too_big_ = false;
 };
 
 enum class ArchiveFormat { kZip, kLha };
@@ -59,8 +64,14 @@ enum class ArchiveFormat { kZip, kLha };
 // read, is not of that format, holds no such member, or when the first such
 // member is not a regular file (a link, a directory, a device) or is
 // encrypted.
+// A damaged or encrypted archive, or a member declared larger than the cap,
+// is warned of on `diagnostics` when one is given.
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
-                                                ArchiveFormat format);
+                                                ArchiveFormat format,
+                                                Diagnostics* diagnostics = nullptr);
+
+// "PATH: archive could not be read (WHY); no description taken".
+void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::string_view why);
 
 }  // namespace qfx
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
+#include "platform/interrupt.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -14,7 +15,8 @@ namespace qfx {
 bool FdSink::Write(const char* data, size_t n) {
   while (n > 0) {
     ssize_t done = ::write(fd_, data, n);
-    if (done < 0 && errno == EINTR) continue;
+    // A signal that ends the run ends a write blocked on a stalled reader.
+    if (done < 0 && errno == EINTR && InterruptSignal() == 0) continue;
     if (done <= 0) return false;
     data += done;
     n -= static_cast<size_t>(done);

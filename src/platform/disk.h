@@ -21,7 +21,13 @@ enum class OpenMode {
   kRead,       // an existing text file
   kCreate,     // a text file created anew, or emptied
   kAppend,     // an existing text file, written after its last byte
+  // kCreate and kAppend are for files of fixed names (QFX-ANNOUNCE.TXT): a
+  // symbolic link in that place is refused (5), never written through.
 };
+
+// Advisory locks, held by the open file until it is closed: shared ones
+// exclude only exclusive ones.
+enum class LockKind { kShared, kExclusive };
 
 // An open file. Every call returns a DOS error number, 0 on success.
 class File {
@@ -34,6 +40,15 @@ class File {
   // Writes all n bytes at offset; a failed or short write is 101.
   virtual int Write(int64_t offset, const void* data, size_t n) = 0;
   virtual int Close() = 0;
+  // Makes the bytes written so far durable (fdatasync); a failure is 101.
+  virtual int Sync() { return 0; }
+  // Locks the whole file against other runs and threads alike, waiting a
+  // bounded time for one held elsewhere: 5 when the wait runs out. The
+  // length measured after it is measured anew.
+  virtual int Lock(LockKind /*kind*/) { return 0; }
+  // The host descriptor, so a child program can be handed this very file
+  // rather than a name that might since name another; -1 when there is none.
+  virtual int Descriptor() { return -1; }
 };
 
 // A regular file of a directory listing, by its name on disk.
@@ -59,6 +74,12 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // Makes durable the entries of the directory holding `path`: a file
+  // created, removed or renamed there (fsync of the directory).
+  virtual int SyncDirectory(const std::string& /*path*/) { return 0; }
+  // Gives the file at `from` the name `to` in one step, replacing any file
+  // there; both in one directory.
+  virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
 };
 
 }  // namespace qfx

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/interrupt.h"
+#include "platform/run_error.h"
 
 namespace qfx {
 
@@ -24,7 +27,8 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 class PosixFile : public File {
  public:
   // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open) : fd_(fd), size_at_open_(size_at_open) {}
+  PosixFile(int fd, int64_t size_at_open, int lock_seconds)
+      : fd_(fd), size_at_open_(size_at_open), lock_seconds_(lock_seconds) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -75,6 +79,51 @@ class PosixFile : public File {
     return kDosOk;
   }
 
+  int Sync() override {
+    size_at_open_ = -1;
+    for (;;) {
+      if (::fdatasync(fd_) == 0) return kDosOk;
+      if (errno == EINTR) continue;
+      // A file system that cannot sync has nothing more to make durable.
+      if (errno == EINVAL || errno == EROFS) return kDosOk;
+      return kWriteFault;
+    }
+  }
+
+  int Lock(LockKind kind) override {
+    // The length seen at the open may have changed before the lock came.
+    size_at_open_ = -1;
+    struct flock lock = {};
+    lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however it grows
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause_us = 200;
+    for (;;) {
+      // Tried without blocking and polled, so a signal or the deadline
+      // ends the wait at once and no timer is needed.
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        // A file system without such locks: there is nothing to wait for.
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
+        return kAccessDenied;
+      }
+      CheckInterrupt();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
+                      static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+      if (waited >= lock_seconds_) return kAccessDenied;
+      struct timespec pause = {0, pause_us * 1000};
+      ::nanosleep(&pause, nullptr);
+      if (pause_us < 20000) pause_us *= 2;
+    }
+  }
+
+  int Descriptor() override { return fd_; }
+
   int Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -86,23 +135,27 @@ class PosixFile : public File {
  private:
   int fd_;
   int64_t size_at_open_;  // -1 once any other operation has run
+  int lock_seconds_;
 };
 
-// O_NONBLOCK so that a FIFO in a file's place cannot stall the open.
+// O_NONBLOCK so that a FIFO in a file's place cannot stall the open. A
+// file of a fixed name is never written through a link in its place.
 int OpenFlags(OpenMode mode) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::kReadWrite:
-    case OpenMode::kAppend: flags |= O_RDWR; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
   }
   return flags;
 }
 
+bool RefusesLinks(OpenMode mode) { return mode == OpenMode::kCreate || mode == OpenMode::kAppend; }
+
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
-int AdoptOpened(int fd, bool writing, std::unique_ptr<File>* file) {
+int AdoptOpened(int fd, bool writing, int lock_seconds, std::unique_ptr<File>* file) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && IsReadOnly(st))) {
     ::close(fd);
@@ -111,15 +164,43 @@ int AdoptOpened(int fd, bool writing, std::unique_ptr<File>* file) {
   // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
   // other kind of flag, so 0 clears it and keeps the rest.
   ::fcntl(fd, F_SETFL, 0);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size));
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds);
   return kDosOk;
+}
+
+// The directory part of a host path ("." for a bare name).
+std::string DirectoryOf(const std::string& host) {
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
 }
 
 }  // namespace
 
-std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
+int EnvironmentLockSeconds() {
+  const char* value = std::getenv("QFX_LOCK_TIMEOUT");
+  if (value == nullptr || *value == '\0') return RealDisk::kDefaultLockSeconds;
+  char* end = nullptr;
+  long seconds = std::strtol(value, &end, 10);
+  if (*end != '\0' || seconds < 0) return RealDisk::kDefaultLockSeconds;
+  return seconds > 86400 ? 86400 : static_cast<int>(seconds);
+}
+
+std::string RealDisk::Map(const std::string& path, const char* operation) {
   std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return std::nullopt;
+  if (!host) {
+    std::string variable = "QFX_DRIVE_";
+    variable += static_cast<char>(path[0] >= 'a' ? path[0] - 'a' + 'A' : path[0]);
+    Fail(kPathNotFound, operation, path,
+         "drive " + path.substr(0, 2) + " is not mapped: set " + variable +
+             " to the Linux directory that holds it");
+  }
+  return std::move(*host);
+}
+
+std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
+  std::optional<std::string> host = Map(path, "find");
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
   // would give. Otherwise resolve, and test what it found.
@@ -136,8 +217,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return kPathNotFound;
+  std::optional<std::string> host = Map(path, mode == OpenMode::kCreate ? "create" : "open");
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -147,7 +227,8 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // road below, which finds the same file or the same error.
   if (mode != OpenMode::kCreate) {
     int fd = ::open(host->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, writing, file);
+    if (fd >= 0) return AdoptOpened(fd, writing, lock_seconds_, file);
+    if (errno == ELOOP && RefusesLinks(mode)) return kAccessDenied;
   }
 
   ResolvedPath resolved = ResolveCase(*host);
@@ -159,19 +240,21 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
     struct stat st;
+    if (RefusesLinks(mode) && ::lstat(resolved.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return kAccessDenied;
     if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (writing && IsReadOnly(st)) return kAccessDenied;
   }
 
   int fd = ::open(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, true);
-  return AdoptOpened(fd, writing, file);
+  if (fd < 0)
+    return errno == ELOOP && RefusesLinks(mode) ? kAccessDenied : DosErrorFromErrno(errno, true);
+  return AdoptOpened(fd, writing, lock_seconds_, file);
 }
 
 int RealDisk::Remove(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return kDosOk;
+  std::optional<std::string> host = Map(path, "delete");
   ResolvedPath resolved = ResolveCase(*host);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
@@ -182,8 +265,7 @@ int RealDisk::Remove(const std::string& path) {
 }
 
 std::optional<std::string> RealDisk::HostPath(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return std::nullopt;
+  std::optional<std::string> host = Map(path, "find");
   ResolvedPath resolved = ResolveCase(*host);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
   char* absolute = ::realpath(resolved.path.c_str(), nullptr);
@@ -197,8 +279,7 @@ std::optional<std::string> RealDisk::HostPath(const std::string& path) {
 
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  std::optional<std::string> host = MapDosPath(dir_path, drives_);
-  if (!host) return kPathNotFound;
+  std::optional<std::string> host = Map(dir_path, "find");
   while (host->size() > 1 && host->back() == '/') host->pop_back();
   std::string dir = *host;
   struct stat st;
@@ -225,6 +306,41 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     entries->push_back(std::move(entry));
   }
   ::closedir(stream);
+  return kDosOk;
+}
+
+int RealDisk::SyncDirectory(const std::string& path) {
+  std::string host = Map(path, "sync");
+  ResolvedPath resolved = ResolveCase(host);
+  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  std::string dir = DirectoryOf(resolved.path);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  int error = kDosOk;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != EROFS) error = kWriteFault;
+    break;
+  }
+  ::close(fd);
+  return error;
+}
+
+int RealDisk::Rename(const std::string& from, const std::string& to) {
+  std::string from_host = Map(from, "rename");
+  std::string to_host = Map(to, "rename");
+  ResolvedPath source = ResolveCase(from_host);
+  if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (source.status == ResolvedPath::kFileMissing) return kFileNotFound;
+  struct stat st;
+  if (::lstat(source.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+  ResolvedPath target = ResolveCase(to_host);
+  if (target.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (target.status == ResolvedPath::kFound && ::lstat(target.path.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode))
+    return kAccessDenied;
+  if (::rename(source.path.c_str(), target.path.c_str()) != 0)
+    return DosErrorFromErrno(errno, true);
   return kDosOk;
 }
 

@@ -4,11 +4,11 @@
 
 namespace qfx {
 
-void Fail(int code, std::string_view operation, std::string_view file) {
+void Fail(int code, std::string_view operation, std::string_view file, std::string detail) {
   std::string place(operation);
   place += ' ';
   place += file;
-  throw RunError(code, std::move(place));
+  throw RunError(code, std::move(place), std::move(detail));
 }
 
 std::string RunErrorLine(const RunError& error) {

@@ -243,6 +243,9 @@ class WriteWatchDisk : public ForwardingDisk {
       return inner_->Write(offset, data, n);
     }
     int Close() override { return inner_->Close(); }
+    int Sync() override { return inner_->Sync(); }
+    int Lock(LockKind kind) override { return inner_->Lock(kind); }
+    int Descriptor() override { return inner_->Descriptor(); }
 
    private:
     WriteWatchDisk& disk_;
