@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/archive_headers.h"
-#include "archive/archive_reader.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
+#include "archive/archive_headers.h"
+#include "archive/archive_reader.h"
 #include "platform/disk.h"
 #include "platform/real_disk.h"
 #include "store/dos_text.h"
