@@ -12,27 +12,34 @@ namespace qfx {
 
 namespace {
 
-std::unique_ptr<MemberReader> OpenDescription(DiskInterface& disk, const std::string& path) {
+std::unique_ptr<MemberReader> OpenDescription(DiskInterface& disk, const std::string& path,
+                                              Diagnostics* diagnostics) {
   std::string upper = UpperCase(path);
   if (upper.size() < 3) return nullptr;
   std::string_view ending = std::string_view(upper).substr(upper.size() - 3);
-  if (ending == "ZIP") return OpenArchiveMember(disk, path, ArchiveFormat::kZip);
-  if (ending == "LHA" || ending == "LZH") return OpenArchiveMember(disk, path, ArchiveFormat::kLha);
-  if (ending == "ARJ") return ExtractArjMember(disk, path);
-  if (ending == "ARC") return ExtractArcMember(disk, path);
+  if (ending == "ZIP") return OpenArchiveMember(disk, path, ArchiveFormat::kZip, diagnostics);
+  if (ending == "LHA" || ending == "LZH")
+    return OpenArchiveMember(disk, path, ArchiveFormat::kLha, diagnostics);
+  if (ending == "ARJ") return ExtractArjMember(disk, path, diagnostics);
+  if (ending == "ARC") return ExtractArcMember(disk, path, diagnostics);
   return nullptr;
 }
 
 }  // namespace
 
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path) {
-  std::unique_ptr<MemberReader> member = OpenDescription(session.disk, archive_path);
+  std::unique_ptr<MemberReader> member =
+      OpenDescription(session.disk, archive_path, &session.diagnostics);
   if (!member) return VerbosePlace{};
   DosTextReader lines([&member](char* buffer, size_t n) { return member->Read(buffer, n); });
   VerboseText text = ComposeVerboseText(lines);
   // The text may end early (Ctrl-Z, the 65,535-byte limit); the rest is
   // still read so that a damaged member is never stored in part.
-  if (lines.failed() || !member->Finish()) return VerbosePlace{};
+  if (lines.failed() || !member->Finish()) {
+    WarnUnreadable(&session.diagnostics, archive_path,
+                   member->too_big() ? "FILE_ID.DIZ is too big to be a description" : "damaged");
+    return VerbosePlace{};
+  }
   // Whatever the archiver left behind is gone before the store is touched.
   member.reset();
   return session.verbose.AppendVerboseText(text);

@@ -21,8 +21,10 @@ enum class OpenMode {
   kRead,       // an existing text file
   kCreate,     // a text file created anew, or emptied
   kAppend,     // an existing text file, written after its last byte
-  // kCreate and kAppend are for files of fixed names (QFX-ANNOUNCE.TXT): a
-  // symbolic link in that place is refused (5), never written through.
+  kCreateOrAppend,  // a text file, made when missing, kept as it is when not
+  // kCreate, kAppend and kCreateOrAppend are for files of fixed names
+  // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
+  // (5), never written through.
 };
 
 // Advisory locks, held by the open file until it is closed: shared ones

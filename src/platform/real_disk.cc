@@ -147,11 +147,16 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
   }
   return flags;
 }
 
-bool RefusesLinks(OpenMode mode) { return mode == OpenMode::kCreate || mode == OpenMode::kAppend; }
+bool RefusesLinks(OpenMode mode) { return mode != OpenMode::kReadWrite && mode != OpenMode::kRead; }
+
+bool Creates(OpenMode mode) {
+  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+}
 
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
@@ -217,7 +222,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> host = Map(path, mode == OpenMode::kCreate ? "create" : "open");
+  std::optional<std::string> host = Map(path, Creates(mode) ? "create" : "open");
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -225,7 +230,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // the entry the case resolution would pick, and the checks that follow
   // give what the checks before an open would. Any failure takes the full
   // road below, which finds the same file or the same error.
-  if (mode != OpenMode::kCreate) {
+  if (!Creates(mode)) {
     int fd = ::open(host->c_str(), flags, 0666);
     if (fd >= 0) return AdoptOpened(fd, writing, lock_seconds_, file);
     if (errno == ELOOP && RefusesLinks(mode)) return kAccessDenied;
@@ -233,8 +238,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 
   ResolvedPath resolved = ResolveCase(*host);
   if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
-    return kFileNotFound;
+  if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode)) return kFileNotFound;
 
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
