@@ -83,6 +83,9 @@ void UploadList::Rewrite(std::string arrived) {
 }
 
 void UploadList::RescueLateLines() {
+  // A writer that opened the list before its name went may still append
+  // to it: what it holds is final only once no one has it open to write.
+  file_.file().AwaitNoWriters();
   std::string late = ReadSince(&read_end_);
   if (late.empty()) return;
   CheckedFile list(session_.disk, path_, OpenMode::kCreateOrAppend);

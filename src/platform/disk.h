@@ -17,11 +17,11 @@ struct FoundFile {
 };
 
 enum class OpenMode {
-  kReadWrite,  // an existing record or byte file; never created
-  kRead,       // an existing text file
-  kCreate,     // a text file created anew, or emptied
-  kAppend,     // an existing text file, written after its last byte
-  kCreateOrAppend,  // a text file, made when missing, kept as it is when not
+  kReadWrite,       // an existing record or byte file; never created
+  kRead,            // an existing text file
+  kCreate,          // a text file created anew, or emptied
+  kAppend,          // an existing text file, written after its last byte
+  kCreateOrAppend,  // a text file, made when missing; every write lands at its end then
   // kCreate, kAppend and kCreateOrAppend are for files of fixed names
   // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
   // (5), never written through.
@@ -48,6 +48,10 @@ class File {
   // bounded time for one held elsewhere: 5 when the wait runs out. The
   // length measured after it is measured anew.
   virtual int Lock(LockKind /*kind*/) { return 0; }
+  // Waits a bounded time until no one has this file open for writing. Once
+  // its name is gone (removed or replaced), nothing more can then reach it:
+  // what it holds is final. 0 whether or not the wait came to that end.
+  virtual int AwaitNoWriters() { return 0; }
   // The host descriptor, so a child program can be handed this very file
   // rather than a name that might since name another; -1 when there is none.
   virtual int Descriptor() { return -1; }

@@ -122,6 +122,27 @@ class PosixFile : public File {
     }
   }
 
+  int AwaitNoWriters() override {
+    // A read lease is granted only while no one holds the file open for
+    // writing. Where leases are not to be had (another owner, a file
+    // system without them) a short pause has to do.
+    for (int waited_ms = 0; waited_ms < 2000; ++waited_ms) {
+      if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        return kDosOk;
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        return kDosOk;
+      }
+      CheckInterrupt();
+      struct timespec pause = {0, 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    return kDosOk;
+  }
+
   int Descriptor() override { return fd_; }
 
   int Close() override {
@@ -147,7 +168,8 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
+    // Others append to it too: every write goes to the end as it is then.
+    case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
   }
   return flags;
 }
@@ -160,15 +182,16 @@ bool Creates(OpenMode mode) {
 
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
-int AdoptOpened(int fd, bool writing, int lock_seconds, std::unique_ptr<File>* file) {
+int AdoptOpened(int fd, int open_flags, bool writing, int lock_seconds,
+                std::unique_ptr<File>* file) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && IsReadOnly(st))) {
     ::close(fd);
     return kAccessDenied;
   }
-  // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
-  // other kind of flag, so 0 clears it and keeps the rest.
-  ::fcntl(fd, F_SETFL, 0);
+  // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
+  // O_NONBLOCK goes, O_APPEND stays where it was asked for.
+  ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
   *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds);
   return kDosOk;
 }
@@ -232,7 +255,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // road below, which finds the same file or the same error.
   if (!Creates(mode)) {
     int fd = ::open(host->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, writing, lock_seconds_, file);
+    if (fd >= 0) return AdoptOpened(fd, flags, writing, lock_seconds_, file);
     if (errno == ELOOP && RefusesLinks(mode)) return kAccessDenied;
   }
 
@@ -254,7 +277,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   int fd = ::open(resolved.path.c_str(), flags, 0666);
   if (fd < 0)
     return errno == ELOOP && RefusesLinks(mode) ? kAccessDenied : DosErrorFromErrno(errno, true);
-  return AdoptOpened(fd, writing, lock_seconds_, file);
+  return AdoptOpened(fd, flags, writing, lock_seconds_, file);
 }
 
 int RealDisk::Remove(const std::string& path) {

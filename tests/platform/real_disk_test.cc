@@ -93,6 +93,8 @@ TEST_F(RealDiskTest, OpenErrors) {
       {"C:\\DATA\\link", OpenMode::kCreate, 5},
       {"C:\\DATA\\DANGLING", OpenMode::kCreate, 5},
       {"C:\\DATA\\LINK", OpenMode::kRead, 0},
+      {"C:\\DATA\\LINK", OpenMode::kCreateOrAppend, 5},
+      {"C:\\DATA\\RO.DAT", OpenMode::kCreateOrAppend, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OpenCode(c.path, c.mode), c.code) << c.path << " mode " << static_cast<int>(c.mode);
@@ -102,6 +104,23 @@ TEST_F(RealDiskTest, OpenErrors) {
   EXPECT_EQ(board::ReadFile(dir_ / "DATA/RO.DAT"), "x");
   EXPECT_EQ(board::ReadFile(dir_ / "DATA/FILE.DAT"), "x");
   EXPECT_FALSE(board::FileExists(dir_ / "DATA/nowhere"));
+}
+
+// Made when missing, else kept; every write lands at the end as it is then,
+// so lines another program appends meanwhile are never written over.
+TEST_F(RealDiskTest, CreateOrAppendNeverWritesOverOthers) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\list.bbs", OpenMode::kCreateOrAppend, &file), 0);
+  ASSERT_EQ(file->Write(0, "one\r\n", 5), 0);
+  int other = ::open((dir_ / "list.bbs").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(other, "two\r\n", 5), 5);
+  ::close(other);
+  ASSERT_EQ(file->Write(0, "three\r\n", 7), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(board::ReadFile(dir_ / "list.bbs"), "one\r\ntwo\r\nthree\r\n");
+  ASSERT_EQ(disk_.Open("C:\\LIST.BBS", OpenMode::kCreateOrAppend, &file), 0);  // any case
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_FALSE(board::FileExists(dir_ / "LIST.BBS"));
 }
 
 // A drive with no variable is a setup mistake wherever it is met: the run

@@ -68,6 +68,7 @@ class CrashFile : public File {
   }
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
   int Descriptor() override { return inner_->Descriptor(); }
+  int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
 
  private:
   CrashDisk& disk_;

@@ -124,6 +124,7 @@ class FaultyFile : public File {
   int Sync() override { return inner_->Sync(); }
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
   int Descriptor() override { return inner_->Descriptor(); }
+  int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
 
  private:
   FaultyDisk& disk_;

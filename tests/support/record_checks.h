@@ -246,6 +246,7 @@ class WriteWatchDisk : public ForwardingDisk {
     int Sync() override { return inner_->Sync(); }
     int Lock(LockKind kind) override { return inner_->Lock(kind); }
     int Descriptor() override { return inner_->Descriptor(); }
+    int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
 
    private:
     WriteWatchDisk& disk_;
