@@ -622,10 +622,44 @@ TEST_F(ExtractTest, AMissingArchiverIsNoDescription) {
     ScopedEnv path("PATH", root_.MakeDir("EMPTY-BIN"));
     ExpectNone(arj);
     ExpectNone(arc);
+    ExpectNone(arj);
   }
+  // Said once a run each, with the package to install.
+  EXPECT_EQ(error_sink_.text,
+            "qfx: warning: arj is not installed: no descriptions are read from such uploads "
+            "(install the Debian package arj)\n"
+            "qfx: warning: nomarch is not installed: no descriptions are read from such uploads "
+            "(install the Debian package nomarch)\n");
   // And arj's switches from the environment are never taken.
   ScopedEnv switches("ARJ_SW", "-jwHIJACKED.TXT -_");
   ExpectStored(arj, "arj\r", 4);
+}
+
+// An archive that cannot be read is named on standard error; one without a
+// FILE_ID.DIZ is not.
+TEST_F(ExtractTest, UnreadableArchivesAreWarnedOf) {
+  std::string zip = archive::ZipBytes({ZipFile("FILE_ID.DIZ", std::string(3000, 'a'))});
+  zip[zip.find("FILE_ID.DIZ") + 11 + 2] ^= 0x55;  // the packed data
+  archive::ArjArchive bad_arj = archive::SplitArj(Arj({{"FILE_ID.DIZ", "arj text\r\n"}}));
+  bad_arj.members[0][bad_arj.members[0].size() - 3] ^= 0x55;  // its data, not its header
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Put("BAD.ZIP", zip), "BAD.ZIP: archive could not be read (damaged); no description taken\n"},
+      {Put("BAD.ARJ", bad_arj.Bytes()),
+       "BAD.ARJ: archive could not be read (damaged or encrypted); no description taken\n"},
+      {Put("LOCKED.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret\r\n")}, "pass")),
+       "LOCKED.ZIP: archive could not be read (FILE_ID.DIZ is encrypted); no description taken\n"},
+      {Put("NONE.ZIP", archive::ZipBytes({ZipFile("README.TXT", "x")})), ""},
+  };
+  for (const auto& [path, warning] : cases) {
+    SCOPED_TRACE(path);
+    error_sink_.text.clear();
+    ExpectNone(path);
+    if (warning.empty()) {
+      EXPECT_EQ(error_sink_.text, "");
+    } else {
+      EXPECT_NE(error_sink_.text.find(warning), std::string::npos) << error_sink_.text;
+    }
+  }
 }
 
 TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {

@@ -363,6 +363,22 @@ TEST_F(HostileRunTest, ListsWithLinuxLineEnds) {
   EXPECT_LT(utils, games);
 }
 
+// An empty text reads nothing wherever it points, before the store's start
+// too.
+TEST_F(HostileRunTest, AnEmptyTextAtANegativeOffsetReadsNothing) {
+  FileEntry entry = board::MakeEntry("CHEATS.TXT", 12, "Cheat codes");
+  entry.verbose_offset = -1000;
+  entry.verbose_length = 0;
+  board::WriteFile(dir_ / "DIRS/GAMES.DIR", board::DirectoryBytes({entry}));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "GAMES"},
+                                               {"flag", "+F", "GAMES"},
+                                               {"refresh", "/d", "GAMES"}}) {
+    BinaryResult run = RunBinary(args, dir_.path());
+    EXPECT_EQ(run.status, 0) << args[0] << ": " << run.out;
+    EXPECT_EQ(run.out.find("Runtime error"), std::string::npos) << run.out;
+  }
+}
+
 // A drive without its variable is a setup mistake: the run ends with 3 and
 // says which variable to set, and no area is taken for offline or empty.
 TEST_F(HostileRunTest, AnUnmappedDriveEndsAddWith3) {
