@@ -70,6 +70,8 @@ void UploadList::Rewrite(std::string arrived) {
   text += arrived;
   std::string new_path = path_ + kNewListSuffix;
   CheckedFile replacement(session_.disk, new_path, OpenMode::kCreate);
+  // The board must go on appending to the list as it did.
+  replacement.file().TakeModeAndOwnerOf(file_.file());
   replacement.Write(0, text.data(), text.size());
   // The last lines to come in before the swap go with it.
   std::string late = ReadSince(&read_end_);

@@ -52,6 +52,10 @@ class File {
   // its name is gone (removed or replaced), nothing more can then reach it:
   // what it holds is final. 0 whether or not the wait came to that end.
   virtual int AwaitNoWriters() { return 0; }
+  // Gives this file the permissions and, where allowed, the owner of
+  // `original`, so a file put in another's place serves its readers and
+  // writers as that one did.
+  virtual void TakeModeAndOwnerOf(File& /*original*/) {}
   // The host descriptor, so a child program can be handed this very file
   // rather than a name that might since name another; -1 when there is none.
   virtual int Descriptor() { return -1; }

@@ -143,6 +143,14 @@ class PosixFile : public File {
     return kDosOk;
   }
 
+  void TakeModeAndOwnerOf(File& original) override {
+    struct stat st;
+    if (original.Descriptor() < 0 || ::fstat(original.Descriptor(), &st) != 0) return;
+    // The owner first: a change of owner may clear set-id bits.
+    [[maybe_unused]] int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+    ::fchmod(fd_, st.st_mode & 07777);
+  }
+
   int Descriptor() override { return fd_; }
 
   int Close() override {

@@ -443,6 +443,8 @@ TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
   WriteList("GAMES", ListLine("GAME1.TXT", "One") + "\r\n" + ListLine("GAME2.TXT", "Missing") +
                          "\r\n\r\n" + ListLine("GAME3.TXT", "Three") + "LONGERTHAN12.ZIP x\r\n" +
                          "GAME1.TXT\tTabbed\n");
+  // The board appends to it as whoever it runs as: that stays so.
+  ::chmod(ListPath("GAMES").c_str(), 0606);
 
   RunResult run = Add({"GAMES"});
 
@@ -453,14 +455,18 @@ TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(one) + board::EntryBytes(three));
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")),
             ListLine("GAME2.TXT", "Missing") + "LONGERTHAN12.ZIP x\r\nGAME1.TXT\tTabbed\r\n");
-  EXPECT_EQ(run.errors,
-            "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: GAME2.TXT not imported: no such file in "
-            "the area\n"
-            "qfx: warning: FILES\\GAMES\\FILES.BBS line 7: LONGERTHAN12 not imported: the file name "
-            "is longer than 12 characters\n"
-            "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\tTabbed not imported: no blank "
-            "after the file name\n");
+  EXPECT_EQ(
+      run.errors,
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: GAME2.TXT not imported: no such file in "
+      "the area\n"
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 7: LONGERTHAN12 not imported: the file name "
+      "is longer than 12 characters\n"
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\tTabbed not imported: no blank "
+      "after the file name\n");
   EXPECT_FALSE(board::FileExists(ListPath("GAMES") + ".qfx-new"));
+  struct stat st;
+  ASSERT_EQ(::stat(ListPath("GAMES").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0606u);
 
   // The next run, with the missing file come in, imports what was kept.
   Upload("GAMES", "GAME2.TXT", 4000);
@@ -613,8 +619,7 @@ TEST_F(AddTest, ListOfMoreThan32767LinesCountsThemAll) {
 
   RunResult run = Add({"GAMES", "/q", "/d"});
 
-  EXPECT_EQ(run.output,
-            kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(1, 40000));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(1, 40000));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("LAST.TXT", 3000, "past the 16-bit count")));
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")), list.substr(0, list.rfind("LAST.TXT")));
 }

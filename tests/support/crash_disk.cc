@@ -69,6 +69,7 @@ class CrashFile : public File {
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
   int Descriptor() override { return inner_->Descriptor(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
+  void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
 
  private:
   CrashDisk& disk_;

@@ -247,6 +247,7 @@ class WriteWatchDisk : public ForwardingDisk {
     int Lock(LockKind kind) override { return inner_->Lock(kind); }
     int Descriptor() override { return inner_->Descriptor(); }
     int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
+    void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
 
    private:
     WriteWatchDisk& disk_;
