@@ -199,7 +199,7 @@ TEST(DurabilityOrderTest, TextsThenRecordsThenTheListGoes) {
                           {"-f", "-y", "-o", log, "-e",
                            "trace=fdatasync,fsync,unlink,unlinkat,rename,renameat,renameat2",
                            QFX_BINARY, "add", "GAMES", "/q"},
-                          dir.path());
+                          dir.path(), {"ASAN_OPTIONS=detect_leaks=0"});
   if (traced.status != 0 || !board::FileExists(log)) {
     GTEST_SKIP() << "strace cannot trace here (status " << traced.status << "): " << traced.err;
   }
