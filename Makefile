@@ -49,7 +49,10 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1"
+	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1" \
+	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx" \
+	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json"
+	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" 2>/dev/null
 
 deb: build
 	@cd $(BUILD) && cpack -G DEB

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
   // A closed standard output fails its first write, as the console wants.
   qfx::FdSink sink(output_closed ? -1 : 1);
   qfx::Console console(sink);
+  // A person reads a terminal: CP437 shown as UTF-8, lines ending in LF.
+  // Everything else gets the board's bytes. --console decides otherwise.
+  if (sink.IsTerminal()) console.set_text(qfx::ConsoleText::kUtf8);
   qfx::SystemClock clock;
   qfx::FdSink error_sink(2);
   qfx::Diagnostics diagnostics(error_sink);

@@ -37,7 +37,6 @@ class MemberReader {
   // and within the cap.
   bool Finish();
 
-  int64_t bytes_read() const { return taken_; }
   // Whether reading failed because the member is larger than the cap.
   bool too_big() const { return too_big_; }
 
@@ -48,6 +47,8 @@ class MemberReader {
   virtual bool CompletedWell() { return true; }
 
  private:
+  friend class MemberReaderProbe;  // tests see how much was read
+
   int64_t taken_ = 0;
   bool ended_ = false;
   bool failed_ = false;

@@ -22,7 +22,7 @@ namespace qfx {
 namespace {
 
 // The archive is handed to the tool as a link of this plain name in the
-// private directory: the tool never sees a host path that could start with
+// private directory: the tool never sees a Linux path that could start with
 // "-", hold wildcards, or lack the extension it would otherwise add.
 constexpr const char* kArjLink = "archive.arj";
 constexpr const char* kArcLink = "archive.arc";
@@ -64,9 +64,9 @@ std::unique_ptr<PrivateTempDir> PrepareDirectory(DiskInterface& disk, const std:
     target = "/proc/self/fd/" + std::to_string(kHandedDescriptor);
   } else {
     // A file of no descriptor (a test's disk) is reached by its name.
-    std::optional<std::string> host = disk.HostPath(path);
-    if (!host) return nullptr;
-    target = *host;
+    std::optional<std::string> native = disk.NativePath(path);
+    if (!native) return nullptr;
+    target = *native;
   }
   auto dir = std::make_unique<PrivateTempDir>();
   if (!dir->ok()) return nullptr;

@@ -25,7 +25,7 @@ class AreaPass {
  public:
   AreaPass(Session& session, const std::string& dir_file_path, PassKind kind)
       : session_(session),
-        file_(session.disk, dir_file_path,
+        file_(session.disk, dir_file_path, session.board_mode,
               kind == PassKind::kReading ? LockKind::kShared : LockKind::kExclusive) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();

@@ -52,10 +52,10 @@ void CheckedFile::Sync() {
 void CheckedFile::Lock(LockKind kind) {
   int error = file_->Lock(kind);
   if (error != kDosOk) {
-    Fail(error, "lock", path_,
-         path_ +
-             " stayed locked by another program (another qfx run?) for the whole wait;"
-             " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
+    throw RunError(error, "lock", path_)
+        .WithDetail(path_ +
+                    " stayed locked by another program (another qfx run?) for the whole wait;"
+                    " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
   }
 }
 

@@ -22,6 +22,8 @@ class Diagnostics {
   // not installed).
   void WarningOnce(std::string_view text);
   void Error(std::string_view text);
+  // A line for people that is neither (a dry run's summary): never silenced.
+  void Note(std::string_view text) { Emit("qfx: ", text); }
 
   void set_warnings(bool on) { warnings_ = on; }
   int warning_count() const { return warning_count_; }

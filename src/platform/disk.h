@@ -18,7 +18,7 @@ struct FoundFile {
 
 enum class OpenMode {
   kReadWrite,       // an existing record or byte file; never created
-  kRead,            // an existing text file
+  kRead,            // an existing file, only read (text files; board files in read-only runs)
   kCreate,          // a text file created anew, or emptied
   kAppend,          // an existing text file, written after its last byte
   kCreateOrAppend,  // a text file, made when missing; every write lands at its end then
@@ -61,6 +61,15 @@ class File {
   virtual int Descriptor() { return -1; }
 };
 
+// What the system said about a failed operation, for the line on standard
+// error: the Linux path and the system's reason, or the drive to map.
+struct DiskFailure {
+  std::string dos_path;     // as the program formed it
+  std::string native_path;  // translated (and resolved as far as it went)
+  std::string reason;       // the system's words, e.g. "No such file or directory"
+  char unmapped_drive = 0;  // the letter of a drive without its variable
+};
+
 // A regular file of a directory listing, by its name on disk.
 struct DirectoryEntry {
   std::string name;
@@ -77,9 +86,9 @@ class DiskInterface {
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Removes a file; a missing one is no error.
   virtual int Remove(const std::string& path) = 0;
-  // The host path of an existing regular file, absolute, for a child
+  // The Linux path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
-  virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+  virtual std::optional<std::string> NativePath(const std::string& path) = 0;
   // The regular files (links followed) directly in a directory, in no set
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
@@ -90,6 +99,16 @@ class DiskInterface {
   // Gives the file at `from` the name `to` in one step, replacing any file
   // there; both in one directory.
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+
+  // For people, never for the board: the Linux path any DOS path maps to,
+  // absolute, its case resolved as far as it exists; nullopt for an
+  // unmapped drive or a disk that has no Linux paths.
+  virtual std::optional<std::string> MappedPath(const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // The last failure this disk saw, if it can tell; kept until the next
+  // open or removal.
+  virtual std::optional<DiskFailure> LastFailure() { return std::nullopt; }
 };
 
 }  // namespace qfx

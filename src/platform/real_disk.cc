@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
@@ -24,11 +25,30 @@ constexpr int32_t kMaxFileSize = INT32_MAX;
 // The DOS read-only attribute: no write permission bit at all.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// A native path as people want to read it: absolute.
+std::string ForPeople(const std::string& native) {
+  if (!native.empty() && native[0] == '/') return native;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return native;
+  std::string absolute(here);
+  std::free(here);
+  if (absolute.back() != '/') absolute += '/';
+  return absolute + (native.rfind("./", 0) == 0 ? native.substr(2) : native);
+}
+
+using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
+
 class PosixFile : public File {
  public:
   // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open, int lock_seconds)
-      : fd_(fd), size_at_open_(size_at_open), lock_seconds_(lock_seconds) {}
+  PosixFile(int fd, int64_t size_at_open, int lock_seconds, FailureNote note, std::string dos_path,
+            std::string native_path)
+      : fd_(fd),
+        size_at_open_(size_at_open),
+        lock_seconds_(lock_seconds),
+        note_(std::move(note)),
+        dos_path_(std::move(dos_path)),
+        native_path_(std::move(native_path)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -43,7 +63,7 @@ class PosixFile : public File {
       return kDosOk;
     }
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return kReadFault;
+    if (::fstat(fd_, &st) != 0) return Failed(kReadFault);
     *size = st.st_size;
     return kDosOk;
   }
@@ -57,7 +77,7 @@ class PosixFile : public File {
       ssize_t got = ::pread(fd_, out + *done, n - *done,
                             static_cast<off_t>(offset + static_cast<int64_t>(*done)));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return kReadFault;
+      if (got < 0) return Failed(kReadFault);
       if (got == 0) break;
       *done += static_cast<size_t>(got);
     }
@@ -73,7 +93,8 @@ class PosixFile : public File {
       ssize_t put = ::pwrite(fd_, in + written, n - written,
                              static_cast<off_t>(offset + static_cast<int64_t>(written)));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return kWriteFault;
+      if (put < 0) return Failed(kWriteFault);
+      if (put == 0) return kWriteFault;
       written += static_cast<size_t>(put);
     }
     return kDosOk;
@@ -86,7 +107,7 @@ class PosixFile : public File {
       if (errno == EINTR) continue;
       // A file system that cannot sync has nothing more to make durable.
       if (errno == EINVAL || errno == EROFS) return kDosOk;
-      return kWriteFault;
+      return Failed(kWriteFault);
     }
   }
 
@@ -157,14 +178,25 @@ class PosixFile : public File {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
-      return errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault : kAccessDenied;
+      return Failed(errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault
+                                                                       : kAccessDenied);
     return kDosOk;
   }
 
  private:
+  // Notes errno for the line on standard error.
+  int Failed(int error) {
+    std::string reason = std::strerror(errno);
+    *note_ = DiskFailure{dos_path_, ForPeople(native_path_), reason, 0};
+    return error;
+  }
+
   int fd_;
   int64_t size_at_open_;  // -1 once any other operation has run
   int lock_seconds_;
+  FailureNote note_;
+  std::string dos_path_;
+  std::string native_path_;
 };
 
 // O_NONBLOCK so that a FIFO in a file's place cannot stall the open. A
@@ -188,28 +220,32 @@ bool Creates(OpenMode mode) {
   return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
 }
 
-// Checks an opened descriptor and hands it over as a File; closes it and
-// returns the error when it is no regular file, or read-only for writing.
-int AdoptOpened(int fd, int open_flags, bool writing, int lock_seconds,
-                std::unique_ptr<File>* file) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && IsReadOnly(st))) {
-    ::close(fd);
-    return kAccessDenied;
-  }
-  // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
-  // O_NONBLOCK goes, O_APPEND stays where it was asked for.
-  ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds);
-  return kDosOk;
+// Why an opened descriptor is refused, for people; nullptr when it is not.
+const char* RefusalOf(const struct stat& st, bool writing) {
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (writing && IsReadOnly(st)) return "read-only (no write permission bit)";
+  return nullptr;
 }
 
-// The directory part of a host path ("." for a bare name).
-std::string DirectoryOf(const std::string& host) {
-  size_t slash = host.rfind('/');
+// The drive letter of a DOS path, upper-cased.
+char UnmappedDrive(const std::string& path) {
+  char letter = path.empty() ? 0 : path[0];
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// For a path that stopped the resolution: there but no directory, or not there.
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0;
+}
+
+// The directory part of a native path ("." for a bare name).
+std::string DirectoryOf(const std::string& native) {
+  size_t slash = native.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
-  return host.substr(0, slash);
+  return native.substr(0, slash);
 }
 
 }  // namespace
@@ -223,25 +259,62 @@ int EnvironmentLockSeconds() {
   return seconds > 86400 ? 86400 : static_cast<int>(seconds);
 }
 
-std::string RealDisk::Map(const std::string& path, const char* operation) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) {
-    std::string variable = "QFX_DRIVE_";
-    variable += static_cast<char>(path[0] >= 'a' ? path[0] - 'a' + 'A' : path[0]);
-    Fail(kPathNotFound, operation, path,
-         "drive " + path.substr(0, 2) + " is not mapped: set " + variable +
-             " to the Linux directory that holds it");
+std::string RealDisk::Map(const std::string& path, const char* operation) const {
+  std::optional<std::string> native = Translate(path);
+  if (!native) {
+    std::string drive(1, UnmappedDrive(path));
+    throw RunError(kPathNotFound, operation, path)
+        .WithDetail("drive " + drive + ": is not mapped: set QFX_DRIVE_" + drive);
   }
-  return std::move(*host);
+  return std::move(*native);
+}
+
+// Checks an opened descriptor and hands it over as a File; closes it and
+// returns the error when it is no regular file, or read-only for writing.
+int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::string& path,
+                          const std::string& native, std::unique_ptr<File>* file) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int system_error = errno;
+    ::close(fd);
+    return Failed(kAccessDenied, path, native, system_error);
+  }
+  if (const char* refusal = RefusalOf(st, writing)) {
+    ::close(fd);
+    *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
+    return kAccessDenied;
+  }
+  // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
+  // O_NONBLOCK goes, O_APPEND stays where it was asked for.
+  ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds_, failure_,
+                                      path, native);
+  return kDosOk;
+}
+
+int RealDisk::Failed(int error, const std::string& path, const std::string& native,
+                     int system_error) {
+  *failure_ = DiskFailure{path, ForPeople(native), std::strerror(system_error), 0};
+  return error;
+}
+
+std::optional<std::string> RealDisk::Translate(const std::string& path) const {
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (native && !base_.empty() && (native->empty() || (*native)[0] != '/')) {
+    std::string from_base = base_;
+    if (from_base.back() != '/') from_base += '/';
+    *native = from_base + *native;
+  }
+  return native;
 }
 
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> host = Map(path, "find");
+  std::optional<std::string> native = Map(path, "find");
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
   // would give. Otherwise resolve, and test what it found.
-  if (::stat(host->c_str(), &st) != 0) {
-    ResolvedPath resolved = ResolveCase(*host);
+  if (::stat(native->c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(*native);
     if (resolved.status != ResolvedPath::kFound) return std::nullopt;
     if (::stat(resolved.path.c_str(), &st) != 0) return std::nullopt;
   }
@@ -253,7 +326,8 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> host = Map(path, Creates(mode) ? "create" : "open");
+  failure_->reset();
+  std::optional<std::string> native = Map(path, Creates(mode) ? "create" : "open");
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -262,46 +336,65 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // give what the checks before an open would. Any failure takes the full
   // road below, which finds the same file or the same error.
   if (!Creates(mode)) {
-    int fd = ::open(host->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, flags, writing, lock_seconds_, file);
-    if (errno == ELOOP && RefusesLinks(mode)) return kAccessDenied;
+    int fd = ::open(native->c_str(), flags, 0666);
+    if (fd >= 0) return AdoptOpened(fd, flags, writing, path, *native, file);
+    if (errno == ELOOP && RefusesLinks(mode)) return Failed(kAccessDenied, path, *native, ELOOP);
   }
 
-  ResolvedPath resolved = ResolveCase(*host);
-  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode)) return kFileNotFound;
+  ResolvedPath resolved = ResolveCase(*native);
+  if (resolved.status == ResolvedPath::kPathMissing) {
+    return Failed(kPathNotFound, path, *native, Exists(resolved.path) ? ENOTDIR : ENOENT);
+  }
+  if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode))
+    return Failed(kFileNotFound, path, resolved.path, ENOENT);
 
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
     struct stat st;
     if (RefusesLinks(mode) && ::lstat(resolved.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return Failed(kAccessDenied, path, resolved.path, ELOOP);
+    if (::stat(resolved.path.c_str(), &st) != 0)
+      return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
+    if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
+    if (writing && IsReadOnly(st)) {
+      *failure_ = DiskFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
       return kAccessDenied;
-    if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (writing && IsReadOnly(st)) return kAccessDenied;
+    }
   }
 
   int fd = ::open(resolved.path.c_str(), flags, 0666);
-  if (fd < 0)
-    return errno == ELOOP && RefusesLinks(mode) ? kAccessDenied : DosErrorFromErrno(errno, true);
-  return AdoptOpened(fd, flags, writing, lock_seconds_, file);
+  if (fd < 0) {
+    int error =
+        errno == ELOOP && RefusesLinks(mode) ? kAccessDenied : DosErrorFromErrno(errno, true);
+    return Failed(error, path, resolved.path, errno);
+  }
+  return AdoptOpened(fd, flags, writing, path, resolved.path, file);
 }
 
 int RealDisk::Remove(const std::string& path) {
-  std::optional<std::string> host = Map(path, "delete");
-  ResolvedPath resolved = ResolveCase(*host);
+  failure_->reset();
+  std::string native = Map(path, "delete");
+  ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
-  if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Failed(kAccessDenied, path, resolved.path, EISDIR);
   if (::unlink(resolved.path.c_str()) != 0 && errno != ENOENT)
-    return DosErrorFromErrno(errno, true);
+    return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
   return kDosOk;
 }
 
-std::optional<std::string> RealDisk::HostPath(const std::string& path) {
-  std::optional<std::string> host = Map(path, "find");
-  ResolvedPath resolved = ResolveCase(*host);
+std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
+  std::optional<std::string> native = Translate(path);
+  if (!native) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*native);
+  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
+}
+
+std::optional<std::string> RealDisk::NativePath(const std::string& path) {
+  std::string native = Map(path, "find");
+  ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
   char* absolute = ::realpath(resolved.path.c_str(), nullptr);
   if (absolute == nullptr) return std::nullopt;
@@ -314,9 +407,9 @@ std::optional<std::string> RealDisk::HostPath(const std::string& path) {
 
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  std::optional<std::string> host = Map(dir_path, "find");
-  while (host->size() > 1 && host->back() == '/') host->pop_back();
-  std::string dir = *host;
+  std::optional<std::string> native = Map(dir_path, "find");
+  while (native->size() > 1 && native->back() == '/') native->pop_back();
+  std::string dir = *native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);
@@ -345,16 +438,16 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
 }
 
 int RealDisk::SyncDirectory(const std::string& path) {
-  std::string host = Map(path, "sync");
-  ResolvedPath resolved = ResolveCase(host);
+  std::string native = Map(path, "sync");
+  ResolvedPath resolved = ResolveCase(native);
   if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
   std::string dir = DirectoryOf(resolved.path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, false);
+  if (fd < 0) return Failed(DosErrorFromErrno(errno, false), path, dir, errno);
   int error = kDosOk;
   while (::fsync(fd) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != EROFS) error = kWriteFault;
+    if (errno != EINVAL && errno != EROFS) error = Failed(kWriteFault, path, dir, errno);
     break;
   }
   ::close(fd);
@@ -362,20 +455,21 @@ int RealDisk::SyncDirectory(const std::string& path) {
 }
 
 int RealDisk::Rename(const std::string& from, const std::string& to) {
-  std::string from_host = Map(from, "rename");
-  std::string to_host = Map(to, "rename");
-  ResolvedPath source = ResolveCase(from_host);
+  failure_->reset();
+  std::string from_native = Map(from, "rename");
+  std::string to_native = Map(to, "rename");
+  ResolvedPath source = ResolveCase(from_native);
   if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
   if (source.status == ResolvedPath::kFileMissing) return kFileNotFound;
   struct stat st;
   if (::lstat(source.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
-  ResolvedPath target = ResolveCase(to_host);
+  ResolvedPath target = ResolveCase(to_native);
   if (target.status == ResolvedPath::kPathMissing) return kPathNotFound;
   if (target.status == ResolvedPath::kFound && ::lstat(target.path.c_str(), &st) == 0 &&
       S_ISDIR(st.st_mode))
     return kAccessDenied;
   if (::rename(source.path.c_str(), target.path.c_str()) != 0)
-    return DosErrorFromErrno(errno, true);
+    return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
   return kDosOk;
 }
 

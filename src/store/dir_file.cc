@@ -17,9 +17,10 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
   return JoinDosPath(settings.dir_path, name);
 }
 
-DirFile::DirFile(DiskInterface& disk, const std::string& path, LockKind lock)
-    : file_(disk, path, OpenMode::kReadWrite), block_(kBlockRecords * FileEntry::kSize) {
-  file_.Lock(lock);
+DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode, LockKind lock)
+    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {
+  // A file opened only for reading can hold only a shared lock.
+  file_.Lock(mode == OpenMode::kRead ? LockKind::kShared : lock);
 }
 
 void DirFile::SyncWritten() {
@@ -64,12 +65,6 @@ bool DirFile::HasEntry(int32_t n) {
   if (n == INT32_MAX) return false;
   FillBlock(n);
   return block_count_ > 0;
-}
-
-FileEntry DirFile::ReadEntry(int32_t n) {
-  FileEntry entry;
-  ReadEntry(n, &entry);
-  return entry;
 }
 
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) {

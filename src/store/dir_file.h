@@ -18,7 +18,8 @@ namespace qfx {
 std::string DirFilePath(const HostSettings& settings, std::string_view area_name);
 
 // An open area directory file: a bare run of 150-byte records. Never
-// created; a trailing fragment is not a record.
+// created; a trailing fragment is not a record. Opened for reading and
+// writing, or with OpenMode::kRead for a pass that only reads.
 //
 // The file is locked from the open to the close: shared for a pass that
 // only reads, exclusive for one that writes. Every record is read under
@@ -26,7 +27,8 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
 // could change it, and the read-ahead and the name index stay true.
 class DirFile {
  public:
-  DirFile(DiskInterface& disk, const std::string& path, LockKind lock = LockKind::kExclusive);
+  DirFile(DiskInterface& disk, const std::string& path, OpenMode mode = OpenMode::kReadWrite,
+          LockKind lock = LockKind::kExclusive);
 
   // Whole records in the file, measured anew at every call.
   int32_t EntryCount();
@@ -34,7 +36,6 @@ class DirFile {
   // bytes. A pass asks this before each record; the read-ahead that
   // fetches the record answers it, so no separate measuring is needed.
   bool HasEntry(int32_t n);
-  FileEntry ReadEntry(int32_t n);
   void ReadEntry(int32_t n, FileEntry* entry);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);

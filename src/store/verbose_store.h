@@ -68,7 +68,10 @@ class VerboseStore {
   static constexpr size_t kMaxReadLength = 49152;
   static constexpr size_t kReadAhead = 64 * 1024;  // holds any text a reader takes in
 
-  VerboseStore(DiskInterface& disk, const HostSettings& settings);
+  // `reading` is how the reading handle opens the store: for reading and
+  // writing as the board's tools do, or kRead for a run that only reads.
+  VerboseStore(DiskInterface& disk, const HostSettings& settings,
+               OpenMode reading = OpenMode::kReadWrite);
 
   // Appends the text at the store's end; returns where it lies. Other runs
   // append too: the end is measured under an exclusive lock, held until
@@ -98,6 +101,7 @@ class VerboseStore {
 
   DiskInterface& disk_;
   std::string path_;
+  OpenMode reading_;
   std::optional<CheckedFile> reader_;
   int64_t known_size_ = 0;  // the store holds at least this many bytes
   std::vector<char> cache_;

@@ -11,6 +11,8 @@
 #include "platform/real_disk.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
+#include "support/member_reader_probe.h"
+#include "support/string_sink.h"
 #include "support/scratch_dir.h"
 
 namespace qfx {
@@ -248,7 +250,7 @@ TEST_F(ArchiveReaderTest, AHugeMemberIsRefusedNeverCut) {
   ASSERT_NE(member, nullptr);
   EXPECT_TRUE(member->Finish());
   EXPECT_FALSE(member->too_big());
-  EXPECT_EQ(member->bytes_read(), kMaxMemberBytes);
+  EXPECT_EQ(MemberReaderProbe::BytesRead(*member), kMaxMemberBytes);
 }
 
 // A member that keeps giving bytes, whatever its header said: read in

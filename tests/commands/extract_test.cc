@@ -17,7 +17,9 @@
 #include "platform/run_error.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
+#include "support/fixed_clock.h"
 #include "support/scratch_dir.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {
@@ -690,7 +692,7 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
     EXPECT_EQ(Store(), kOldStore);
     EXPECT_TRUE(fs::is_empty(tmp_));
     // arj is handed the very file qfx opened and checked, never a name.
-    EXPECT_EQ(faulty.CountOf(DiskOp::kHostPath), 0);
+    EXPECT_EQ(faulty.CountOf(DiskOp::kNativePath), 0);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "store/file_entry.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/entry_values.h"
 #include "support/run_helpers.h"
 
 extern char** environ;

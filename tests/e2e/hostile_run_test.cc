@@ -20,6 +20,8 @@
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
 #include "support/board_builder.h"
+#include "support/entry_values.h"
+#include "support/forwarding_disk.h"
 #include "support/console_text.h"
 #include "support/run_helpers.h"
 
@@ -291,8 +293,8 @@ class SwappingDisk : public testkit::ForwardingDisk {
     if (error == 0 && path.find("DUKE3D.ARJ") != std::string::npos) Swap(path);
     return error;
   }
-  std::optional<std::string> HostPath(const std::string& path) override {
-    std::optional<std::string> host = inner_.HostPath(path);
+  std::optional<std::string> NativePath(const std::string& path) override {
+    std::optional<std::string> host = inner_.NativePath(path);
     if (path.find("DUKE3D.ARJ") != std::string::npos) Swap(path);
     return host;
   }

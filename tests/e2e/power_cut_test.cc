@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
 #include "support/board_builder.h"
+#include "support/entry_values.h"
 #include "support/crash_disk.h"
 #include "support/run_helpers.h"
 

@@ -136,7 +136,7 @@ TEST_F(RealDiskTest, AnUnmappedDriveEndsTheRunWhereverItIsMet) {
       {"find D:\\AREA\\DOOM12.ZIP", [&] { disk_.FindFile("D:\\AREA\\DOOM12.ZIP"); }},
       {"find D:\\AREA\\", [&] { disk_.ListDirectory("D:\\AREA\\", &entries); }},
       {"delete d:\\FILES.BBS", [&] { disk_.Remove("d:\\FILES.BBS"); }},
-      {"find D:\\AREA\\DOOM.ZIP", [&] { disk_.HostPath("D:\\AREA\\DOOM.ZIP"); }},
+      {"find D:\\AREA\\DOOM.ZIP", [&] { disk_.NativePath("D:\\AREA\\DOOM.ZIP"); }},
       {"rename D:\\A", [&] { disk_.Rename("D:\\A", "C:\\B"); }},
       {"sync D:\\FILES.BBS", [&] { disk_.SyncDirectory("D:\\FILES.BBS"); }},
   };
@@ -386,16 +386,16 @@ TEST_F(RealDiskTest, Remove) {
   EXPECT_TRUE(board::FileExists(dir_ / "TARGET"));
 }
 
-TEST_F(RealDiskTest, HostPath) {
+TEST_F(RealDiskTest, NativePath) {
   Touch("Area/Doom.Zip", "x");
   dir_.MakeDir("Area/Sub");
   char real[PATH_MAX];
   ASSERT_NE(::realpath((dir_ / "Area/Doom.Zip").c_str(), real), nullptr);
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\DOOM.ZIP"), std::string(real));
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\NONE.ZIP"), std::nullopt);
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\SUB"), std::nullopt);
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\DOOM.ZIP"), std::string(real));
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\NONE.ZIP"), std::nullopt);
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\SUB"), std::nullopt);
   ScopedChdir here(dir_.path());
-  EXPECT_EQ(disk_.HostPath("area\\doom.zip"),
+  EXPECT_EQ(disk_.NativePath("area\\doom.zip"),
             std::string(real));  // absolute, also from a relative path
 }
 

@@ -88,7 +88,7 @@ bool CrashDisk::Change(const std::string& what) {
 }
 
 std::optional<std::string> CrashDisk::HostOf(const std::string& path) {
-  std::optional<std::string> host = inner_.HostPath(path);
+  std::optional<std::string> host = inner_.NativePath(path);
   if (host) host_of_[path] = *host;
   return host;
 }
@@ -146,8 +146,8 @@ int CrashDisk::Remove(const std::string& path) {
   return inner_.Remove(path);
 }
 
-std::optional<std::string> CrashDisk::HostPath(const std::string& path) {
-  return inner_.HostPath(path);
+std::optional<std::string> CrashDisk::NativePath(const std::string& path) {
+  return inner_.NativePath(path);
 }
 
 int CrashDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {

@@ -47,7 +47,11 @@ class CrashDisk : public DiskInterface {
   std::optional<FoundFile> FindFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
-  std::optional<std::string> HostPath(const std::string& path) override;
+  std::optional<std::string> NativePath(const std::string& path) override;
+  std::optional<std::string> MappedPath(const std::string& path) override {
+    return inner_.MappedPath(path);
+  }
+  std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
