@@ -10,8 +10,10 @@
 namespace qfx {
 
 // How a pass holds its directory file against other runs: list only reads
-// it; add, refresh and flag write records back.
-enum class PassKind { kReading, kWriting };
+// it; add, refresh and flag write records back. A glance holds nothing: a
+// hint (scan's duplicate names) read while the run holds a directory file,
+// which may be a moment old.
+enum class PassKind { kReading, kWriting, kGlance };
 
 // One pass over an area's directory file: opened and locked here (shared
 // for reading, exclusive for writing) for the whole pass, and at Finish
@@ -24,9 +26,7 @@ enum class PassKind { kReading, kWriting };
 class AreaPass {
  public:
   AreaPass(Session& session, const std::string& dir_file_path, PassKind kind)
-      : session_(session),
-        file_(session.disk, dir_file_path, session.board_mode,
-              kind == PassKind::kReading ? LockKind::kShared : LockKind::kExclusive) {}
+      : session_(session), file_(session.disk, dir_file_path, session.board_mode, LockOf(kind)) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();
   }
@@ -52,6 +52,15 @@ class AreaPass {
   }
 
  private:
+  static LockKind LockOf(PassKind kind) {
+    switch (kind) {
+      case PassKind::kReading: return LockKind::kShared;
+      case PassKind::kWriting: return LockKind::kExclusive;
+      case PassKind::kGlance: return LockKind::kNone;
+    }
+    return LockKind::kExclusive;
+  }
+
   Session& session_;
   DirFile file_;
   bool finished_ = false;

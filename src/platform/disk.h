@@ -28,8 +28,9 @@ enum class OpenMode {
 };
 
 // Advisory locks, held by the open file until it is closed: shared ones
-// exclude only exclusive ones.
-enum class LockKind { kShared, kExclusive };
+// exclude only exclusive ones. kNone takes none (for a glance that may be a
+// moment old, while the run holds that file or another).
+enum class LockKind { kNone, kShared, kExclusive };
 
 // An open file. Every call returns a DOS error number, 0 on success.
 class File {

@@ -112,6 +112,7 @@ class PosixFile : public File {
   }
 
   int Lock(LockKind kind) override {
+    if (kind == LockKind::kNone) return kDosOk;
     // The length seen at the open may have changed before the lock came.
     size_at_open_ = -1;
     struct flock lock = {};

@@ -20,7 +20,8 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
 DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode, LockKind lock)
     : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {
   // A file opened only for reading can hold only a shared lock.
-  file_.Lock(mode == OpenMode::kRead ? LockKind::kShared : lock);
+  if (mode == OpenMode::kRead && lock == LockKind::kExclusive) lock = LockKind::kShared;
+  file_.Lock(lock);
 }
 
 void DirFile::SyncWritten() {

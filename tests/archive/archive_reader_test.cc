@@ -237,7 +237,7 @@ TEST_F(ArchiveReaderTest, AHugeMemberIsRefusedNeverCut) {
   std::string path = Put("BIG.ZIP", archive::ZipBytes({ZipRepeated("FILE_ID.DIZ", line, repeat)}));
   StringSink errors;
   Diagnostics diagnostics(errors);
-  EXPECT_EQ(OpenArchiveMember(disk_, path, ArchiveFormat::kZip, &diagnostics), nullptr);
+  EXPECT_EQ(OpenArchiveMember(disk_, path, ArchiveFormat::kZip, kFileIdDiz, &diagnostics), nullptr);
   EXPECT_NE(errors.text.find("BIG.ZIP: archive could not be read (FILE_ID.DIZ is too big"),
             std::string::npos)
       << errors.text;
