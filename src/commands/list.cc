@@ -38,7 +38,7 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   if (!session.disk.FindFile(path)) return totals;
   DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
   // Shown from the record's bytes in place: a listing decodes no text.
-  AreaPass pass(session, path);
+  AreaPass pass(session, path, PassKind::kReading);
   totals.count = ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
     EntryView entry = ViewFileEntry(record);
     totals.bytes += entry.size;

@@ -44,6 +44,21 @@ bool CheckedFile::TryWrite(int64_t offset, const void* data, size_t n) {
   return offset >= 0 && file_->Write(offset, data, n) == kDosOk;
 }
 
+void CheckedFile::Sync() {
+  int error = file_->Sync();
+  if (error != kDosOk) Fail(error, "sync", path_);
+}
+
+void CheckedFile::Lock(LockKind kind) {
+  int error = file_->Lock(kind);
+  if (error != kDosOk) {
+    throw RunError(error, "lock", path_)
+        .WithDetail(path_ +
+                    " stayed locked by another program (another qfx run?) for the whole wait;"
+                    " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
+  }
+}
+
 void CheckedFile::Close() {
   if (!file_) return;
   int error = file_->Close();

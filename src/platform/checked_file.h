@@ -29,6 +29,12 @@ class CheckedFile {
   void Write(int64_t offset, const void* data, size_t n);
   // A write whose failure is the caller's to handle; false when it failed.
   bool TryWrite(int64_t offset, const void* data, size_t n);
+  // Makes what was written durable, or the run ends with 101.
+  void Sync();
+  // Locks the whole file until it is closed; a lock held elsewhere past
+  // the wait ends the run with 5, saying on standard error what was locked.
+  void Lock(LockKind kind);
+  File& file() { return *file_; }
   void Close();
 
  private:

@@ -153,8 +153,9 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
-    int error = below_.Open(path, mode == OpenMode::kCreate ? OpenMode::kReadWrite : mode, &below);
-    if (error == kFileNotFound && mode == OpenMode::kCreate) {
+    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+    int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
+    if (error == kFileNotFound && creates) {
       fresh->existed = false;
     } else if (error != kDosOk) {
       return error;
@@ -169,11 +170,11 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     state = fresh.get();
     order_.push_back(state);
     states_.emplace(Key(path), std::move(fresh));
-  } else if (state->removed && mode != OpenMode::kCreate) {
+  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend) {
     return kFileNotFound;
   }
 
-  if (mode == OpenMode::kCreate) {
+  if (mode == OpenMode::kCreate || (mode == OpenMode::kCreateOrAppend && state->removed)) {
     state->removed = false;
     state->replaced = true;
     state->base_size = 0;
@@ -201,6 +202,25 @@ int OverlayDisk::Remove(const std::string& path) {
   state->below.reset();
   state->base_size = state->size = 0;
   return kDosOk;
+}
+
+int OverlayDisk::Rename(const std::string& from, const std::string& to) {
+  // As the run would see it: `to` holds what `from` held, `from` is gone.
+  std::unique_ptr<File> source;
+  int error = Open(from, OpenMode::kRead, &source);
+  if (error != kDosOk) return error;
+  int64_t size = 0;
+  error = source->Size(&size);
+  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  size_t done = 0;
+  if (error == kDosOk) error = source->Read(0, bytes.data(), bytes.size(), &done);
+  if (error != kDosOk) return error;
+  std::unique_ptr<File> target;
+  error = Open(to, OpenMode::kCreate, &target);
+  if (error != kDosOk) return error;
+  error = target->Write(0, bytes.data(), done);
+  if (error != kDosOk) return error;
+  return Remove(from);
 }
 
 std::optional<std::string> OverlayDisk::NativePath(const std::string& path) {

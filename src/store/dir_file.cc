@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -18,8 +17,18 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
   return JoinDosPath(settings.dir_path, name);
 }
 
-DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode)
-    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {}
+DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode, LockKind lock)
+    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {
+  // A file opened only for reading can hold only a shared lock.
+  if (mode == OpenMode::kRead && lock == LockKind::kExclusive) lock = LockKind::kShared;
+  file_.Lock(lock);
+}
+
+void DirFile::SyncWritten() {
+  if (!written_) return;
+  file_.Sync();
+  written_ = false;
+}
 
 int32_t DirFile::EntryCount() {
   int64_t records = file_.Size() / static_cast<int64_t>(FileEntry::kSize);
@@ -53,55 +62,66 @@ bool DirFile::HasEntry(int32_t n) {
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordBytes(n), entry); }
 
 const uint8_t* DirFile::RecordBytes(int32_t n) {
-  if (n < block_first_ || n >= block_first_ + block_count_) {
+  if (!InBlock(n)) {
     FillBlock(n);
     if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
   }
-  return block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize;
+  return BlockRecord(n);
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   uint8_t record[FileEntry::kSize];
   EncodeFileEntry(entry, record);
-  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+  WriteOrRestore(n, record, CurrentSlot(n));
+  KeepBlockTrue(n, record);
+  KeepIndexTrue(n, entry, record);
+}
 
-  // What the slot holds now, put back should the write stop part way: a
-  // record is never left half old and half new.
-  uint8_t previous[FileEntry::kSize];
-  size_t previous_size;
-  if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
-                sizeof previous);
-    previous_size = sizeof previous;
-  } else if (block_at_end_ && n == block_first_ + block_count_) {
+DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {
+  SlotBytes slot;
+  if (InBlock(n)) {
+    std::memcpy(slot.bytes, BlockRecord(n), FileEntry::kSize);
+    slot.size = FileEntry::kSize;
+  } else if (IsEndLastRead(n)) {
     // An append at the end last read: all that is there is the fragment.
-    previous_size = block_tail_;
-    std::memcpy(previous, block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize,
-                previous_size);
+    slot.size = block_tail_;
+    std::memcpy(slot.bytes, BlockRecord(n), slot.size);
   } else {
-    previous_size = file_.ReadSome(offset, previous, sizeof previous);
+    slot.size =
+        file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, slot.bytes, sizeof slot.bytes);
   }
+  return slot;
+}
+
+void DirFile::WriteOrRestore(int32_t n, const uint8_t* record, const SlotBytes& previous) {
+  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
   try {
-    file_.Write(offset, record, sizeof record);
+    file_.Write(offset, record, FileEntry::kSize);
   } catch (const RunError&) {
-    if (previous_size > 0) file_.TryWrite(offset, previous, previous_size);
+    // A record is never left half old and half new.
+    if (previous.size > 0) file_.TryWrite(offset, previous.bytes, previous.size);
     throw;
   }
+  written_ = true;
+}
 
-  if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record,
-                sizeof record);
-  } else if (block_at_end_ && n == block_first_ + block_count_ && block_count_ < kBlockRecords) {
+void DirFile::KeepBlockTrue(int32_t n, const uint8_t* record) {
+  if (InBlock(n)) {
+    std::memcpy(BlockRecord(n), record, FileEntry::kSize);
+  } else if (IsEndLastRead(n) && block_count_ < kBlockRecords) {
     // Appended at the end last read: the record, over any fragment, is
     // the file's last now.
-    std::memcpy(block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, record,
-                sizeof record);
+    std::memcpy(BlockRecord(n), record, FileEntry::kSize);
     ++block_count_;
     block_tail_ = 0;
   }
-  // Keep the name index true to the file. Once a search has made one, a
-  // record written right after the indexed ones joins it.
+}
+
+void DirFile::KeepIndexTrue(int32_t n, const FileEntry& entry, const uint8_t* record) {
+  // A record renamed in place: the first of each name may have moved.
   if (n < names_.size() && !names_.Holds(n, UpperCase(entry.name))) names_.Clear();
+  // Once a search has made an index, a record written right after the
+  // indexed ones joins it.
   if (n == names_.size() && n > 0) names_.AppendUpperCased(RecordName(record));
 }
 

@@ -120,6 +120,13 @@ class FaultyFile : public File {
     return error;
   }
 
+  // Passed on uncounted, so sweeps keep their ordinals.
+  int Sync() override { return inner_->Sync(); }
+  int Lock(LockKind kind) override { return inner_->Lock(kind); }
+  int Descriptor() override { return inner_->Descriptor(); }
+  int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
+  void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
+
  private:
   FaultyDisk& disk_;
   std::string path_;
@@ -237,6 +244,13 @@ int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<Directory
     return ErrorOr(fault->error, kPathNotFound);
   }
   return inner_.ListDirectory(dir_path, entries);
+}
+
+int FaultyDisk::SyncDirectory(const std::string& path) { return inner_.SyncDirectory(path); }
+
+int FaultyDisk::Rename(const std::string& from, const std::string& to) {
+  if (Record(DiskOp::kRemove, from)) return kAccessDenied;
+  return inner_.Rename(from, to);
 }
 
 }  // namespace qfx

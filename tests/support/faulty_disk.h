@@ -111,6 +111,10 @@ class FaultyDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // Passed on uncounted.
+  int SyncDirectory(const std::string& path) override;
+  // Counted and failed as a remove of `from`.
+  int Rename(const std::string& from, const std::string& to) override;
 
  private:
   friend class FaultyFile;

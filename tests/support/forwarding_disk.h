@@ -34,6 +34,10 @@ class ForwardingDisk : public DiskInterface {
     return inner_.MappedPath(path);
   }
   std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
+  int SyncDirectory(const std::string& path) override { return inner_.SyncDirectory(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return inner_.Rename(from, to);
+  }
 
  protected:
   DiskInterface& inner_;
