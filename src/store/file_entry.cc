@@ -115,4 +115,10 @@ void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
   std::memcpy(record + kReserved, entry.reserved.data(), entry.reserved.size());
 }
 
+bool EncodesAsRead(const FileEntry& entry) {
+  uint8_t record[FileEntry::kSize];
+  EncodeFileEntry(entry, record);
+  return std::memcmp(record, entry.image.data(), sizeof record) == 0;
+}
+
 }  // namespace qfx

@@ -94,6 +94,8 @@ std::string_view RecordName(const uint8_t* record);
 // decode one record after another.
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry);
 void EncodeFileEntry(const FileEntry& entry, uint8_t* record);
+// Whether encoding the entry gives back the bytes it was decoded from.
+bool EncodesAsRead(const FileEntry& entry);
 
 }  // namespace qfx
 

@@ -176,6 +176,26 @@ TEST(FileEntryTest, ViewsReadWhatDecodingReads) {
   }
 }
 
+TEST(FileEntryTest, EncodesAsReadUntilAFieldChanges) {
+  for (const Record& r : {HandMadeRecord(), UntidyRecord()}) {
+    FileEntry e;
+    DecodeFileEntry(r.data(), &e);
+    EXPECT_TRUE(EncodesAsRead(e));
+    FileEntry same_value = e;
+    same_value.description = std::string(e.description);  // the same text again
+    EXPECT_TRUE(EncodesAsRead(same_value));
+    FileEntry changed = e;
+    changed.downloads += 1;
+    EXPECT_FALSE(EncodesAsRead(changed));
+    changed = e;
+    changed.flags = FlagSet(static_cast<uint8_t>(e.flags.bits() ^ 0x20));
+    EXPECT_FALSE(EncodesAsRead(changed));
+  }
+  FileEntry fresh;  // nothing was read: its image is all zeros
+  fresh.name = "NEW.ZIP";
+  EXPECT_FALSE(EncodesAsRead(fresh));
+}
+
 TEST(FileEntryTest, OversizeLengthsReadAsTheRoom) {
   Record r = UntidyRecord();
   r[0] = 200;
