@@ -118,11 +118,15 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
   exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
   writer.BeginArea(exported);
   if (exported.dir_file_found) {
-    PassOverArea(session, area.dir_file_path, PassKind::kReading, [&](const FileEntry& entry, int32_t) {
+    // Exported from the record's bytes in place: no text is decoded.
+    AreaPass pass(session, area.dir_file_path, PassKind::kReading);
+    ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
+      EntryView entry = ViewFileEntry(record);
       if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
       writer.File(entry,
                   session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
     });
+    pass.Finish();
   } else {
     session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
                                 ", exported with no files");

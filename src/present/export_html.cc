@@ -1,6 +1,7 @@
 #include "present/export_html.h"
 
 #include <array>
+#include <cstring>
 
 #include "store/verbose_store.h"
 
@@ -38,6 +39,24 @@ bool AsciiAlphaNumeric(char c) {
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view HtmlEscape(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return {};
+  }
+}
+
+// Board text as HTML text, its references made in the same pass.
+const ExportCodes kHtmlCodes = MakeExportCodes(HtmlEscape);
+
+// Room for a record's row but its long description: its texts coded, its
+// numbers, date, flags and tags.
+constexpr size_t kRowRoom = ExportRoom(FileEntry::kNameRoom + FileEntry::kDescriptionRoom) + 1024;
 
 }  // namespace
 
@@ -100,21 +119,23 @@ void AppendUrlEscaped(std::string& out, std::string_view utf8) {
 }
 
 HtmlExport::HtmlExport(SiteOutput& site, const ExportBoard& board, std::string link_prefix)
-    : site_(site), board_(board), link_prefix_(std::move(link_prefix)) {
-  out_.reserve(kPutAt + 80 * 1024);
+    : site_(site), board_(board), link_prefix_(std::move(link_prefix)), out_(kPutAt + 80 * 1024) {}
+
+void HtmlExport::Escaped(std::string_view utf8) {
+  escaped_.clear();
+  AppendHtmlEscaped(escaped_, utf8);
+  out_ += escaped_;
 }
 
-void HtmlExport::Escaped(std::string_view utf8) { AppendHtmlEscaped(out_, utf8); }
-
 void HtmlExport::BoardText(std::string_view cp437) {
-  AppendExportTextWith(out_, cp437,
-                       [](std::string& out, std::string_view run) { AppendHtmlEscaped(out, run); });
+  out_.Done(PutExportText<'&', '<', '>', '"', '\''>(out_.Room(ExportRoom(cp437.size())), cp437,
+                                                    kHtmlCodes));
 }
 
 void HtmlExport::PutIfFull() {
   if (out_.size() < kPutAt) return;
-  sink_->Put(out_);
-  out_.clear();
+  sink_->Put(out_.bytes());
+  out_.Clear();
 }
 
 // The page of an area: its name in lower case where that is letters,
@@ -135,11 +156,11 @@ std::string HtmlExport::PageName(const ExportArea& area) {
 }
 
 void HtmlExport::Head(std::string_view title) {
-  out_.append(kHtmlHeader);
-  out_ +=
+  out_.Put(kHtmlHeader);
+  out_.Put(
       "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"generator\" content=\"qfx\">\n<title>";
+      "<meta name=\"generator\" content=\"qfx\">\n<title>");
   Escaped(title);
   out_ += "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
 }
@@ -148,11 +169,13 @@ void HtmlExport::Head(std::string_view title) {
 // server the board lies.
 void HtmlExport::Stamp() {
   out_ += "<footer>Exported at <time>";
-  AppendIsoTime(out_, board_.exported);
+  scratch_.clear();
+  AppendIsoTime(scratch_, board_.exported);
+  out_ += scratch_;
   out_ += "</time>";
   if (board_.since) {
     out_ += "; files uploaded on or after <time>";
-    AppendIsoDate(out_, *board_.since);
+    out_.Done(PutIsoDate(out_.Room(10), *board_.since));
     out_ += "</time>";
   }
   out_ += ".</footer>\n</body>\n</html>\n";
@@ -183,7 +206,7 @@ void HtmlExport::BeginArea(const ExportArea& area) {
   }
 }
 
-void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
+void HtmlExport::File(const EntryView& entry, std::string_view long_text) {
   // The board shows its callers no file the sysop has not validated; a
   // public page shows no more than they see.
   if (!entry.flags.Has(Flag::kValidated)) return;
@@ -195,16 +218,14 @@ void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
   }
   ++s.count;
   s.bytes += entry.size;
-  std::string date;
-  if (AppendIsoDate(date, entry.added_day) && (!s.has_newest || entry.added_day > s.newest)) {
-    s.has_newest = true;
-    s.newest = entry.added_day;
-  }
 
-  out_ += "<tr><td class=\"name\">";
-  scratch_.clear();
-  AppendExportText(scratch_, entry.name);
+  // The row is written in place, in room taken once for all of it but a
+  // link and the long description.
+  char* at = PutLiteral(out_.Room(kRowRoom), "<tr><td class=\"name\">");
   if (!link_prefix_.empty()) {
+    out_.Done(at);
+    scratch_.clear();
+    AppendExportText(scratch_, entry.name);
     out_ += "<a href=\"";
     std::string url = link_prefix_;
     AppendUrlEscaped(url, scratch_);
@@ -212,30 +233,43 @@ void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
     out_ += "\">";
     Escaped(scratch_);
     out_ += "</a>";
+    at = out_.Room(kRowRoom);
   } else {
-    Escaped(scratch_);
+    at = PutExportText<'&', '<', '>', '"', '\''>(at, entry.name, kHtmlCodes);
   }
-  out_ += "</td><td class=\"num\">";
-  AppendGroupedNumber(out_, entry.size);
-  out_ += "</td><td class=\"date\">";
-  out_ += date.empty() ? std::string_view("-") : std::string_view(date);
-  out_ += "</td><td>";
-  BoardText(entry.description);
+  at = PutLiteral(at, "</td><td class=\"num\">");
+  at = PutGroupedNumber(at, entry.size);
+  at = PutLiteral(at, "</td><td class=\"date\">");
+  if (char* date_end = PutIsoDate(at, entry.added_day)) {
+    at = date_end;
+    if (!s.has_newest || entry.added_day > s.newest) {
+      s.has_newest = true;
+      s.newest = entry.added_day;
+    }
+  } else {
+    *at++ = '-';
+  }
+  at = PutLiteral(at, "</td><td>");
+  at = PutExportText<'&', '<', '>', '"', '\''>(at, entry.description, kHtmlCodes);
   for (const ExportFlagName& f : kExportFlags) {
     if (f.flag == Flag::kValidated || !entry.flags.Has(f.flag)) continue;
-    out_ += "<span class=\"flag\">";
-    out_ += f.name;
-    out_ += "</span>";
+    at = PutLiteral(at, "<span class=\"flag\">");
+    size_t n = std::strlen(f.name);
+    std::memcpy(at, f.name, n);
+    at += n;
+    at = PutLiteral(at, "</span>");
   }
+  out_.Done(at);
   if (!long_text.empty()) {
     // The newline after <pre> is dropped by every parser, so a first line
     // that is empty keeps its place.
     out_ += "<pre>\n";
     bool first = true;
     ForEachVerboseLine(long_text, [this, &first](std::string_view line) {
-      if (!first) out_.push_back('\n');
+      char* to = out_.Room(ExportRoom(line.size()) + 1);
+      if (!first) *to++ = '\n';
       first = false;
-      BoardText(line);
+      out_.Done(PutExportText<'&', '<', '>', '"', '\''>(to, line, kHtmlCodes));
     });
     out_ += "</pre>";
   }
@@ -251,23 +285,23 @@ void HtmlExport::EndArea() {
     out_ += board_.since ? "<p>No files uploaded since then.</p>\n" : "<p>No files.</p>\n";
   }
   out_ += "<p class=\"about\">";
-  AppendGroupedNumber(out_, s.count);
+  out_.Done(PutGroupedNumber(out_.Room(28), s.count));
   out_ += s.count == 1 ? " file, " : " files, ";
-  AppendGroupedNumber(out_, s.bytes);
+  out_.Done(PutGroupedNumber(out_.Room(28), s.bytes));
   out_ += " bytes.</p>\n";
   Stamp();
-  sink_->Put(out_);
-  out_.clear();
+  sink_->Put(out_.bytes());
+  out_.Clear();
   site_.End();
   sink_ = nullptr;
 }
 
 void HtmlExport::Finish() {
   ExportSink& css = site_.Begin("style.css", kCssHeader);
-  out_.assign(kCssHeader);
-  out_.append(kStylesheet);
-  css.Put(out_);
-  out_.clear();
+  out_ += kCssHeader;
+  out_ += kStylesheet;
+  css.Put(out_.bytes());
+  out_.Clear();
   site_.End();
 
   sink_ = &site_.Begin("index.html", kHtmlHeader);
@@ -291,15 +325,15 @@ void HtmlExport::Finish() {
       Escaped(s.name);
       out_ += "</td><td class=\"num\">";
       if (s.dir_file_found) {
-        AppendGroupedNumber(out_, s.count);
+        out_.Done(PutGroupedNumber(out_.Room(28), s.count));
       } else {
         out_ += "no directory file";
       }
       out_ += "</td><td class=\"num\">";
-      AppendGroupedNumber(out_, s.bytes);
+      out_.Done(PutGroupedNumber(out_.Room(28), s.bytes));
       out_ += " bytes</td><td class=\"date\">";
       if (s.has_newest) {
-        AppendIsoDate(out_, s.newest);
+        out_.Done(PutIsoDate(out_.Room(10), s.newest));
       } else {
         out_ += "-";
       }
@@ -308,8 +342,8 @@ void HtmlExport::Finish() {
     out_ += "</tbody>\n</table>\n";
   }
   Stamp();
-  sink_->Put(out_);
-  out_.clear();
+  sink_->Put(out_.bytes());
+  out_.Clear();
   site_.End();
   sink_ = nullptr;
 }

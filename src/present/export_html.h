@@ -45,7 +45,8 @@ class HtmlExport : public ExportWriter {
   HtmlExport(SiteOutput& site, const ExportBoard& board, std::string link_prefix = "");
 
   void BeginArea(const ExportArea& area) override;
-  void File(const FileEntry& entry, std::string_view long_text) override;
+  using ExportWriter::File;
+  void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;
   void Finish() override;
 
@@ -73,8 +74,9 @@ class HtmlExport : public ExportWriter {
   ExportBoard board_;
   std::string link_prefix_;
   ExportSink* sink_ = nullptr;
-  std::string out_;
+  ExportBuffer out_;
   std::string scratch_;
+  std::string escaped_;  // Escaped's, apart from scratch_
   std::set<std::string> pages_;
   std::vector<AreaSummary> areas_;
 };

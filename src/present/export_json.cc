@@ -11,63 +11,78 @@ namespace {
 
 constexpr size_t kPutAt = 32 * 1024;
 
+std::string_view JsonEscape(char c) {
+  if (c == '"') return "\\\"";
+  if (c == '\\') return "\\\\";
+  return {};
+}
+
+// Board text as a JSON string's content: only quotes and backslashes are
+// escaped, since no control character is left.
+const ExportCodes kJsonCodes = MakeExportCodes(JsonEscape);
+
+// Room for a record's line but its long description: its three texts
+// coded, its numbers, dates, flags and keys.
+constexpr size_t kRecordRoom =
+    ExportRoom(FileEntry::kNameRoom + FileEntry::kDescriptionRoom + FileEntry::kUploaderNameRoom) +
+    1024;
+
+char* PutString(char* at, std::string_view cp437) {
+  *at++ = '"';
+  at = PutExportText<'"', '\\'>(at, cp437, kJsonCodes);
+  *at++ = '"';
+  return at;
+}
+
+char* PutDate(char* at, DayNumber day) {
+  *at = '"';
+  char* end = PutIsoDate(at + 1, day);
+  if (end == nullptr) return PutLiteral(at, "null");
+  *end++ = '"';
+  return end;
+}
+
 }  // namespace
 
-JsonExport::JsonExport(ExportSink& sink, const ExportBoard& board) : sink_(sink) {
-  out_.reserve(kPutAt + 80 * 1024);
-  out_ += "{\n  \"format\": \"qfx-export\",\n  \"version\": 1,\n  \"board\": {";
+JsonExport::JsonExport(ExportSink& sink, const ExportBoard& board)
+    : sink_(sink), out_(kPutAt + 80 * 1024) {
+  out_.Put("{\n  \"format\": \"qfx-export\",\n  \"version\": 1,\n  \"board\": {");
   Key("directory");
   LinuxString(board.directory);
-  out_ += ", ";
+  out_.Put(", ");
   Key("exported");
-  out_.push_back('"');
-  AppendIsoTime(out_, board.exported);
-  out_ += "\"},\n  ";
+  scratch_.assign(1, '"');
+  AppendIsoTime(scratch_, board.exported);
+  out_.Put(scratch_);
+  out_.Put("\"},\n  ");
   Key("since");
   if (board.since) {
     Date(*board.since);
   } else {
-    out_ += "null";
+    out_.Put("null");
   }
-  out_ += ",\n  \"areas\": [";
+  out_.Put(",\n  \"areas\": [");
 }
 
 void JsonExport::Key(std::string_view key) {
-  out_.push_back('"');
-  out_ += key;
-  out_ += "\": ";
+  out_.Put('"');
+  out_.Put(key);
+  out_.Put("\": ");
 }
-
-namespace {
-
-// Text with no control character: only quotes and backslashes are escaped.
-void AppendJsonEscaped(std::string& out, std::string_view utf8) {
-  const char* at = utf8.data();
-  const char* end = at + utf8.size();
-  while (at < end) {
-    const char* run = at;
-    while (run < end && *run != '"' && *run != '\\') ++run;
-    out.append(at, static_cast<size_t>(run - at));
-    if (run == end) break;
-    const char escaped[2] = {'\\', *run};
-    out.append(escaped, 2);
-    at = run + 1;
-  }
-}
-
-}  // namespace
 
 void JsonExport::EscapedString(std::string_view utf8) {
-  out_.push_back('"');
-  AppendJsonEscaped(out_, utf8);
-  out_.push_back('"');
+  // Text with no control character: only quotes and backslashes are
+  // escaped, and its bytes past ASCII stand as they are.
+  out_.Put('"');
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') out_.Put('\\');
+    out_.Put(c);
+  }
+  out_.Put('"');
 }
 
 void JsonExport::BoardString(std::string_view cp437) {
-  out_.push_back('"');
-  AppendExportTextWith(out_, cp437,
-                       [](std::string& out, std::string_view run) { AppendJsonEscaped(out, run); });
-  out_.push_back('"');
+  out_.Done(PutString(out_.Room(ExportRoom(cp437.size()) + 2), cp437));
 }
 
 void JsonExport::LinuxString(std::string_view bytes) {
@@ -76,115 +91,96 @@ void JsonExport::LinuxString(std::string_view bytes) {
   EscapedString(scratch_);
 }
 
-void JsonExport::Date(DayNumber day) {
-  out_.push_back('"');
-  if (AppendIsoDate(out_, day)) {
-    out_.push_back('"');
-  } else {
-    out_.pop_back();
-    out_ += "null";
-  }
-}
+void JsonExport::Date(DayNumber day) { out_.Done(PutDate(out_.Room(16), day)); }
 
-void JsonExport::Number(int64_t n) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, n);
-  out_.append(digits, static_cast<size_t>(result.ptr - digits));
-}
+void JsonExport::Number(int64_t n) { out_.Done(PutExportNumber(out_.Room(24), n)); }
 
 void JsonExport::PutIfFull() {
   if (out_.size() < kPutAt) return;
-  sink_.Put(out_);
-  out_.clear();
+  sink_.Put(out_.bytes());
+  out_.Clear();
 }
 
 void JsonExport::BeginArea(const ExportArea& area) {
-  out_ += first_area_ ? "\n    {" : ",\n    {";
+  out_.Put(first_area_ ? "\n    {" : ",\n    {");
   first_area_ = false;
   first_file_ = true;
   Key("number");
   Number(area.number);
-  out_ += ", ";
+  out_.Put(", ");
   Key("name");
   BoardString(area.name);
-  out_ += ", ";
+  out_.Put(", ");
   Key("title");
   BoardString(area.title);
-  out_ += ", ";
+  out_.Put(", ");
   Key("path");
   BoardString(area.path);
-  out_ += ", ";
+  out_.Put(", ");
   Key("dir_file");
   BoardString(area.dir_file);
-  out_ += ", ";
+  out_.Put(", ");
   Key("dir_file_found");
-  out_ += area.dir_file_found ? "true" : "false";
-  out_ += ",\n     \"files\": [";
+  out_.Put(area.dir_file_found ? "true" : "false");
+  out_.Put(",\n     \"files\": [");
 }
 
-void JsonExport::File(const FileEntry& entry, std::string_view long_text) {
-  out_ += first_file_ ? "\n      {" : ",\n      {";
+// A record's line is written in place, in room taken once for all of it
+// but the long description, whose lines take room one at a time.
+void JsonExport::File(const EntryView& entry, std::string_view long_text) {
+  char* at = out_.Room(kRecordRoom);
+  at = first_file_ ? PutLiteral(at, "\n      {\"name\": ") : PutLiteral(at, ",\n      {\"name\": ");
   first_file_ = false;
-  Key("name");
-  BoardString(entry.name);
-  out_ += ", ";
-  Key("description");
-  BoardString(entry.description);
-  out_ += ", ";
-  Key("size");
-  Number(entry.size);
-  out_ += ", ";
-  Key("points");
-  Number(entry.points);
-  out_ += ", ";
-  Key("downloads");
-  Number(entry.downloads);
-  out_ += ", ";
-  Key("uploaded");
-  Date(entry.added_day);
-  out_ += ", ";
-  Key("expires");
-  Date(entry.end_day);
-  out_ += ", ";
-  Key("file_date");
-  Date(entry.file_day);
-  out_ += ", ";
-  Key("uploader_number");
-  Number(entry.uploader_number);
-  out_ += ", ";
-  Key("uploader_name");
-  BoardString(entry.uploader_name);
-  out_ += ", ";
-  Key("flags");
-  out_.push_back('[');
+  at = PutString(at, entry.name);
+  at = PutLiteral(at, ", \"description\": ");
+  at = PutString(at, entry.description);
+  at = PutLiteral(at, ", \"size\": ");
+  at = PutExportNumber(at, entry.size);
+  at = PutLiteral(at, ", \"points\": ");
+  at = PutExportNumber(at, entry.points);
+  at = PutLiteral(at, ", \"downloads\": ");
+  at = PutExportNumber(at, entry.downloads);
+  at = PutLiteral(at, ", \"uploaded\": ");
+  at = PutDate(at, entry.added_day);
+  at = PutLiteral(at, ", \"expires\": ");
+  at = PutDate(at, entry.end_day);
+  at = PutLiteral(at, ", \"file_date\": ");
+  at = PutDate(at, entry.file_day);
+  at = PutLiteral(at, ", \"uploader_number\": ");
+  at = PutExportNumber(at, entry.uploader_number);
+  at = PutLiteral(at, ", \"uploader_name\": ");
+  at = PutString(at, entry.uploader_name);
+  at = PutLiteral(at, ", \"flags\": [");
   bool first = true;
   for (const ExportFlagName& f : kExportFlags) {
     if (!entry.flags.Has(f.flag)) continue;
-    if (!first) out_ += ", ";
+    if (!first) at = PutLiteral(at, ", ");
     first = false;
-    out_.push_back('"');
-    out_ += f.name;
-    out_.push_back('"');
+    *at++ = '"';
+    size_t n = std::strlen(f.name);
+    std::memcpy(at, f.name, n);
+    at += n;
+    *at++ = '"';
   }
-  out_ += "], ";
-  Key("long_description");
-  out_.push_back('[');
+  at = PutLiteral(at, "], \"long_description\": [");
+  out_.Done(at);
   first = true;
   ForEachVerboseLine(long_text, [this, &first](std::string_view line) {
-    if (!first) out_ += ", ";
+    char* to = out_.Room(ExportRoom(line.size()) + 4);
+    if (!first) to = PutLiteral(to, ", ");
     first = false;
-    BoardString(line);
+    out_.Done(PutString(to, line));
   });
-  out_ += "]}";
+  out_.Put("]}");
   PutIfFull();
 }
 
-void JsonExport::EndArea() { out_ += first_file_ ? "]}" : "\n     ]}"; }
+void JsonExport::EndArea() { out_.Put(first_file_ ? "]}" : "\n     ]}"); }
 
 void JsonExport::Finish() {
-  out_ += first_area_ ? "]\n}\n" : "\n  ]\n}\n";
-  sink_.Put(out_);
-  out_.clear();
+  out_.Put(first_area_ ? "]\n}\n" : "\n  ]\n}\n");
+  sink_.Put(out_.bytes());
+  out_.Clear();
 }
 
 }  // namespace qfx

@@ -15,7 +15,8 @@ class JsonExport : public ExportWriter {
   JsonExport(ExportSink& sink, const ExportBoard& board);
 
   void BeginArea(const ExportArea& area) override;
-  void File(const FileEntry& entry, std::string_view long_text) override;
+  using ExportWriter::File;
+  void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;
   void Finish() override;
 
@@ -30,7 +31,7 @@ class JsonExport : public ExportWriter {
   void PutIfFull();
 
   ExportSink& sink_;
-  std::string out_;
+  ExportBuffer out_;
   std::string scratch_;
   bool first_area_ = true;
   bool first_file_ = true;

@@ -178,6 +178,74 @@ std::optional<DayNumber> ParseIsoDate(std::string_view text) {
   return number;
 }
 
+void ExportBuffer::Grow(size_t n) {
+  size_t capacity = capacity_ * 2;
+  if (capacity < used_ + n) capacity = used_ + n;
+  std::unique_ptr<char[]> data(new char[capacity]);
+  std::memcpy(data.get(), data_.get(), used_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
+ExportCodes MakeExportCodes(std::string_view (*escape)(char c)) {
+  ExportCodes codes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    ExportCode& code = codes[static_cast<size_t>(byte)];
+    std::string_view text;
+    char c = static_cast<char>(byte);
+    if (byte == 0x1B) {
+      code.length = kEscapeSequence;
+      continue;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+      text = escape(c);
+      if (text.empty()) text = std::string_view(&c, 1);
+    } else if (byte == '\t') {
+      text = " ";
+    } else if (byte >= 0x80) {
+      text = Cp437Glyph(static_cast<unsigned char>(byte));
+    }  // else a control byte, or DEL: nothing
+    std::memcpy(code.bytes, text.data(), text.size());
+    code.length = static_cast<uint8_t>(text.size());
+  }
+  return codes;
+}
+
+char* PutGroupedNumber(char* at, int64_t n) {
+  if (n < 0) *at++ = '-';
+  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  char digits[20];
+  size_t count = static_cast<size_t>(std::to_chars(digits, digits + 20, magnitude).ptr - digits);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) *at++ = ',';
+    *at++ = digits[i];
+  }
+  return at;
+}
+
+char* PutIsoDate(char* at, DayNumber day) {
+  // An export shows the same few dates over and over: the texts of some
+  // eleven years of days are remembered.
+  struct Remembered {
+    DayNumber day;
+    char text[10];
+    bool filled;
+    bool date;
+  };
+  static thread_local Remembered recent[4096];
+  Remembered& slot = recent[static_cast<uint32_t>(day) % 4096];
+  if (!slot.filled || slot.day != day) {
+    std::string text;
+    slot.date = AppendIsoDate(text, day);
+    if (slot.date) std::memcpy(slot.text, text.data(), 10);
+    slot.day = day;
+    slot.filled = true;
+  }
+  if (!slot.date) return nullptr;
+  std::memcpy(at, slot.text, 10);
+  return at + 10;
+}
+
 void AppendGroupedNumber(std::string& out, int64_t n) {
   if (n < 0) out.push_back('-');
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);

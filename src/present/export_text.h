@@ -1,7 +1,11 @@
 #ifndef QFX_PRESENT_EXPORT_TEXT_H_
 #define QFX_PRESENT_EXPORT_TEXT_H_
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +49,8 @@ class ExportWriter {
   virtual void BeginArea(const ExportArea& area) = 0;
   // `long_text` is the record's long description as the verbose store
   // gives it (ReadVerboseText), split into lines by the writer.
-  virtual void File(const FileEntry& entry, std::string_view long_text) = 0;
+  virtual void File(const EntryView& entry, std::string_view long_text) = 0;
+  void File(const FileEntry& entry, std::string_view long_text) { File(ViewOf(entry), long_text); }
   virtual void EndArea() = 0;
   virtual void Finish() = 0;
 };
@@ -87,6 +92,120 @@ void AppendExportTextWith(std::string& out, std::string_view cp437, AppendRun&& 
     }
   }
 }
+
+// An export's bytes under way, formatted in place: a writer takes room
+// ahead (Room), writes there and says where it stopped (Done), with no
+// check per byte.
+class ExportBuffer {
+ public:
+  explicit ExportBuffer(size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+
+  // At least n bytes of room after what is held.
+  char* Room(size_t n) {
+    if (n > capacity_ - used_) Grow(n);
+    return data_.get() + used_;
+  }
+  void Done(char* end) { used_ = static_cast<size_t>(end - data_.get()); }
+  void Put(std::string_view bytes) {
+    char* at = Room(bytes.size());
+    std::memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void Put(char c) { *Room(1) = c, ++used_; }
+  ExportBuffer& operator+=(std::string_view bytes) {
+    Put(bytes);
+    return *this;
+  }
+  // The last byte held, which is there.
+  void DropLast() { --used_; }
+
+  std::string_view bytes() const { return std::string_view(data_.get(), used_); }
+  size_t size() const { return used_; }
+  void Clear() { used_ = 0; }
+
+ private:
+  void Grow(size_t n);
+
+  std::unique_ptr<char[]> data_;
+  size_t capacity_;
+  size_t used_ = 0;
+};
+
+// What one board byte becomes in an export, as AppendExportTextWith makes
+// it with a format's escaping: held in eight bytes, so each is copied whole
+// with one move. An ESC starts a sequence that is skipped.
+struct ExportCode {
+  char bytes[7];
+  uint8_t length;
+};
+inline constexpr uint8_t kEscapeSequence = 0xFF;
+using ExportCodes = std::array<ExportCode, 256>;
+// `escape` gives a printable ASCII byte's escaped form (at most 7 bytes),
+// or an empty text where it stands as itself.
+ExportCodes MakeExportCodes(std::string_view (*escape)(char c));
+
+// The room PutExportText may take for a text of n bytes.
+constexpr size_t ExportRoom(size_t n) { return 7 * n + 8; }
+
+// Whether none of eight bytes needs its code: each is printable ASCII
+// and none of `kSpecial`. Exact, with no carry between bytes.
+template <char... kSpecial>
+inline bool AllPlain(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  uint64_t bad = x & kHigh;                // 0x80 and up
+  bad |= (x - kOnes * 0x20) & ~x & kHigh;  // below 0x20
+  bad |= has_zero(x ^ (kOnes * 0x7F));     // DEL
+  ((bad |= has_zero(x ^ (kOnes * static_cast<unsigned char>(kSpecial)))), ...);
+  return bad == 0;
+}
+
+// The text's codes written at `at`, which has ExportRoom(size) bytes of
+// room; returns the end. `kSpecial` are the printable bytes that the codes
+// escape; runs of eight other printable bytes are copied whole.
+template <char... kSpecial>
+inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& codes) {
+  const unsigned char* begin = reinterpret_cast<const unsigned char*>(cp437.data());
+  const unsigned char* p = begin;
+  const unsigned char* end = begin + cp437.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      if (AllPlain<kSpecial...>(x)) {
+        std::memcpy(at, p, 8);
+        at += 8;
+        p += 8;
+        continue;
+      }
+    }
+    const ExportCode& code = codes[*p];
+    if (code.length == kEscapeSequence) [[unlikely]] {
+      p = begin + SkipEscapeSequence(cp437, static_cast<size_t>(p - begin));
+      continue;
+    }
+    std::memcpy(at, &code, sizeof code);
+    at += code.length;
+    ++p;
+  }
+  return at;
+}
+
+// Copies a text of known length in one move.
+template <size_t N>
+inline char* PutLiteral(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+// Decimal, at most 20 bytes.
+inline char* PutExportNumber(char* at, int64_t n) { return std::to_chars(at, at + 20, n).ptr; }
+// `n` with a comma between each group of three digits, at most 27 bytes.
+char* PutGroupedNumber(char* at, int64_t n);
+// YYYY-MM-DD (10 bytes) as AppendIsoDate writes it; nullptr (nothing
+// written) when the day number is no date of the years 1 to 9999.
+char* PutIsoDate(char* at, DayNumber day);
 
 // A Linux text (a path) that may hold any bytes, as valid UTF-8: a byte
 // that starts no well-formed UTF-8 sequence becomes U+FFFD, and control

@@ -127,5 +127,79 @@ TEST(ExportTextTest, GroupsDigitsInThrees) {
   }
 }
 
+std::string_view QuoteAndAmpersand(char c) {
+  if (c == '"') return "&quot;";
+  if (c == '&') return "\\&";
+  return {};
+}
+
+// What the in-place writer must give: the reference conversion with the
+// same escaping of its printable runs.
+std::string Reference(std::string_view cp437) {
+  std::string out;
+  AppendExportTextWith(out, cp437, [](std::string& to, std::string_view run) {
+    for (char c : run) {
+      std::string_view code = QuoteAndAmpersand(c);
+      if (code.empty()) {
+        to.push_back(c);
+      } else {
+        to.append(code);
+      }
+    }
+  });
+  return out;
+}
+
+std::string InPlace(std::string_view cp437) {
+  static const ExportCodes codes = MakeExportCodes(QuoteAndAmpersand);
+  std::string out(ExportRoom(cp437.size()), '\0');
+  char* end = PutExportText<'"', '&'>(out.data(), cp437, codes);
+  out.resize(static_cast<size_t>(end - out.data()));
+  return out;
+}
+
+TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
+  // Each byte at each place of a text longer than two runs of eight, so
+  // that it falls in a run copied whole, at its edges, and in the tail.
+  const std::string plain = "ABCDEFGHIJKLMNOPQRS";
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::string text = plain;
+      text[at] = static_cast<char>(byte);
+      ASSERT_EQ(InPlace(text), Reference(text)) << "byte " << byte << " at " << at;
+    }
+  }
+  for (std::string_view text :
+       {std::string_view(""), std::string_view("abcdefg\x1B[1;31mRed\x1B[0m text over eight"),
+        std::string_view("12345678\x1B]0;title never ended, past a run"),
+        std::string_view("\"\"\"\"&&&&\xDB\xDB\xDB\xDB\t\t\t\t\x7F\x7F\x00\x00"),
+        std::string_view("1234567\x1B")}) {
+    EXPECT_EQ(InPlace(text), Reference(text)) << text;
+  }
+}
+
+TEST(ExportTextTest, InPlaceNumbersAndDatesMatchTheirAppendForms) {
+  for (int64_t n :
+       {int64_t{0}, int64_t{999}, int64_t{1000}, int64_t{-1234567}, INT64_MIN, INT64_MAX}) {
+    std::string expected;
+    AppendGroupedNumber(expected, n);
+    char text[28];
+    EXPECT_EQ(std::string(text, PutGroupedNumber(text, n)), expected);
+  }
+  // Remembered texts: each day twice, and days that share a slot.
+  DayNumber day = DayFromDate(3, 22, 1994);
+  for (DayNumber d :
+       {day, day, day + 4096, day, 0, 0, 4096, -1, 2147483647, DayFromDate(1, 1, 1)}) {
+    std::string expected;
+    bool is_date = AppendIsoDate(expected, d);
+    char text[10];
+    char* end = PutIsoDate(text, d);
+    ASSERT_EQ(end != nullptr, is_date) << d;
+    if (end != nullptr) {
+      EXPECT_EQ(std::string(text, end), expected) << d;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qfx
