@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <vector>
@@ -367,6 +369,44 @@ TEST(DosStampTest, ClampsAndPacks) {
   leap.tm_sec = 60;  // a leap second
   EXPECT_EQ(PackDosStamp(leap),
             (uint32_t{18} << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u));
+}
+
+// The stamp localtime itself gives, asked afresh each time.
+uint32_t LocaltimeStamp(time_t when) {
+  struct tm local;
+  if (localtime_r(&when, &local) == nullptr) return DosStampFromTime(when);
+  return PackDosStamp(local);
+}
+
+TEST(DosStampTest, RememberedOffsetsAgreeWithLocaltimeAcrossZoneChanges) {
+  // Zones as rules (always there) and from the zone files where they are
+  // installed: summer time, changes off the quarter hour, an offset in
+  // seconds, a half-hour shift, leap seconds. Each time around a change is
+  // asked in every zone in turn, the zone changed within one process.
+  std::vector<const char*> zones;
+  for (const char* zone :
+       {"UTC", "CET-1CEST,M3.5.0,M10.5.0/3", "<AAA>0<BBB>-1,M3.5.0/1:07,M10.5.0/3:07",
+        "<XXX>-0:19:32", "EST5EDT,M3.2.0,M11.1.0", "Europe/Berlin", "Australia/Lord_Howe",
+        "right/UTC"}) {
+    if (zone[0] == '<' || std::strchr(zone, '/') == nullptr ||
+        std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone)) {
+      zones.push_back(zone);
+    }
+  }
+  const time_t changes[] = {Utc(2024, 3, 31, 1, 0, 0),  Utc(2024, 3, 31, 1, 7, 0),
+                            Utc(2024, 10, 27, 2, 7, 0), Utc(2024, 4, 6, 15, 0, 0),
+                            Utc(2024, 11, 3, 6, 0, 0),  Utc(2016, 12, 31, 23, 59, 59)};
+  for (time_t change : changes) {
+    for (const char* zone : zones) {
+      // Across the change and back, so the next zone starts where this
+      // one's last window lies.
+      ScopedTimeZone scoped(zone);
+      for (int step = -80; step <= 80; ++step) {
+        time_t when = change + (step < 0 ? step + 40 : 40 - step) * 53;
+        ASSERT_EQ(DosStampFromTime(when), LocaltimeStamp(when)) << zone << " " << when;
+      }
+    }
+  }
 }
 
 TEST_F(RealDiskTest, Remove) {
