@@ -72,7 +72,8 @@ void Run(const std::vector<std::string>& args, Platform platform) {
 
 // The one place a failed run ends: its line follows what was written, on
 // standard output unless that is what failed.
-int EndWithError(Console& out, const RunError& error) {
+int EndWithError(Console& out, Diagnostics& diagnostics, const RunError& error) {
+  if (!error.reason().empty()) diagnostics.Error(error.reason());
   std::string line = RunErrorLine(error);
   if (!out.failed()) {
     try {
@@ -99,7 +100,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     }
     out.Flush();
   } catch (const RunError& error) {
-    return EndWithError(out, error);
+    return EndWithError(out, platform.diagnostics, error);
   }
   return status;
 }

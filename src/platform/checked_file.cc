@@ -44,6 +44,11 @@ bool CheckedFile::TryWrite(int64_t offset, const void* data, size_t n) {
   return offset >= 0 && file_->Write(offset, data, n) == kDosOk;
 }
 
+void CheckedFile::Sync() {
+  int error = file_->Sync();
+  if (error != kDosOk) Fail(error, "sync", path_);
+}
+
 void CheckedFile::Close() {
   if (!file_) return;
   int error = file_->Close();

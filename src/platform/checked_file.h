@@ -29,6 +29,8 @@ class CheckedFile {
   void Write(int64_t offset, const void* data, size_t n);
   // A write whose failure is the caller's to handle; false when it failed.
   bool TryWrite(int64_t offset, const void* data, size_t n);
+  // What was written reaches the disk itself, or the run ends with 101.
+  void Sync();
   void Close();
 
  private:

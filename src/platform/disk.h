@@ -33,6 +33,8 @@ class File {
   virtual int Read(int64_t offset, void* buffer, size_t n, size_t* done) = 0;
   // Writes all n bytes at offset; a failed or short write is 101.
   virtual int Write(int64_t offset, const void* data, size_t n) = 0;
+  // Puts what was written on the disk itself; a failure is 101.
+  virtual int Sync() = 0;
   virtual int Close() = 0;
 };
 
@@ -59,6 +61,13 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // Gives an existing file a new name in the same directory, atomically
+  // replacing any file that had it; `to` is taken as written, the existing
+  // entry of that name in another case when there is one. 5 on failure.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Makes the names created, renamed and removed in a directory last
+  // through a power cut; a failure is 101, a missing directory 3.
+  virtual int SyncDirectory(const std::string& dir_path) = 0;
 };
 
 }  // namespace qfx

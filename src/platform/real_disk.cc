@@ -75,6 +75,14 @@ class PosixFile : public File {
     return kDosOk;
   }
 
+  int Sync() override {
+    size_at_open_ = -1;
+    while (::fsync(fd_) != 0) {
+      if (errno != EINTR) return kWriteFault;
+    }
+    return kDosOk;
+  }
+
   int Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -226,6 +234,52 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
   }
   ::closedir(stream);
   return kDosOk;
+}
+
+int RealDisk::Rename(const std::string& from, const std::string& to) {
+  std::optional<std::string> from_host = MapDosPath(from, drives_);
+  std::optional<std::string> to_host = MapDosPath(to, drives_);
+  if (!from_host || !to_host) return kPathNotFound;
+  ResolvedPath source = ResolveCase(*from_host);
+  if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (source.status == ResolvedPath::kFileMissing) return kFileNotFound;
+  ResolvedPath target = ResolveCase(*to_host);
+  if (target.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  struct stat st;
+  if (target.status == ResolvedPath::kFound && ::stat(target.path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    // The file that takes another's place takes its permissions and, where
+    // allowed, its owner too: the board's programs must reach it as before.
+    ::chmod(source.path.c_str(), st.st_mode & 07777);
+    [[maybe_unused]] int ignored = ::chown(source.path.c_str(), st.st_uid, st.st_gid);
+  }
+  if (::rename(source.path.c_str(), target.path.c_str()) != 0) return kAccessDenied;
+  return kDosOk;
+}
+
+int RealDisk::SyncDirectory(const std::string& dir_path) {
+  std::optional<std::string> host = MapDosPath(dir_path, drives_);
+  if (!host) return kPathNotFound;
+  while (host->size() > 1 && host->back() == '/') host->pop_back();
+  std::string dir = host->empty() ? std::string(".") : *host;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(dir);
+    if (resolved.status != ResolvedPath::kFound) return kPathNotFound;
+    dir = resolved.path;
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return kPathNotFound;
+  int result = kDosOk;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems cannot sync a directory; their names are as safe
+    // as they will ever be.
+    if (errno != EINVAL && errno != ENOTSUP) result = kWriteFault;
+    break;
+  }
+  ::close(fd);
+  return result;
 }
 
 }  // namespace qfx

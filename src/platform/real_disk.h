@@ -17,6 +17,8 @@ class RealDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> HostPath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& dir_path) override;
 
  private:
   DriveMap drives_;

@@ -11,6 +11,13 @@ void Fail(int code, std::string_view operation, std::string_view file) {
   throw RunError(code, std::move(place));
 }
 
+void FailBecause(int code, std::string_view operation, std::string_view file, std::string reason) {
+  std::string place(operation);
+  place += ' ';
+  place += file;
+  throw RunError(code, std::move(place), std::move(reason));
+}
+
 std::string RunErrorLine(const RunError& error) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", error.code());

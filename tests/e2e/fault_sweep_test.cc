@@ -94,6 +94,8 @@ int ExpectedError(const DiskEvent& event, const Fault& fault) {
     case FaultKind::kCloseError: return fault.error == 0 ? kAccessDenied : fault.error;
     case FaultKind::kRemoveError: return kAccessDenied;
     case FaultKind::kNotFound: return 0;
+    case FaultKind::kSyncError: return kWriteFault;
+    case FaultKind::kRenameError: return kAccessDenied;
   }
   return -1;
 }

@@ -242,6 +242,7 @@ class WriteWatchDisk : public ForwardingDisk {
       disk_.writes.push_back({path_, offset, n});
       return inner_->Write(offset, data, n);
     }
+    int Sync() override { return inner_->Sync(); }
     int Close() override { return inner_->Close(); }
 
    private:

@@ -56,6 +56,10 @@ class ForwardingDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
     return inner_.ListDirectory(dir_path, entries);
   }
+  int Rename(const std::string& from, const std::string& to) override {
+    return inner_.Rename(from, to);
+  }
+  int SyncDirectory(const std::string& dir_path) override { return inner_.SyncDirectory(dir_path); }
 
  protected:
   DiskInterface& inner_;
