@@ -9,6 +9,7 @@
 #include "commands/refresh.h"
 #include "platform/command_line.h"
 #include "platform/run_error.h"
+#include "store/pack_journal.h"
 
 namespace qfx {
 
@@ -38,6 +39,8 @@ constexpr const char* kUsage[] = {
 
 void Dispatch(const std::vector<std::string>& args, Platform platform) {
   HostSettings settings = LoadHostSettings(platform.disk);
+  // A pack a crash interrupted is made whole before anything reads the board.
+  RecoverInterruptedPack(platform.disk, settings);
   Session session(platform, std::move(settings), args);
   SetDefaultOptions(session.options);
   ScanOptions(session.args, session.options);

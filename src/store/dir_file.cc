@@ -17,8 +17,8 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
   return JoinDosPath(settings.dir_path, name);
 }
 
-DirFile::DirFile(DiskInterface& disk, const std::string& path)
-    : file_(disk, path, OpenMode::kReadWrite), block_(kBlockRecords * FileEntry::kSize) {}
+DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode)
+    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {}
 
 int32_t DirFile::EntryCount() {
   int64_t records = file_.Size() / static_cast<int64_t>(FileEntry::kSize);

@@ -20,10 +20,13 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
 // created; a trailing fragment is not a record.
 class DirFile {
  public:
-  DirFile(DiskInterface& disk, const std::string& path);
+  // kRead for a pass that only looks, so it works without write permission.
+  DirFile(DiskInterface& disk, const std::string& path, OpenMode mode = OpenMode::kReadWrite);
 
   // Whole records in the file, measured anew at every call.
   int32_t EntryCount();
+  // Bytes past the last whole record: a fragment that is no record.
+  int64_t TrailingBytes() { return file_.Size() % static_cast<int64_t>(FileEntry::kSize); }
   // Whether record n is there now: true when the file holds all of its
   // bytes. A pass asks this before each record; the read-ahead that
   // fetches the record answers it, so no separate measuring is needed.

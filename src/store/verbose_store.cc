@@ -37,8 +37,14 @@ VerboseStore::VerboseStore(DiskInterface& disk, const HostSettings& settings)
 VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
   int64_t end = store.Size();
-  // An offset the record cannot hold would point the record elsewhere.
-  if (end > INT32_MAX) Fail(kWriteFault, "seek", path_);
+  // An offset the record cannot hold would point the record elsewhere,
+  // and the board's programs address no byte past 2 GiB.
+  if (end > INT32_MAX || end + static_cast<int64_t>(text.bytes.size()) > kMaxStoreSize) {
+    FailBecause(kWriteFault, "seek", path_,
+                path_ +
+                    " would grow past 2 GiB, the most a record's text offset can address; "
+                    "`qfx pack` reclaims the space of the texts no record uses");
+  }
   if (!text.bytes.empty()) store.Write(end, text.bytes.data(), text.bytes.size());
   store.Close();
   return VerbosePlace{static_cast<int32_t>(end), text.length};
@@ -69,10 +75,11 @@ std::string_view VerboseStore::ReadVerboseText(int32_t offset, uint16_t length) 
     known_size_ = reader_->Size();
     cache_size_ = 0;
   }
-  if (offset < 0) Fail(kReadFault, "seek", path_);
-  // A text that ends past the store is a short read, even where the part
-  // that would be taken in is there. An empty text reads nothing, wherever.
+  // An empty text reads nothing and needs no positioning, wherever it
+  // points. A text that ends past the store is a short read, even where
+  // the part that would be taken in is there.
   if (length == 0) return {};
+  if (offset < 0) Fail(kReadFault, "seek", path_);
   if (static_cast<int64_t>(offset) + length > known_size_) {
     known_size_ = reader_->Size();
     if (static_cast<int64_t>(offset) + length > known_size_) Fail(kReadFault, "read", path_);

@@ -67,6 +67,8 @@ class VerboseStore {
   static constexpr size_t kMaxStoredLength = 65535;
   static constexpr size_t kMaxReadLength = 49152;
   static constexpr size_t kReadAhead = 64 * 1024;  // holds any text a reader takes in
+  // The most bytes the store may hold: every one addressable by an offset.
+  static constexpr int64_t kMaxStoreSize = int64_t{1} << 31;
 
   VerboseStore(DiskInterface& disk, const HostSettings& settings);
 
