@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "archive/archive_reader.h"
-#include "platform/dos_path.h"
 #include "archive/outside_archivers.h"
+#include "platform/dos_path.h"
 #include "store/dos_text.h"
 #include "store/text.h"
 
@@ -38,8 +38,9 @@ VerbosePlace ExtractDescription(Session& session, const std::string& archive_pat
   return session.verbose.AppendVerboseText(text);
 }
 
-void TakeDescription(Session& session, const std::string& area_dir, FileEntry& entry) {
-  if (!session.options.use_file_id) return;
+void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,
+                     FileEntry& entry) {
+  if (!policy.take_file_id) return;
   VerbosePlace place = ExtractDescription(session, JoinDosPath(area_dir, entry.name));
   entry.verbose_offset = place.offset;
   entry.verbose_length = place.length;

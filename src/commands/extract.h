@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/session.h"
+#include "commands/upload_policy.h"
 #include "store/verbose_store.h"
 
 namespace qfx {
@@ -20,9 +21,10 @@ namespace qfx {
 // VERBOSE.DAT itself ends the run as everywhere else.
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path);
 
-// Unless FILE_ID.DIZ is off (/d), gives the entry the description of its
-// archive in area_dir.
-void TakeDescription(Session& session, const std::string& area_dir, FileEntry& entry);
+// Unless the policy leaves FILE_ID.DIZ out (/d), gives the entry the
+// description of its archive in area_dir.
+void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,
+                     FileEntry& entry);
 
 }  // namespace qfx
 

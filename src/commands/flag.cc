@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "store/dir_file.h"
+#include "commands/area.h"
+#include "commands/area_pass.h"
 #include "store/text.h"
 
 namespace qfx {
@@ -37,41 +38,36 @@ void ApplyFlagToken(std::string_view token, FlagChanges& changes) {
 }
 
 int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagChanges& changes) {
-  DirFile file(session.disk, dir_file_path);
-  int32_t count = ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
+  AreaPass pass(session, dir_file_path);
+  int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     entry.flags = FlagSet(
         static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
-    if (!session.options.quiet) session.Show(entry);
-    file.WriteEntry(n, entry);
+    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    pass.file().WriteEntry(n, entry);
   });
-  file.Close();
-  session.verbose.EndReading();
+  pass.Finish();
   return count;
 }
 
 void FlagCommand(Session& session) {
   Console& out = session.console;
   FlagChanges changes;
-  session.options.show_flags = true;
-  session.options.show_unvalidated = true;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& argument = session.args[i];
-    if (argument[0] == '+' || argument[0] == '-') {
-      ApplyFlagToken(argument, changes);
-      continue;
-    }
-    if (argument[0] == '/') continue;
-    if (session.LookUpArea(argument) < 0) {
-      out.Write(argument);
-      out.Line(" does not exist as a file area");
-      continue;
-    }
-    session.WriteAreaProgress();
-    int32_t count = FlagArea(session, DirFilePath(session.settings, session.area_name), changes);
-    out.EndLine();
-    out.Number(count);
-    out.Line(" Files refreshed");
-  }
+  // A flag token changes what the areas after it get.
+  auto take_flag_token = [&](const std::string& word) {
+    if (word[0] != '+' && word[0] != '-') return false;
+    ApplyFlagToken(word, changes);
+    return true;
+  };
+  ForEachAreaArgument(
+      session, UnknownArea::kSayIt,
+      [&](const Area& area) {
+        WriteAreaProgress(out, area);
+        int32_t count = FlagArea(session, area.dir_file_path, changes);
+        out.EndLine();
+        out.Number(count);
+        out.Line(" Files refreshed");
+      },
+      take_flag_token);
 }
 
 }  // namespace qfx

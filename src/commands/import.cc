@@ -1,10 +1,12 @@
 #include "commands/import.h"
 
+#include "commands/area_pass.h"
 #include "commands/extract.h"
 #include "platform/checked_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
-#include "store/dir_file.h"
+#include "present/entry_display.h"
+#include "store/day_number.h"
 #include "store/dos_text.h"
 #include "store/text.h"
 
@@ -14,35 +16,24 @@ namespace {
 
 constexpr size_t kDescriptionColumn = 14;  // column 15, counted from 0
 
-FileEntry BuildEntry(Session& session, const UploadLine& upload, const FoundFile& found,
-                     const std::string& area_dir) {
-  const RunOptions& options = session.options;
+}  // namespace
+
+FileEntry BuildEntry(Session& session, const UploadPolicy& policy, const UploadLine& upload,
+                     const FoundFile& found, const std::string& area_dir) {
   FileEntry entry;
   entry.name = upload.name;
   entry.description = upload.description;
-  entry.size = found.size;
-  entry.points = PointsFor(entry.size, session.settings.kb_per_point);
   entry.flags.Add(Flag::kValidated);
   entry.flags.Add(Flag::kHatched);
-  if (options.mark_unvalidated || session.line.unvalidated) entry.flags.Remove(Flag::kValidated);
-  if (options.mark_free || session.line.free) entry.flags.Add(Flag::kFree);
-  if (options.points_override != -1) entry.points = options.points_override;
+  if (policy.unvalidated) entry.flags.Remove(Flag::kValidated);
+  ApplyUploadPolicy(policy, found, session.settings, entry);
   // A new entry has none (-1, 0) until its archive gives one.
-  TakeDescription(session, area_dir, entry);
-  entry.downloads = 0;
-  entry.uploader_number =
-      options.user_number_override > 0 ? options.user_number_override : session.line.user_number;
-  entry.uploader_name = std::string(
-      Cut(options.user_name_override.empty() ? session.line.user_name : options.user_name_override,
-          FileEntry::kUploaderNameRoom));
+  TakeDescription(session, policy, area_dir, entry);
   CivilDate today = session.clock.Today();
   entry.added_day = DayFromDate(today.month, today.day, today.year);
   entry.end_day = DayFromDate(12, 31, today.year + 5);
-  entry.file_day = DayFromDosStamp(found.dos_stamp);
   return entry;
 }
-
-}  // namespace
 
 UploadLine SplitUploadLine(std::string_view line) {
   UploadLine upload;
@@ -56,20 +47,20 @@ UploadLine SplitUploadLine(std::string_view line) {
   return upload;
 }
 
-ImportResult ImportUploadList(Session& session, const std::string& area_dir,
-                              const std::string& dir_file_path) {
+ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy) {
   ImportResult result;
   session.console.EndLine();
+  // Add reads the uploads and their archives in the shown (cut) path.
+  const std::string& area_dir = area.shown_path;
   std::string list_path = JoinDosPath(area_dir, "FILES.BBS");
   if (!session.disk.FindFile(list_path)) return result;
   CheckedFile list(session.disk, list_path, OpenMode::kRead);
-  if (!session.disk.FindFile(dir_file_path)) {
+  if (!session.disk.FindFile(area.dir_file_path)) {
     list.Close();
     result.no_directory_file = true;
     return result;
   }
-  DirFile dir_file(session.disk, dir_file_path);
-
+  AreaPass pass(session, area.dir_file_path);
   DosTextReader lines(list);
   std::string line;
   while (lines.ReadLine(&line)) {
@@ -78,14 +69,13 @@ ImportResult ImportUploadList(Session& session, const std::string& area_dir,
     UploadLine upload = SplitUploadLine(line);
     std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, upload.name);
     if (!found) continue;
-    int32_t slot = dir_file.FindEntrySlot(upload.name);
-    FileEntry entry = BuildEntry(session, upload, *found, area_dir);
-    if (!session.options.quiet) session.Show(entry);
-    if (session.options.announce) session.announcement.AnnounceEntry(entry);
-    if (!entry.name.empty()) dir_file.WriteEntry(slot, entry);
+    int32_t slot = pass.file().FindEntrySlot(upload.name);
+    FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
+    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    if (policy.announce) session.announcement.AnnounceEntry(entry);
+    if (!entry.name.empty()) pass.file().WriteEntry(slot, entry);
   }
-  dir_file.Close();
-  session.verbose.EndReading();
+  pass.Finish();
   list.Close();
   return result;
 }

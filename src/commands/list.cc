@@ -1,9 +1,7 @@
 #include "commands/list.h"
 
-#include "platform/checked_file.h"
-#include "platform/run_error.h"
-#include "store/dir_file.h"
-#include "store/dos_text.h"
+#include "commands/area.h"
+#include "commands/area_pass.h"
 
 namespace qfx {
 
@@ -12,16 +10,17 @@ namespace {
 constexpr std::string_view kDoubleRule =
     "==============================================================================";
 
-void ListAreaBlock(Session& session, int32_t number, std::string_view name) {
+void ListAreaBlock(Session& session, const Area& area) {
   Console& out = session.console;
   out.EndLine();
   out.Line(kDoubleRule);
   out.Write("File Area #");
-  out.Number(number);
+  out.Number(area.number);
   out.Write(' ');
-  out.Line(session.area.title);
+  out.Line(area.title);
   out.EndLine();
-  AreaTotals totals = ListArea(session, name);
+  // List reads the directory file of the name as it was given.
+  AreaTotals totals = ListArea(session, area.typed_name);
   out.Write("There are ");
   out.Number(totals.count);
   out.Write(" Files in this area totalling ");
@@ -37,40 +36,22 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   AreaTotals totals;
   std::string path = DirFilePath(session.settings, name);
   if (!session.disk.FindFile(path)) return totals;
-  DirFile file(session.disk, path);
-  totals.count = ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
+  DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
+  totals.count = PassOverArea(session, path, [&](const FileEntry& entry, int32_t) {
     totals.bytes += entry.size;
-    session.Show(entry);
+    session.Show(entry, switches);
   });
-  file.Close();
-  session.verbose.EndReading();
   return totals;
 }
 
 void ListCommand(Session& session) {
-  bool area_seen = false;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& argument = session.args[i];
-    if (argument[0] == '/') continue;
-    area_seen = true;
-    int32_t number = session.LookUpArea(argument);
-    if (number >= 0) ListAreaBlock(session, number, argument);
-  }
-  if (area_seen) return;
-
-  if (!session.disk.FindFile("QFX-LIST.CFG")) {
-    session.console.Line("Error, could not find QFX-LIST.CFG");
-    throw RunExit(1);
-  }
-  CheckedFile config(session.disk, "QFX-LIST.CFG", OpenMode::kRead);
-  DosTextReader lines(config);
-  std::string line;
-  while (lines.ReadLine(&line)) {
-    if (line.empty()) continue;
-    int32_t number = session.LookUpArea(line);
-    if (number >= 0) ListAreaBlock(session, number, line);
-  }
-  config.Close();
+  auto list = [&](const Area& area) { ListAreaBlock(session, area); };
+  if (ForEachAreaArgument(session, UnknownArea::kPassOver, list)) return;
+  ForEachConfigLine(session, "QFX-LIST.CFG", [&](const std::string& line) {
+    if (line.empty()) return;
+    if (std::optional<Area> area = FindNamedArea(session, line, UnknownArea::kPassOver))
+      list(*area);
+  });
 }
 
 }  // namespace qfx

@@ -2,17 +2,17 @@
 #define QFX_COMMANDS_REFRESH_H_
 
 #include <cstdint>
-#include <string>
 
+#include "commands/area.h"
 #include "commands/session.h"
+#include "commands/upload_policy.h"
 
 namespace qfx {
 
-// Brings every record of one directory file up to date with the files in
-// area_dir; a file that is gone is marked Offline. Returns the number of
-// records, those passed over included.
-int32_t RefreshArea(Session& session, const std::string& area_dir,
-                    const std::string& dir_file_path);
+// Brings every record of the area's directory file up to date with the
+// files of its directory; a file that is gone is marked Offline. Returns
+// the number of records, those passed over included.
+int32_t RefreshArea(Session& session, const Area& area, const UploadPolicy& policy);
 
 void RefreshCommand(Session& session);
 

@@ -11,7 +11,6 @@
 #include "platform/disk.h"
 #include "present/announcement.h"
 #include "present/entry_display.h"
-#include "store/area_catalogue.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
 
@@ -23,7 +22,7 @@ struct RunOptions {
   std::string user_name_override;     // empty: none
   bool mark_unvalidated = false;      // /U
   bool mark_free = false;             // /F
-  bool announce = false;              // /a, or an add configuration line's A
+  bool announce = false;              // /a
   bool unvalidated_only = false;      // /v
   bool quiet = false;                 // /q
   bool mark_hatched = false;          // /H
@@ -33,13 +32,8 @@ struct RunOptions {
   int16_t points_override = -1;       // -1: none
 };
 
-// Values an add configuration line sets for its area.
-struct LineSettings {
-  bool free = false;
-  bool unvalidated = false;
-  int32_t user_number = 0;
-  std::string user_name;
-};
+// Add, refresh and flag show every record they touch, with its flags.
+constexpr DisplaySwitches kEveryRecordWithFlags{true, true};
 
 // What the platform gives a run.
 struct Platform {
@@ -49,8 +43,9 @@ struct Platform {
   Diagnostics& diagnostics;
 };
 
-// Everything one run works with: the platform, the host settings, the
-// options and the state of the area under way.
+// What every command of one run works with: the platform, the board's
+// settings, the command line and its options, and the two files all areas
+// share. It holds nothing of any one area.
 struct Session {
   Session(Platform platform, HostSettings host, std::vector<std::string> arguments)
       : disk(platform.disk),
@@ -70,22 +65,12 @@ struct Session {
   // The words of the command line; args[0] is the command.
   std::vector<std::string> args;
   RunOptions options;
-  LineSettings line;
   VerboseStore verbose;
   Announcement announcement;
 
-  // The area under way.
-  std::string area_name;
-  std::string area_path;
-  AreaRecord area;
-
-  DisplaySwitches display() const { return {options.show_unvalidated, options.show_flags}; }
-  void Show(const FileEntry& entry) { ShowEntry(entry, display(), verbose, console); }
-  // Sets area_name from an argument or line and looks it up.
-  int32_t LookUpArea(std::string_view name);
-  // The progress text of the area under way: its name, its path and " - ",
-  // with no line end.
-  void WriteAreaProgress();
+  void Show(const FileEntry& entry, DisplaySwitches switches) {
+    ShowEntry(entry, switches, verbose, console);
+  }
 };
 
 }  // namespace qfx

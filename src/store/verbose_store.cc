@@ -58,6 +58,11 @@ void VerboseStore::EndReading() {
   reader.Close();
 }
 
+void VerboseStore::ReleaseReading() {
+  reader_.reset();
+  cache_size_ = 0;
+}
+
 const char* VerboseStore::Bytes(int32_t offset, size_t n) {
   if (offset < cache_start_ || static_cast<int64_t>(offset) + static_cast<int64_t>(n) >
                                    cache_start_ + static_cast<int64_t>(cache_size_)) {

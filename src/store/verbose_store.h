@@ -84,6 +84,8 @@ class VerboseStore {
   std::string_view ReadVerboseText(int32_t offset, uint16_t length);
   // Closes the handle reading keeps open; the next read opens it again.
   void EndReading();
+  // Lets the handle go unchecked, for a run that is ending in a failure.
+  void ReleaseReading();
 
   const std::string& path() const { return path_; }
 

@@ -161,7 +161,12 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   EXPECT_EQ(disk.calls, (std::vector<std::string>{"open QF.DAT", "find DATA\\QFX-PACK.JNL",
                                                   "open DATA\\FBASES.DAT"}));
 
-  EXPECT_EQ(Run({"list", "NOSUCH", "GAMES", "NOSUCH2"}).output, kBanner + GamesBlock());
+  // Standard output passes over them; standard error names each.
+  RunResult mixed = Run({"list", "NOSUCH", "GAMES", "NOSUCH2"});
+  EXPECT_EQ(mixed.output, kBanner + GamesBlock());
+  EXPECT_EQ(mixed.errors,
+            "qfx: warning: no file area NOSUCH in the catalogue\n"
+            "qfx: warning: no file area NOSUCH2 in the catalogue\n");
 }
 
 TEST_F(ListTest, NamesAreLookedUpInUpperCaseAndTheFileNamedAsTyped) {

@@ -1,0 +1,58 @@
+#ifndef QFX_COMMANDS_AREA_H_
+#define QFX_COMMANDS_AREA_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/session.h"
+
+namespace qfx {
+
+// A file area of the catalogue as one command run found it. The paths are
+// kept apart because the commands read different ones.
+struct Area {
+  int32_t number = -1;        // its record in the catalogue, from 0
+  std::string typed_name;     // the argument or line exactly as given
+  std::string name;           // upper-cased and cut to 8: the catalogue key
+  std::string title;          // at most 40 characters
+  std::string full_path;      // the catalogue path as stored, uncut
+  std::string shown_path;     // the path cut to 50 characters, as printed
+  std::string dir_file_path;  // the directory file of `name`
+};
+
+// What a command says of an area word the catalogue lacks: refresh and flag
+// print the board's line, list and add pass over it (standard error names it).
+enum class UnknownArea { kPassOver, kSayIt };
+
+// The catalogue's area for an argument or a configuration line; nullopt when
+// no record matches. The catalogue is read again on every call.
+std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
+
+// LookUpArea for a word the command was given; a word the catalogue lacks
+// is said as `unknown` asks.
+std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown);
+
+// The progress text of an area: its name, its shown path and " - ", with no
+// line end.
+void WriteAreaProgress(Console& console, const Area& area);
+
+// Goes through the words after the command in order. A word starting with
+// "/" is an option and passed over; `take_word`, when given, may claim
+// others first (flag tokens); each remaining word is an area, looked up and
+// visited when the catalogue has it. Returns whether any area word was given.
+bool ForEachAreaArgument(Session& session, UnknownArea unknown,
+                         const std::function<void(const Area&)>& visit,
+                         const std::function<bool(const std::string&)>& take_word = nullptr);
+
+// The fallback when no area is named: every line of `file_name` in the
+// current directory, in order. A missing file prints "Error, could not find
+// FILE" and ends the run with 1.
+void ForEachConfigLine(Session& session, const char* file_name,
+                       const std::function<void(const std::string&)>& visit);
+
+}  // namespace qfx
+
+#endif
