@@ -4,8 +4,10 @@
 
 #include "app/options.h"
 #include "commands/add.h"
+#include "commands/check.h"
 #include "commands/flag.h"
 #include "commands/list.h"
+#include "commands/pack.h"
 #include "commands/refresh.h"
 #include "platform/command_line.h"
 #include "platform/run_error.h"
@@ -38,7 +40,10 @@ constexpr const char* kUsage[] = {
 };
 
 void Dispatch(const std::vector<std::string>& args, Platform platform) {
-  HostSettings settings = LoadHostSettings(platform.disk);
+  // Check only looks: it must work for a user who may only read the board.
+  bool only_reads = args[0] == "check";
+  HostSettings settings =
+      LoadHostSettings(platform.disk, only_reads ? OpenMode::kRead : OpenMode::kReadWrite);
   // A pack a crash interrupted is made whole before anything reads the board.
   RecoverInterruptedPack(platform.disk, settings);
   Session session(platform, std::move(settings), args);
@@ -54,6 +59,10 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
     ListCommand(session);
   } else if (command == "refresh") {
     RefreshCommand(session);
+  } else if (command == "check") {
+    CheckCommand(session);
+  } else if (command == "pack") {
+    PackCommand(session);
   } else {
     session.console.Write(command);
     session.console.Line("?  Unknown command");

@@ -14,8 +14,9 @@ namespace qfx {
 // pass left without Finish (the run is failing) lets both go unchecked.
 class AreaPass {
  public:
-  AreaPass(Session& session, const std::string& dir_file_path)
-      : session_(session), file_(session.disk, dir_file_path) {}
+  // kRead for a pass that only looks.
+  AreaPass(Session& session, const std::string& dir_file_path, OpenMode mode = OpenMode::kReadWrite)
+      : session_(session), file_(session.disk, dir_file_path, mode) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();
   }

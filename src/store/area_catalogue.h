@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "store/host_settings.h"
@@ -32,6 +33,10 @@ constexpr size_t kAreaPathRoom = 50;
 // Looks `name` up (cut to 8, compared exactly with each stored name at its
 // stored length), reopening the catalogue on every call. Returns the area
 // number, or -1 with an empty area_path when no record matches.
+// Every record of the catalogue in order, read with the file opened for
+// reading only.
+std::vector<AreaRecord> ReadCatalogue(DiskInterface& disk, const HostSettings& settings);
+
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
                  std::string* area_path, AreaRecord* record);
 

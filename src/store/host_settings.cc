@@ -16,9 +16,9 @@ HostSettings DecodeHostSettings(const uint8_t* record) {
   return settings;
 }
 
-HostSettings LoadHostSettings(DiskInterface& disk) {
+HostSettings LoadHostSettings(DiskInterface& disk, OpenMode mode) {
   std::vector<uint8_t> record(HostSettings::kRecordSize);
-  CheckedFile file(disk, "QF.DAT", OpenMode::kReadWrite);
+  CheckedFile file(disk, "QF.DAT", mode);
   file.ReadExact(0, record.data(), record.size());
   file.Close();
   return DecodeHostSettings(record.data());

@@ -22,8 +22,9 @@ struct HostSettings {
 
 HostSettings DecodeHostSettings(const uint8_t* record);
 
-// Reads QF.DAT in the current directory, opened for reading and writing.
-HostSettings LoadHostSettings(DiskInterface& disk);
+// Reads QF.DAT in the current directory, opened for reading and writing
+// unless a command that only looks asks for kRead.
+HostSettings LoadHostSettings(DiskInterface& disk, OpenMode mode = OpenMode::kReadWrite);
 
 // A file's points: whole kilobytes divided by kb_per_point, where a rate
 // of 0 counts as 1 rather than dividing by zero.
