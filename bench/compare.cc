@@ -71,7 +71,9 @@ std::optional<FileEntry> EntryAt(const std::string& path, int64_t n) {
   uint8_t record[FileEntry::kSize];
   in.seekg(n * static_cast<int64_t>(FileEntry::kSize));
   if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return std::nullopt;
-  return DecodeFileEntry(record);
+  FileEntry entry;
+  DecodeFileEntry(record, &entry);
+  return entry;
 }
 
 int64_t EntryCount(const std::string& path) {

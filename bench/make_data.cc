@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "platform/ascii.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
 
@@ -77,8 +78,7 @@ std::string Sentence(Random& random, int low, int high) {
     if (!text.empty()) text += ' ';
     text += word;
   }
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty()) text[0] = AsciiUpper(text[0]);
   return text;
 }
 

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
 #include "app/options.h"
 #include "commands/add.h"
 #include "commands/check.h"
@@ -10,6 +15,7 @@
 #include "commands/pack.h"
 #include "commands/refresh.h"
 #include "platform/command_line.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 #include "store/pack_journal.h"
 
@@ -99,6 +105,24 @@ int EndWithError(Console& out, Diagnostics& diagnostics, const RunError& error) 
   return error.code();
 }
 
+// A run ended by something other than a failed file operation: what was
+// written goes out if it can, and one line on standard error says why.
+// Nothing here may throw again.
+int EndWithFault(Platform& platform, int status, std::string_view why,
+                 std::string_view detail = "") noexcept {
+  try {
+    if (!platform.console.failed()) platform.console.Flush();
+  } catch (...) {
+  }
+  try {
+    std::string line(why);
+    if (!detail.empty()) line.append(": ").append(detail);
+    platform.diagnostics.Error(line);
+  } catch (...) {
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
@@ -113,6 +137,12 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     out.Flush();
   } catch (const RunError& error) {
     return EndWithError(out, platform.diagnostics, error);
+  } catch (const std::bad_alloc&) {
+    return EndWithFault(platform, kNotEnoughMemory, "out of memory");
+  } catch (const std::exception& error) {
+    return EndWithFault(platform, kGeneralFailure, "internal error", error.what());
+  } catch (...) {
+    return EndWithFault(platform, kGeneralFailure, "internal error");
   }
   return status;
 }

@@ -11,6 +11,9 @@ namespace qfx {
 // One whole run on the given platform: banner, settings, options, one
 // command. `arguments` are the command-line words after the program name.
 // Returns the exit status; a failed operation ends here with its line.
+// Anything else thrown ends here too, as a line on standard error and a
+// DOS-style status: 8 (not enough memory) when memory ran out, 31 (general
+// failure) for any other exception. Console output so far is flushed first.
 int RunQfx(const std::vector<std::string>& arguments, Platform platform);
 
 }  // namespace qfx

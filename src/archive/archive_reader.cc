@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -14,13 +15,7 @@ namespace qfx {
 bool IsDescriptionName(std::string_view name) {
   static constexpr std::string_view kName = "FILE_ID.DIZ";
   if (!name.empty() && name.back() == '/') name.remove_suffix(1);
-  if (name.size() != kName.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kName[i]) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(name, kName);
 }
 
 long MemberReader::Read(char* buffer, size_t n) {

@@ -35,8 +35,6 @@ class MemberReader {
   // (or to the cap) without an error.
   bool Finish();
 
-  int64_t bytes_read() const { return taken_; }
-
  protected:
   // The next bytes of the member: count, 0 at its end, -1 on failure.
   virtual long ReadSome(char* buffer, size_t n) = 0;
@@ -44,6 +42,8 @@ class MemberReader {
   virtual bool CompletedWell() { return true; }
 
  private:
+  friend class MemberReaderProbe;  // tests see how much was read
+
   int64_t taken_ = 0;
   bool ended_ = false;
   bool failed_ = false;

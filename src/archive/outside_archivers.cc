@@ -21,7 +21,7 @@ namespace qfx {
 namespace {
 
 // The archive is handed to the tool as a link of this plain name in the
-// private directory: the tool never sees a host path that could start with
+// private directory: the tool never sees a Linux path that could start with
 // "-", hold wildcards, or lack the extension it would otherwise add.
 constexpr const char* kArjLink = "archive.arj";
 constexpr const char* kArcLink = "archive.arc";
@@ -42,12 +42,12 @@ std::optional<MemberHeader> ScanHeaders(DiskInterface& disk, const std::string& 
 // A private directory holding a link to the archive at `link_name`.
 std::unique_ptr<PrivateTempDir> PrepareDirectory(DiskInterface& disk, const std::string& path,
                                                  const char* link_name) {
-  std::optional<std::string> host = disk.HostPath(path);
-  if (!host) return nullptr;
+  std::optional<std::string> native = disk.NativePath(path);
+  if (!native) return nullptr;
   auto dir = std::make_unique<PrivateTempDir>();
   if (!dir->ok()) return nullptr;
   std::string link = dir->path() + "/" + link_name;
-  if (::symlink(host->c_str(), link.c_str()) != 0) return nullptr;
+  if (::symlink(native->c_str(), link.c_str()) != 0) return nullptr;
   return dir;
 }
 

@@ -22,16 +22,6 @@ class SystemClock : public Clock {
   CivilDate Today() override;
 };
 
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(CivilDate date) : date_(date) {}
-  CivilDate Today() override { return date_; }
-  void Set(CivilDate date) { date_ = date; }
-
- private:
-  CivilDate date_;
-};
-
 }  // namespace qfx
 
 #endif

@@ -27,15 +27,6 @@ class FdSink : public OutputSink {
   int fd_;
 };
 
-class StringSink : public OutputSink {
- public:
-  bool Write(const char* data, size_t n) override {
-    text.append(data, n);
-    return true;
-  }
-  std::string text;
-};
-
 // Buffered console output. Bytes go out in order; a failed write ends the
 // run with 101, and after that the console never writes again.
 class Console {

@@ -54,9 +54,9 @@ class DiskInterface {
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Removes a file; a missing one is no error.
   virtual int Remove(const std::string& path) = 0;
-  // The host path of an existing regular file, absolute, for a child
+  // The Linux path of an existing regular file, absolute, for a child
   // program to read; nullopt when there is none.
-  virtual std::optional<std::string> HostPath(const std::string& path) = 0;
+  virtual std::optional<std::string> NativePath(const std::string& path) = 0;
   // The regular files (links followed) directly in a directory, in no set
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.

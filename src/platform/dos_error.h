@@ -10,6 +10,8 @@ enum DosError : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  kNotEnoughMemory = 8,
+  kGeneralFailure = 31,
   kReadFault = 100,
   kWriteFault = 101,
 };

@@ -6,21 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ascii.h"
+
 namespace qfx {
 
 namespace {
 
 constexpr size_t kMaxDosPath = 255;
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -40,7 +32,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   std::optional<std::string> best;
   while (struct dirent* entry = ::readdir(handle.get())) {
     std::string_view candidate(entry->d_name);
-    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (!EqualsIgnoringAsciiCase(candidate, name)) continue;
     if (!best || candidate < *best) best = std::string(candidate);
   }
   return best;
@@ -74,10 +66,8 @@ DriveMap EnvironmentDriveMap() {
 
 std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap& drives) {
   std::string path;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
-      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
-    char letter = dos_path[0];
-    if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsAsciiLetter(dos_path[0])) {
+    char letter = AsciiUpper(dos_path[0]);
     std::optional<std::string> root = drives ? drives(letter) : std::nullopt;
     if (!root) return std::nullopt;
     path = *root;
@@ -89,21 +79,21 @@ std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap&
   return path;
 }
 
-ResolvedPath ResolveCase(const std::string& host_path) {
-  if (Exists(host_path)) return {ResolvedPath::kFound, host_path};
+ResolvedPath ResolveCase(const std::string& native_path) {
+  if (Exists(native_path)) return {ResolvedPath::kFound, native_path};
 
   // Walk the components, resolving each one that is not there as written.
   std::string resolved;
   size_t pos = 0;
-  if (!host_path.empty() && host_path[0] == '/') {
+  if (!native_path.empty() && native_path[0] == '/') {
     resolved = "/";
     pos = 1;
   }
-  while (pos <= host_path.size()) {
-    size_t slash = host_path.find('/', pos);
+  while (pos <= native_path.size()) {
+    size_t slash = native_path.find('/', pos);
     bool last = slash == std::string::npos;
-    std::string component = host_path.substr(pos, last ? std::string::npos : slash - pos);
-    pos = last ? host_path.size() + 1 : slash + 1;
+    std::string component = native_path.substr(pos, last ? std::string::npos : slash - pos);
+    pos = last ? native_path.size() + 1 : slash + 1;
 
     if (component.empty() || component == "." || component == "..") {
       if (!component.empty()) resolved += component;

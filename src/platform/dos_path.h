@@ -19,12 +19,12 @@ bool IsUnsafeDataName(std::string_view name);
 using DriveMap = std::function<std::optional<std::string>(char letter)>;
 DriveMap EnvironmentDriveMap();
 
-// Turns a DOS path into a host path: backslashes become "/", a leading drive
+// Turns a DOS path into a Linux path: backslashes become "/", a leading drive
 // is replaced by its mapped directory. Case is not resolved here.
 // Returns nullopt for a drive without a mapping.
 std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap& drives);
 
-// Outcome of finding a host path's entries regardless of case.
+// Outcome of finding a Linux path's entries regardless of case.
 struct ResolvedPath {
   enum Status { kFound, kFileMissing, kPathMissing };
   Status status;
@@ -35,7 +35,7 @@ struct ResolvedPath {
 
 // Resolves each component: as written first, else the entry equal to it
 // ignoring A-Z/a-z case, the first in byte order when there are several.
-ResolvedPath ResolveCase(const std::string& host_path);
+ResolvedPath ResolveCase(const std::string& native_path);
 
 }  // namespace qfx
 

@@ -126,13 +126,13 @@ int AdoptOpened(int fd, bool writing, std::unique_ptr<File>* file) {
 }  // namespace
 
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return std::nullopt;
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (!native) return std::nullopt;
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
   // would give. Otherwise resolve, and test what it found.
-  if (::stat(host->c_str(), &st) != 0) {
-    ResolvedPath resolved = ResolveCase(*host);
+  if (::stat(native->c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolveCase(*native);
     if (resolved.status != ResolvedPath::kFound) return std::nullopt;
     if (::stat(resolved.path.c_str(), &st) != 0) return std::nullopt;
   }
@@ -144,8 +144,8 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return kPathNotFound;
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (!native) return kPathNotFound;
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -154,11 +154,11 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // give what the checks before an open would. Any failure takes the full
   // road below, which finds the same file or the same error.
   if (mode != OpenMode::kCreate) {
-    int fd = ::open(host->c_str(), flags, 0666);
+    int fd = ::open(native->c_str(), flags, 0666);
     if (fd >= 0) return AdoptOpened(fd, writing, file);
   }
 
-  ResolvedPath resolved = ResolveCase(*host);
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
   if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
     return kFileNotFound;
@@ -178,9 +178,9 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 }
 
 int RealDisk::Remove(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return kDosOk;
-  ResolvedPath resolved = ResolveCase(*host);
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (!native) return kDosOk;
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
   if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
@@ -189,10 +189,10 @@ int RealDisk::Remove(const std::string& path) {
   return kDosOk;
 }
 
-std::optional<std::string> RealDisk::HostPath(const std::string& path) {
-  std::optional<std::string> host = MapDosPath(path, drives_);
-  if (!host) return std::nullopt;
-  ResolvedPath resolved = ResolveCase(*host);
+std::optional<std::string> RealDisk::NativePath(const std::string& path) {
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (!native) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
   char* absolute = ::realpath(resolved.path.c_str(), nullptr);
   if (absolute == nullptr) return std::nullopt;
@@ -205,10 +205,10 @@ std::optional<std::string> RealDisk::HostPath(const std::string& path) {
 
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  std::optional<std::string> host = MapDosPath(dir_path, drives_);
-  if (!host) return kPathNotFound;
-  while (host->size() > 1 && host->back() == '/') host->pop_back();
-  std::string dir = *host;
+  std::optional<std::string> native = MapDosPath(dir_path, drives_);
+  if (!native) return kPathNotFound;
+  while (native->size() > 1 && native->back() == '/') native->pop_back();
+  std::string dir = *native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);

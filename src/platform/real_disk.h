@@ -6,7 +6,7 @@
 
 namespace qfx {
 
-// The host file system, with DOS paths mapped through drive variables and
+// The Linux file system, with DOS paths mapped through drive variables and
 // names resolved regardless of case.
 class RealDisk : public DiskInterface {
  public:
@@ -15,7 +15,7 @@ class RealDisk : public DiskInterface {
   std::optional<FoundFile> FindFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
-  std::optional<std::string> HostPath(const std::string& path) override;
+  std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& dir_path) override;

@@ -58,12 +58,6 @@ bool DirFile::HasEntry(int32_t n) {
   return block_count_ > 0;
 }
 
-FileEntry DirFile::ReadEntry(int32_t n) {
-  FileEntry entry;
-  ReadEntry(n, &entry);
-  return entry;
-}
-
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
   uint8_t record[FileEntry::kSize];
   ReadRecord(n, record);

@@ -31,7 +31,6 @@ class DirFile {
   // bytes. A pass asks this before each record; the read-ahead that
   // fetches the record answers it, so no separate measuring is needed.
   bool HasEntry(int32_t n);
-  FileEntry ReadEntry(int32_t n);
   void ReadEntry(int32_t n, FileEntry* entry);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);

@@ -51,12 +51,6 @@ void DecodeFileEntry(const uint8_t* record, FileEntry* entry) {
   std::memcpy(entry->reserved.data(), record + kReserved, entry->reserved.size());
 }
 
-FileEntry DecodeFileEntry(const uint8_t* record) {
-  FileEntry entry;
-  DecodeFileEntry(record, &entry);
-  return entry;
-}
-
 void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
   std::memcpy(record, entry.image.data(), FileEntry::kSize);
   EncodeChangedText(record + kName, FileEntry::kNameRoom, entry.name);

@@ -66,7 +66,6 @@ struct FileEntry {
   std::array<uint8_t, kSize> image{};
 };
 
-FileEntry DecodeFileEntry(const uint8_t* record);
 // Decodes into an entry whose strings keep their room, for passes that
 // decode one record after another.
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry);

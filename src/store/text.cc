@@ -22,12 +22,4 @@ void EncodeText(uint8_t* field, size_t room, std::string_view text) {
   std::memset(field + 1 + length, 0, room - length);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace qfx

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace qfx {
 
 // A length-prefixed text field: one length byte, then room for `room`
@@ -18,7 +20,7 @@ void DecodeText(const uint8_t* field, size_t room, std::string* text);
 void EncodeText(uint8_t* field, size_t room, std::string_view text);
 
 // Letters a to z become A to Z; every other byte stays.
-std::string UpperCase(std::string_view text);
+inline std::string UpperCase(std::string_view text) { return UpperCaseAscii(text); }
 
 // The first `n` characters of `text`.
 inline std::string_view Cut(std::string_view text, size_t n) { return text.substr(0, n); }

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/faulty_disk.h"
+#include "support/forwarding_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -31,11 +39,11 @@ void WriteSmallBoard(const TempDir& dir) {
 TEST(RunQfxTest, NoArgumentsShowsTheUsageAndOpensNothing) {
   TempDir dir;  // no QF.DAT here
   RealDisk real;
-  testkit::RecordingDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: a log of the calls
   RunResult run = RunInProcess({}, dir.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kUsage);
-  EXPECT_TRUE(disk.calls.empty()) << testing::PrintToString(disk.calls);
+  EXPECT_EQ(disk.count(), 0) << disk.LogText();
 }
 
 TEST(RunQfxTest, ArgumentsOfOnlyBlanksCountAsNone) {
@@ -171,6 +179,51 @@ TEST(RunQfxTest, ArgumentsAreSplitAgainAtBlanksAndControlCharacters) {
   EXPECT_EQ(split.output, kBanner + SmallBoardListing(true, true));
   RunResult joined = RunInProcess({" list\x01GAMES"}, dir.path());
   EXPECT_EQ(joined.output, kBanner + SmallBoardListing(false, false));
+}
+
+// Opens pass on until one of a file whose path contains `part`, which
+// throws what `raise` throws.
+class ThrowingDisk : public testkit::ForwardingDisk {
+ public:
+  ThrowingDisk(DiskInterface& inner, std::string part, std::function<void()> raise)
+      : ForwardingDisk(inner), part_(std::move(part)), raise_(std::move(raise)) {}
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (path.find(part_) != std::string::npos) raise_();
+    return ForwardingDisk::Open(path, mode, file);
+  }
+
+ private:
+  std::string part_;
+  std::function<void()> raise_;
+};
+
+TEST(RunQfxTest, OtherExceptionsEndTheRunCleanlyOnStandardError) {
+  TempDir dir;
+  WriteSmallBoard(dir);
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"memory", [] { throw std::bad_alloc(); }, 8, "qfx: out of memory\n"},
+      {"exception", [] { throw std::runtime_error("disk on fire"); }, 31,
+       "qfx: internal error: disk on fire\n"},
+      {"anything", [] { throw 42; }, 31, "qfx: internal error\n"},
+  };
+  const std::string before = board::ReadFile(dir / "GAMES.DIR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealDisk real;
+    // The listing's header is written before its directory file is opened.
+    ThrowingDisk disk(real, ".DIR", c.raise);
+    RunResult run = RunInProcess({"list", "GAMES"}, dir.path(), disk);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output.substr(0, kBanner.size()), kBanner);  // flushed, with no error line
+    EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, c.error);
+    EXPECT_EQ(board::ReadFile(dir / "GAMES.DIR"), before);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/real_disk.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
+#include "support/member_reader_probe.h"
 #include "support/scratch_dir.h"
 
 namespace qfx {
@@ -244,7 +245,7 @@ TEST_F(ArchiveReaderTest, AHugeMemberIsReadInChunksUpToTheCap) {
   EXPECT_EQ(got, 0);
   EXPECT_EQ(total, kMaxMemberBytes);
   EXPECT_TRUE(member->Finish());
-  EXPECT_EQ(member->bytes_read(), kMaxMemberBytes);
+  EXPECT_EQ(MemberReaderProbe::BytesRead(*member), kMaxMemberBytes);
 
   struct rusage after;
   ::getrusage(RUSAGE_SELF, &after);

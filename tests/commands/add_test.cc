@@ -141,18 +141,14 @@ void WriteZip(const std::string& path,
 class AddTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub :
-         {"DATA", "DIRS", "FILES", "FILES/GAMES", "FILES/UTILS", "FILES/TEXTS", "FILES/LONG"}) {
-      ::mkdir((dir_ / sub).c_str(), 0755);
-    }
-    WriteSettings(2);
-    board::WriteFile(dir_ / "DATA/FBASES.DAT",
-                     board::CatalogueBytes({
-                         {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
-                         {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
-                         {"TEXTS", "Text Files", "FILES\\TEXTS\\"},
-                         {"LONGAREA", "Long Name", "FILES\\LONG\\"},
-                     }));
+    board::WriteBoardFrame(dir_.path(),
+                           {
+                               {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                               {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
+                               {"TEXTS", "Text Files", "FILES\\TEXTS\\"},
+                               {"LONGAREA", "Long Name", "FILES\\LONG\\"},
+                           },
+                           2);
     board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "");
     for (const char* area : {"GAMES", "UTILS", "TEXTS", "LONGAREA"}) WriteDir(area, {});
   }

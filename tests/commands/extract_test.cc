@@ -17,7 +17,9 @@
 #include "platform/run_error.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
+#include "support/fixed_clock.h"
 #include "support/scratch_dir.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {
@@ -613,7 +615,7 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
       {arj, DiskOp::kOpen, Fault::Open(5)},
       {arj, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
       {arj, DiskOp::kSize, Fault::Of(FaultKind::kSizeError)},
-      {arj, DiskOp::kHostPath, Fault::Of(FaultKind::kNotFound)},
+      {arj, DiskOp::kNativePath, Fault::Of(FaultKind::kNotFound)},
       {zip, DiskOp::kOpen, Fault::Open(2)},
       {zip, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
   };

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlagTest, AreaBeforeTheTokensIsRewrittenUnchanged) {
   WriteAreas();
   RealDisk real;
-  testkit::WriteWatchDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: it notes where writes land
   RunResult run = Flag({"GAMES", "+F", "UTILS"}, disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x21) +
@@ -154,8 +154,8 @@ TEST_F(FlagTest, AreaBeforeTheTokensIsRewrittenUnchanged) {
                             "\r\n1 Files refreshed\r\n");
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({Doom(), Tetris()})));
   EXPECT_TRUE(SameRecords(board_.ReadDir("UTILS"), board::EntryBytes(Pkzip(0x34))));
-  EXPECT_EQ(disk.OffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
-  EXPECT_EQ(disk.OffsetsIn("UTILS.DIR"), std::vector<int64_t>{0});
+  EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
+  EXPECT_EQ(disk.WriteOffsetsIn("UTILS.DIR"), std::vector<int64_t>{0});
 }
 
 TEST_F(FlagTest, EachAreaTakesTheTokensBeforeIt) {
@@ -300,14 +300,14 @@ TEST_F(FlagTest, TrailingFragmentIsNeitherReadNorWritten) {
   std::string fragment(149, '\x01');  // one byte short of a record
   board_.WriteDir("GAMES", board::DirectoryBytes({Doom(), Tetris()}) + fragment);
   RealDisk real;
-  testkit::WriteWatchDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: it notes where writes land
   RunResult run = Flag({"+H", "GAMES"}, disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + kGamesHeader + DoomShown(0x09) + TetrisShown(0x29) +
                             "\r\n2 Files refreshed\r\n");
   EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"),
                           board::DirectoryBytes({Doom(0x09), Tetris(0x29)}) + fragment));
-  EXPECT_EQ(disk.OffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
+  EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), (std::vector<int64_t>{0, 150}));
 }
 
 TEST_F(FlagTest, MissingDirectoryFileStopsWith2AfterTheHeader) {

@@ -8,6 +8,7 @@
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -154,12 +155,12 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   WriteUsualAreas();
   WriteConfig("GAMES\r\n");
   RealDisk real;
-  testkit::RecordingDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: a log of the calls
   RunResult run = RunInProcess({"list", "NOSUCH"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner);
-  EXPECT_EQ(disk.calls, (std::vector<std::string>{"open QF.DAT", "find DATA\\QFX-PACK.JNL",
-                                                  "open DATA\\FBASES.DAT"}));
+  EXPECT_EQ(disk.DiskCalls(), (std::vector<std::string>{"open QF.DAT", "find DATA\\QFX-PACK.JNL",
+                                                        "open DATA\\FBASES.DAT"}));
 
   // Standard output passes over them; standard error names each.
   RunResult mixed = Run({"list", "NOSUCH", "GAMES", "NOSUCH2"});
@@ -172,13 +173,13 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
 TEST_F(ListTest, NamesAreLookedUpInUpperCaseAndTheFileNamedAsTyped) {
   WriteUsualAreas();
   RealDisk real;
-  testkit::RecordingDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: a log of the calls
   RunResult run = RunInProcess({"list", "games"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner + GamesBlock());
-  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\games.DIR"),
-            disk.calls.end())
-      << testing::PrintToString(disk.calls);
+  std::vector<std::string> calls = disk.DiskCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "open DIRS\\games.DIR"), calls.end())
+      << testing::PrintToString(calls);
 
   EXPECT_EQ(Run({"list", "gAmEs"}).output, kBanner + GamesBlock());
 }
@@ -186,7 +187,7 @@ TEST_F(ListTest, NamesAreLookedUpInUpperCaseAndTheFileNamedAsTyped) {
 TEST_F(ListTest, LongArgumentCountsByItsFirstEightCharacters) {
   WriteDir("VERYLONG.DIR", {Record("LONG.TXT", 5)});
   RealDisk real;
-  testkit::RecordingDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: a log of the calls
   RunResult run = RunInProcess({"list", "verylongname"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
@@ -194,9 +195,9 @@ TEST_F(ListTest, LongArgumentCountsByItsFirstEightCharacters) {
       kBanner + Block("File Area #3 Long Name",
                       Shown("LONG.TXT               5 bytes     0 pts  0 dl'ed  03-01-1994  "),
                       "There are 1 Files in this area totalling 0 Kilobytes."));
-  EXPECT_NE(std::find(disk.calls.begin(), disk.calls.end(), "open DIRS\\verylong.DIR"),
-            disk.calls.end())
-      << testing::PrintToString(disk.calls);
+  std::vector<std::string> calls = disk.DiskCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "open DIRS\\verylong.DIR"), calls.end())
+      << testing::PrintToString(calls);
 }
 
 TEST_F(ListTest, UnvalidatedRecordsAreCountedButShownOnlyWithU) {

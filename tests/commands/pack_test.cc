@@ -11,6 +11,7 @@
 #include "store/pack_journal.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/entry_values.h"
 #include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 

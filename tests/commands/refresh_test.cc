@@ -12,6 +12,7 @@
 #include "store/day_number.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/entry_values.h"
 #include "support/faulty_disk.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
@@ -334,10 +335,10 @@ TEST_F(RefreshTest, UnvalidatedOnlyPassesOverValidatedRecordsButCountsThem) {
 TEST_F(RefreshTest, UnvalidatedOnlyWritesOnlyTheRecordsItHandles) {
   WriteGames();
   RealDisk real;
-  testkit::WriteWatchDisk disk(real);
+  FaultyDisk disk(real);  // no fault planned: it notes where writes land
   RunResult run = Refresh({"/v", "/d", "/q", "GAMES"}, disk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(disk.OffsetsIn("GAMES.DIR"), std::vector<int64_t>{300});
+  EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), std::vector<int64_t>{300});
 }
 
 TEST_F(RefreshTest, RecordWithEmptyNameGoesOffline) {

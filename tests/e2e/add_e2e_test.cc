@@ -11,6 +11,7 @@
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/entry_values.h"
 #include "support/run_helpers.h"
 
 namespace qfx {

@@ -1,11 +1,8 @@
 // Kills `qfx add` at many points of a large import and runs it again: the
 // records must end as an uninterrupted run leaves them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,12 +15,11 @@
 #include "store/file_entry.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/entry_values.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
-
-extern "C" char** environ;
 
 constexpr int kUploads = 3000;
 
@@ -52,28 +48,6 @@ void WriteBigUpload(const std::string& dir) {
   board::WriteFile(dir + "/FILES/BIG/FILES.BBS", list);
 }
 
-pid_t Start(const std::string& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {QFX_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::vector<FileEntry> Records(const std::string& dir) {
   std::string bytes = board::ReadFile(dir + "/DIRS/BIG.DIR");
   std::vector<FileEntry> entries;
@@ -92,7 +66,7 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   testkit::TempDir reference;
   WriteBigUpload(reference.path());
   auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(Wait(Start(reference.path(), {"add", "BIG", "/q"})), 0);
+  ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"add", "BIG", "/q"}, reference.path())), 0);
   auto full_run = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(board::FileExists(reference / "FILES/BIG/FILES.BBS"));
 
@@ -110,16 +84,16 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   for (int attempt = 0; attempt < 100 && kills < 25; ++attempt) {
     if (!board::FileExists(crashed / "FILES/BIG/FILES.BBS"))
       board::WriteFile(crashed / "FILES/BIG/FILES.BBS", list);
-    pid_t pid = Start(crashed.path(), {"add", "BIG", "/q"});
+    pid_t pid = testkit::StartBinary({"add", "BIG", "/q"}, crashed.path());
     std::this_thread::sleep_for(
         std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
-    if (::kill(pid, SIGKILL) == 0 && Wait(pid) == 128 + SIGKILL) {
+    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) {
       ++kills;
     }
   }
   // Finish as a sysop would: run it again.
   if (board::FileExists(crashed / "FILES/BIG/FILES.BBS")) {
-    ASSERT_EQ(Wait(Start(crashed.path(), {"add", "BIG", "/q"})), 0);
+    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"add", "BIG", "/q"}, crashed.path())), 0);
   }
   std::printf("[ crash    ] %d kills during an import of %d uploads\n", kills, kUploads);
   EXPECT_EQ(kills, 25);

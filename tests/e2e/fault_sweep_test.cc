@@ -27,14 +27,12 @@ using Snapshot = std::map<std::string, std::string>;
 // Two areas with present, missing and unvalidated files, archives, upload
 // lists and both configuration files.
 void WriteSweepBoard(const std::string& dir) {
-  for (const char* sub : {"/DATA", "/DIRS", "/FILES", "/FILES/GAMES", "/FILES/UTILS"}) {
-    ::mkdir((dir + sub).c_str(), 0755);
-  }
-  board::WriteFile(dir + "/QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", 2));
-  board::WriteFile(dir + "/DATA/FBASES.DAT", board::CatalogueBytes({
-                                                 {"GAMES", "Games", "FILES\\GAMES\\"},
-                                                 {"UTILS", "Utilities", "FILES\\UTILS\\"},
-                                             }));
+  board::WriteBoardFrame(dir,
+                         {
+                             {"GAMES", "Games", "FILES\\GAMES\\"},
+                             {"UTILS", "Utilities", "FILES\\UTILS\\"},
+                         },
+                         2);
   board::WriteFile(dir + "/DATA/VERBOSE.DAT", "Old text\rSecond line\r");
   FileEntry doom = board::MakeEntry("DOOM.ZIP", 10, "Doom");
   doom.verbose_offset = 0;
@@ -175,7 +173,7 @@ class FaultSweep {
     int tried = 0;
     for (size_t i = 0; i < log_.size(); ++i) {
       const DiskEvent& event = log_[i];
-      if (event.op == DiskOp::kFind || event.op == DiskOp::kHostPath) continue;
+      if (event.op == DiskOp::kFind || event.op == DiskOp::kNativePath) continue;
       for (const Fault& fault : FaultsFor(event.op)) {
         SCOPED_TRACE(label + ": operation " + std::to_string(i + 1) + " " + Describe(event));
         bool fired = false;

@@ -10,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "fuzz_scratch.h"
 #include "archive/archive_headers.h"
 #include "archive/archive_reader.h"
+#include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "platform/disk.h"
 #include "platform/real_disk.h"
 #include "store/dos_text.h"
 #include "store/verbose_store.h"
+#include "support/member_reader_probe.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ void ReadDescription(qfx::MemberReader& member) {
   FUZZ_CHECK(text.length <= text.bytes.size());
   FUZZ_CHECK(text.bytes.empty() || text.bytes.back() == '\r');
   member.Finish();
-  FUZZ_CHECK(delivered <= member.bytes_read());
-  FUZZ_CHECK(member.bytes_read() <= qfx::kMaxMemberBytes);
+  FUZZ_CHECK(delivered <= qfx::MemberReaderProbe::BytesRead(member));
+  FUZZ_CHECK(qfx::MemberReaderProbe::BytesRead(member) <= qfx::kMaxMemberBytes);
   // Once ended, a member stays ended.
   char probe[16];
   FUZZ_CHECK(member.Read(probe, sizeof probe) <= 0);

@@ -20,6 +20,8 @@
 #include "store/file_entry.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
+#include "support/entry_values.h"
+#include "support/string_sink.h"
 
 namespace {
 

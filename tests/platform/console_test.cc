@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/run_error.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {

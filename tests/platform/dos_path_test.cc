@@ -47,7 +47,7 @@ TEST(MapDosPathTest, Translates) {
   DriveMap drives = Drives({{'C', "/srv/bbs"}, {'D', "/mnt/d/"}});
   struct Case {
     const char* dos;
-    std::optional<std::string> host;
+    std::optional<std::string> native;
   } cases[] = {
       {"DATA\\FBASES.DAT", "DATA/FBASES.DAT"},
       {"/srv/bbs/data/", "/srv/bbs/data/"},  // forward slashes are kept
@@ -67,7 +67,7 @@ TEST(MapDosPathTest, Translates) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MapDosPath(c.dos, drives), c.host) << c.dos;
+    EXPECT_EQ(MapDosPath(c.dos, drives), c.native) << c.dos;
   }
   // No drive map at all: every drive is unmapped.
   EXPECT_EQ(MapDosPath("C:\\X", DriveMap()), std::nullopt);

@@ -20,7 +20,7 @@ class FaultyDiskTest : public ::testing::Test {
   }
 
   // One of every operation: find, open, size, read, write, close, remove,
-  // host-path.
+  // native-path.
   std::vector<int> Script(FaultyDisk& disk, std::string* read = nullptr) {
     std::vector<int> results;
     results.push_back(disk.FindFile(dir_ / "A.DAT") ? 0 : -1);
@@ -36,7 +36,7 @@ class FaultyDiskTest : public ::testing::Test {
     results.push_back(file->Write(10, "XYZ", 3));
     results.push_back(file->Close());
     results.push_back(disk.Remove(dir_ / "B.DAT"));
-    results.push_back(disk.HostPath(dir_ / "A.DAT") ? 0 : -1);
+    results.push_back(disk.NativePath(dir_ / "A.DAT") ? 0 : -1);
     return results;
   }
 
@@ -52,7 +52,7 @@ TEST_F(FaultyDiskTest, CountsAndLogsEveryOperationInOrder) {
   EXPECT_EQ(disk.count(), 8);
   EXPECT_FALSE(disk.fired());
   const DiskOp order[] = {DiskOp::kFind,  DiskOp::kOpen,  DiskOp::kSize,   DiskOp::kRead,
-                          DiskOp::kWrite, DiskOp::kClose, DiskOp::kRemove, DiskOp::kHostPath};
+                          DiskOp::kWrite, DiskOp::kClose, DiskOp::kRemove, DiskOp::kNativePath};
   for (size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(disk.log()[i].op, order[i]) << i;
     EXPECT_EQ(disk.log()[i].path, dir_ / (i == 6 ? "B.DAT" : "A.DAT"));
@@ -170,7 +170,7 @@ TEST_F(FaultyDiskTest, AFaultThatDoesNotFitIsATestError) {
   disk.FailAt(1, Fault::Of(FaultKind::kShortWrite));
   EXPECT_THROW(disk.FindFile(dir_ / "A.DAT"), std::logic_error);
   for (DiskOp op : {DiskOp::kFind, DiskOp::kOpen, DiskOp::kSize, DiskOp::kRead, DiskOp::kWrite,
-                    DiskOp::kClose, DiskOp::kRemove, DiskOp::kHostPath}) {
+                    DiskOp::kClose, DiskOp::kRemove, DiskOp::kNativePath}) {
     ASSERT_FALSE(FaultsFor(op).empty());
     for (const Fault& fault : FaultsFor(op)) EXPECT_TRUE(FaultFits(op, fault));
   }

@@ -332,17 +332,17 @@ TEST_F(RealDiskTest, Remove) {
   EXPECT_TRUE(board::FileExists(dir_ / "TARGET"));
 }
 
-TEST_F(RealDiskTest, HostPath) {
+TEST_F(RealDiskTest, NativePath) {
   Touch("Area/Doom.Zip", "x");
   dir_.MakeDir("Area/Sub");
   char real[PATH_MAX];
   ASSERT_NE(::realpath((dir_ / "Area/Doom.Zip").c_str(), real), nullptr);
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\DOOM.ZIP"), std::string(real));
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\NONE.ZIP"), std::nullopt);
-  EXPECT_EQ(disk_.HostPath("C:\\AREA\\SUB"), std::nullopt);
-  EXPECT_EQ(disk_.HostPath("D:\\AREA\\DOOM.ZIP"), std::nullopt);
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\DOOM.ZIP"), std::string(real));
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\NONE.ZIP"), std::nullopt);
+  EXPECT_EQ(disk_.NativePath("C:\\AREA\\SUB"), std::nullopt);
+  EXPECT_EQ(disk_.NativePath("D:\\AREA\\DOOM.ZIP"), std::nullopt);
   ScopedChdir here(dir_.path());
-  EXPECT_EQ(disk_.HostPath("area\\doom.zip"),
+  EXPECT_EQ(disk_.NativePath("area\\doom.zip"),
             std::string(real));  // absolute, also from a relative path
 }
 

@@ -6,6 +6,7 @@
 #include "platform/run_error.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/run_error.h"
 #include "store/text.h"
 #include "support/board_builder.h"
+#include "support/entry_values.h"
 #include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
@@ -97,13 +98,13 @@ TEST_F(DirFileTest, AFragmentIsNoRecordAndAnAppendGoesOverIt) {
 TEST_F(DirFileTest, ReadAndWriteAtRecordOffsets) {
   std::string bytes = Named("A") + Named("B") + Named("C");
   DirFile file(disk_, Make(bytes));
-  EXPECT_EQ(file.ReadEntry(1).name, "B");
-  FileEntry b = file.ReadEntry(1);
+  EXPECT_EQ(ReadEntry(file, 1).name, "B");
+  FileEntry b = ReadEntry(file, 1);
   b.downloads = 99;
   file.WriteEntry(1, b);
   // The rewritten record reads back as written, through any read-ahead.
-  EXPECT_EQ(file.ReadEntry(1).downloads, 99);
-  EXPECT_EQ(file.ReadEntry(2).name, "C");
+  EXPECT_EQ(ReadEntry(file, 1).downloads, 99);
+  EXPECT_EQ(ReadEntry(file, 2).name, "C");
   file.Close();
   FileEntry expected = board::MakeEntry("B", 1000);
   expected.downloads = 99;
@@ -167,12 +168,12 @@ TEST_F(DirFileTest, AnAppendedNameIsFoundAgain) {
 TEST_F(DirFileTest, ARenamedRecordIsSearchedByItsNewName) {
   DirFile file(disk_, Make(Named("A") + Named("B") + Named("C") + Named("B")));
   EXPECT_EQ(file.FindEntrySlot("C"), 2);  // the search has seen A, B and C
-  FileEntry renamed = file.ReadEntry(1);
+  FileEntry renamed = ReadEntry(file, 1);
   renamed.name = "Z";
   file.WriteEntry(1, renamed);
   EXPECT_EQ(file.FindEntrySlot("B"), 3);
   EXPECT_EQ(file.FindEntrySlot("Z"), 1);
-  renamed = file.ReadEntry(0);
+  renamed = ReadEntry(file, 0);
   renamed.name = "c";
   file.WriteEntry(0, renamed);
   EXPECT_EQ(file.FindEntrySlot("C"), 0);
@@ -217,7 +218,7 @@ TEST_F(DirFileTest, IndexMatchesTheDefinedSearch) {
         case 2: {  // a rewrite of any record, perhaps under another name
           if (count == 0) break;
           int32_t n = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
-          FileEntry entry = file.ReadEntry(n);
+          FileEntry entry = ReadEntry(file, n);
           ASSERT_EQ(board::EntryBytes(entry),
                     on_disk.substr(static_cast<size_t>(n) * FileEntry::kSize, FileEntry::kSize));
           if (random() % 2) entry.name = names[random() % names.size()];
@@ -257,7 +258,7 @@ TEST_F(DirFileTest, MoreThan32767Records) {
                          }),
             kRecords + 1);
   EXPECT_EQ(seen, kRecords + 1);
-  FileEntry last = file.ReadEntry(39000);
+  FileEntry last = ReadEntry(file, 39000);
   last.downloads = 7;
   file.WriteEntry(39000, last);
   file.Close();

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "support/entry_values.h"
+
 namespace qfx {
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -83,18 +84,27 @@ bool FileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-void WriteSampleBoard(const std::string& dir) {
-  ::mkdir(dir.c_str(), 0755);
-  for (const char* sub :
-       {"/DATA", "/DIRS", "/FILES", "/FILES/GAMES", "/FILES/UTILS", "/FILES/TEXTS"}) {
-    ::mkdir((dir + sub).c_str(), 0755);
+void WriteBoardFrame(const std::string& dir, const std::vector<AreaRecord>& areas,
+                     uint8_t kb_per_point) {
+  std::filesystem::create_directories(dir + "/DATA");
+  std::filesystem::create_directories(dir + "/DIRS");
+  for (const AreaRecord& area : areas) {
+    std::string path = area.path;
+    for (char& c : path) c = (c == '\\') ? '/' : c;
+    std::filesystem::create_directories(dir + "/" + path);
   }
-  WriteFile(dir + "/QF.DAT", HostSettingsBytes("DATA\\", "DIRS\\", 2));
-  WriteFile(dir + "/DATA/FBASES.DAT", CatalogueBytes({
-                                          {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
-                                          {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
-                                          {"TEXTS", "Text Files and Magazines", "FILES\\TEXTS\\"},
-                                      }));
+  WriteFile(dir + "/QF.DAT", HostSettingsBytes("DATA\\", "DIRS\\", kb_per_point));
+  WriteFile(dir + "/DATA/FBASES.DAT", CatalogueBytes(areas));
+}
+
+void WriteSampleBoard(const std::string& dir) {
+  WriteBoardFrame(dir,
+                  {
+                      {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                      {"UTILS", "Disk and File Utilities", "FILES\\UTILS\\"},
+                      {"TEXTS", "Text Files and Magazines", "FILES\\TEXTS\\"},
+                  },
+                  2);
 
   // Long descriptions, each line ended by a carriage return.
   std::string verbose;

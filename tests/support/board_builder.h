@@ -28,6 +28,13 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// The frame of a board in `dir` (made if missing): QF.DAT naming the data
+// folder DATA and the directory-file folder DIRS, those two folders,
+// DATA/FBASES.DAT holding `areas`, and each area's file directory (its
+// path, relative to `dir`). No directory files and no VERBOSE.DAT.
+void WriteBoardFrame(const std::string& dir, const std::vector<AreaRecord>& areas,
+                     uint8_t kb_per_point);
+
 // Writes a sample board into `dir` (made if missing): QF.DAT, FBASES.DAT
 // with areas GAMES, UTILS and TEXTS, their .DIR files with records of all
 // kinds, VERBOSE.DAT and QFX-LIST.CFG.

@@ -24,7 +24,7 @@ const char* DiskOpName(DiskOp op) {
     case DiskOp::kWrite: return "write";
     case DiskOp::kClose: return "close";
     case DiskOp::kRemove: return "remove";
-    case DiskOp::kHostPath: return "host-path";
+    case DiskOp::kNativePath: return "native-path";
     case DiskOp::kList: return "list";
     case DiskOp::kSync: return "sync";
     case DiskOp::kRename: return "rename";
@@ -36,7 +36,7 @@ const char* DiskOpName(DiskOp op) {
 std::vector<Fault> FaultsFor(DiskOp op) {
   switch (op) {
     case DiskOp::kFind:
-    case DiskOp::kHostPath: return {Fault::Of(FaultKind::kNotFound)};
+    case DiskOp::kNativePath: return {Fault::Of(FaultKind::kNotFound)};
     case DiskOp::kOpen:
       return {Fault::Open(kAccessDenied), Fault::Open(kFileNotFound), Fault::Open(kPathNotFound),
               Fault::Open(kTooManyOpenFiles)};
@@ -84,7 +84,7 @@ class FaultyFile : public File {
   }
 
   int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
-    std::optional<Fault> fault = disk_.Record(DiskOp::kRead, path_);
+    std::optional<Fault> fault = disk_.Record(DiskOp::kRead, path_, offset);
     *done = 0;
     if (!fault) return inner_->Read(offset, buffer, n, done);
     switch (fault->kind) {
@@ -109,7 +109,7 @@ class FaultyFile : public File {
   }
 
   int Write(int64_t offset, const void* data, size_t n) override {
-    std::optional<Fault> fault = disk_.Record(DiskOp::kWrite, path_);
+    std::optional<Fault> fault = disk_.Record(DiskOp::kWrite, path_, offset);
     if (!fault) return inner_->Write(offset, data, n);
     if (fault->kind == FaultKind::kShortWrite) {
       size_t part = fault->bytes.value_or(n / 2);
@@ -161,6 +161,30 @@ int FaultyDisk::CountOf(DiskOp op, std::string_view path_part) const {
   return n;
 }
 
+std::vector<std::string> FaultyDisk::DiskCalls() const {
+  std::vector<std::string> calls;
+  for (const DiskEvent& event : log_) {
+    switch (event.op) {
+      case DiskOp::kFind:
+      case DiskOp::kOpen:
+      case DiskOp::kRemove:
+      case DiskOp::kNativePath:
+      case DiskOp::kList: calls.push_back(Describe(event)); break;
+      default: break;
+    }
+  }
+  return calls;
+}
+
+std::vector<int64_t> FaultyDisk::WriteOffsetsIn(std::string_view path_part) const {
+  std::vector<int64_t> offsets;
+  for (const DiskEvent& event : log_) {
+    if (event.op == DiskOp::kWrite && event.path.find(path_part) != std::string::npos)
+      offsets.push_back(event.offset);
+  }
+  return offsets;
+}
+
 std::string FaultyDisk::LogText() const {
   std::string text;
   for (size_t i = 0; i < log_.size(); ++i) {
@@ -177,8 +201,8 @@ void FaultyDisk::StopAt(int64_t ordinal) {
   stop_at_ = ordinal;
 }
 
-std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path) {
-  log_.push_back(DiskEvent{op, path, false});
+std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path, int64_t offset) {
+  log_.push_back(DiskEvent{op, path, offset, false});
   if (stopped()) {
     // The first fault of each kind changes nothing on the disk.
     log_.back().faulted = true;
@@ -223,9 +247,9 @@ int FaultyDisk::Remove(const std::string& path) {
   return inner_.Remove(path);
 }
 
-std::optional<std::string> FaultyDisk::HostPath(const std::string& path) {
-  if (Record(DiskOp::kHostPath, path)) return std::nullopt;
-  return inner_.HostPath(path);
+std::optional<std::string> FaultyDisk::NativePath(const std::string& path) {
+  if (Record(DiskOp::kNativePath, path)) return std::nullopt;
+  return inner_.NativePath(path);
 }
 
 int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {

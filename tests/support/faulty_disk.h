@@ -15,18 +15,18 @@ namespace qfx {
 
 // The file operations a FaultyDisk counts, in the order they happen.
 enum class DiskOp {
-  kFind,      // DiskInterface::FindFile
-  kOpen,      // DiskInterface::Open, every mode (create and append included)
-  kSize,      // File::Size
-  kRead,      // File::Read
-  kWrite,     // File::Write
-  kClose,     // File::Close
-  kRemove,    // DiskInterface::Remove
-  kHostPath,  // DiskInterface::HostPath
-  kList,      // DiskInterface::ListDirectory
-  kSync,      // File::Sync
-  kRename,    // DiskInterface::Rename (logged under its source)
-  kSyncDir,   // DiskInterface::SyncDirectory
+  kFind,        // DiskInterface::FindFile
+  kOpen,        // DiskInterface::Open, every mode (create and append included)
+  kSize,        // File::Size
+  kRead,        // File::Read
+  kWrite,       // File::Write
+  kClose,       // File::Close
+  kRemove,      // DiskInterface::Remove
+  kNativePath,  // DiskInterface::NativePath
+  kList,        // DiskInterface::ListDirectory
+  kSync,        // File::Sync
+  kRename,      // DiskInterface::Rename (logged under its source)
+  kSyncDir,     // DiskInterface::SyncDirectory
 };
 
 // "find", "open", ... as used in the log.
@@ -44,7 +44,7 @@ enum class FaultKind {
   kSeekError,    // read or write returns 100 or 101 as a failed positioning; nothing transferred
   kCloseError,   // close releases the file and returns `error` (default 5)
   kRemoveError,  // remove leaves the file and returns 5
-  kNotFound,     // find or host-path reports no file
+  kNotFound,     // find or native-path reports no file
   kSyncError,    // sync returns 101; nothing more reaches the disk
   kRenameError,  // rename leaves both names as they were and returns 5
 };
@@ -68,7 +68,8 @@ bool FaultFits(DiskOp op, const Fault& fault);
 
 struct DiskEvent {
   DiskOp op;
-  std::string path;  // the DOS path as the program formed it
+  std::string path;     // the DOS path as the program formed it
+  int64_t offset = -1;  // where a read or write began; -1 for the others
   bool faulted = false;
 };
 
@@ -77,6 +78,8 @@ std::string Describe(const DiskEvent& event);
 
 // A DiskInterface that passes every operation on to another one (normally a
 // RealDisk), counts and logs each one, and can make one chosen operation fail.
+// With no fault planned it is the recording double: the log shows what a run
+// asked of the disk and where it wrote.
 // Files it opens are wrapped the same way and must not outlive it.
 //
 // A fault sweep: run once to learn count(), then for each ordinal i from 1
@@ -103,6 +106,11 @@ class FaultyDisk : public DiskInterface {
   const std::vector<DiskEvent>& log() const { return log_; }
   // Operations of kind `op` whose path contains `path_part`.
   int CountOf(DiskOp op, std::string_view path_part = "") const;
+  // "find PATH", "open PATH", ... for the calls on the disk itself (not on
+  // its files), in order.
+  std::vector<std::string> DiskCalls() const;
+  // Where the writes to files whose path contains `path_part` began, in order.
+  std::vector<int64_t> WriteOffsetsIn(std::string_view path_part) const;
   // Whether the planned fault has been injected.
   bool fired() const { return fired_; }
   // The whole log, one operation a line.
@@ -111,7 +119,7 @@ class FaultyDisk : public DiskInterface {
   std::optional<FoundFile> FindFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
-  std::optional<std::string> HostPath(const std::string& path) override;
+  std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& dir_path) override;
@@ -120,7 +128,7 @@ class FaultyDisk : public DiskInterface {
   friend class FaultyFile;
 
   // Logs one operation; returns the fault to inject into it, if any.
-  std::optional<Fault> Record(DiskOp op, const std::string& path);
+  std::optional<Fault> Record(DiskOp op, const std::string& path, int64_t offset = -1);
 
   struct Plan {
     int64_t ordinal = 0;  // 0: by kind and path instead

@@ -2,7 +2,7 @@
 #define QFX_TESTS_SUPPORT_RECORD_CHECKS_H_
 
 // Helpers for tests of the passes that rewrite directory records: file
-// dates, raw record bytes, and a disk that notes where writes land.
+// dates, raw record bytes and the small board.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -139,16 +139,13 @@ class SmallBoard {
   static constexpr const char* kDoomText = "Doom v1.2\rNine levels\r";
 
   explicit SmallBoard(uint8_t kb_per_point = 2) {
-    for (const char* sub : {"DATA", "DIRS", "FILES", "FILES/GAMES", "FILES/UTILS", "FILES/LONG"}) {
-      ::mkdir((dir / sub).c_str(), 0755);
-    }
-    SetKbPerPoint(kb_per_point);
-    board::WriteFile(dir / "DATA/FBASES.DAT",
-                     board::CatalogueBytes({
-                         {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
-                         {"UTILS", "Disk Utilities", "FILES\\UTILS\\"},
-                         {"LONGAREA", "A Long Named Area", "FILES\\LONG\\"},
-                     }));
+    board::WriteBoardFrame(dir.path(),
+                           {
+                               {"GAMES", "Games and Amusements", "FILES\\GAMES\\"},
+                               {"UTILS", "Disk Utilities", "FILES\\UTILS\\"},
+                               {"LONGAREA", "A Long Named Area", "FILES\\LONG\\"},
+                           },
+                           kb_per_point);
     board::WriteFile(dir / "DATA/VERBOSE.DAT", kDoomText);
   }
 
@@ -197,60 +194,6 @@ inline FileEntry Doom() {
   e.downloads = 57;
   return e;
 }
-
-// A disk that notes the place of every write, so a test can see which
-// records a pass wrote back.
-class WriteWatchDisk : public ForwardingDisk {
- public:
-  struct Write {
-    std::string path;
-    int64_t offset;
-    size_t n;
-  };
-
-  using ForwardingDisk::ForwardingDisk;
-
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> inner;
-    int error = inner_.Open(path, mode, &inner);
-    if (error != 0) return error;
-    *file = std::make_unique<WatchedFile>(*this, path, std::move(inner));
-    return 0;
-  }
-
-  // Offsets written in files whose path contains `path_part`, in order.
-  std::vector<int64_t> OffsetsIn(const std::string& path_part) const {
-    std::vector<int64_t> offsets;
-    for (const Write& w : writes) {
-      if (w.path.find(path_part) != std::string::npos) offsets.push_back(w.offset);
-    }
-    return offsets;
-  }
-
-  std::vector<Write> writes;
-
- private:
-  class WatchedFile : public File {
-   public:
-    WatchedFile(WriteWatchDisk& disk, std::string path, std::unique_ptr<File> inner)
-        : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
-    int Size(int64_t* size) override { return inner_->Size(size); }
-    int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
-      return inner_->Read(offset, buffer, n, done);
-    }
-    int Write(int64_t offset, const void* data, size_t n) override {
-      disk_.writes.push_back({path_, offset, n});
-      return inner_->Write(offset, data, n);
-    }
-    int Sync() override { return inner_->Sync(); }
-    int Close() override { return inner_->Close(); }
-
-   private:
-    WriteWatchDisk& disk_;
-    std::string path_;
-    std::unique_ptr<File> inner_;
-  };
-};
 
 }  // namespace testkit
 }  // namespace qfx

@@ -16,6 +16,8 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/real_disk.h"
+#include "support/fixed_clock.h"
+#include "support/string_sink.h"
 
 extern char** environ;
 
@@ -109,29 +111,22 @@ RunResult RunInProcess(const std::vector<std::string>& args, const std::string& 
 
 namespace {
 
-// Standard output of the child: caught (fd -1, no path), a file, or a
-// descriptor of the caller's.
-BinaryResult Spawn(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& dir, const std::vector<std::string>& env,
-                   const std::string& stdout_path, int stdout_fd) {
-  bool capture = stdout_path.empty() && stdout_fd < 0;
-  int out_pipe[2] = {-1, -1};
-  int err_pipe[2];
-  if (capture && ::pipe2(out_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
-
+// Starts `program` in `dir` with standard input from /dev/null, standard
+// output on `out_fd` (or else the file `out_path`) and standard error on
+// `err_fd` (or else ours).
+pid_t Launch(const std::string& program, const std::vector<std::string>& args,
+             const std::string& dir, const std::vector<std::string>& env, int out_fd,
+             const std::string& out_path, int err_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (capture) {
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  } else if (stdout_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+  if (out_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
   }
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
   // The child starts with the signal dispositions a shell would give it,
@@ -150,35 +145,65 @@ BinaryResult Spawn(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> argv = PointerArray(argv_strings);
   std::vector<char*> envp = PointerArray(env_strings);
 
-  pid_t pid;
+  pid_t pid = -1;
   int spawned =
       ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) {
+    errno = spawned;
+    return -1;
+  }
+  return pid;
+}
+
+// Standard output of the child: caught (fd -1, no path), a file, or a
+// descriptor of the caller's.
+BinaryResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& dir, const std::vector<std::string>& env,
+                   const std::string& stdout_path, int stdout_fd) {
+  bool capture = stdout_path.empty() && stdout_fd < 0;
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (capture && ::pipe2(out_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) SystemFailure("pipe");
+
+  pid_t pid =
+      Launch(program, args, dir, env, capture ? out_pipe[1] : stdout_fd, stdout_path, err_pipe[1]);
+  int spawn_errno = errno;
   if (out_pipe[1] >= 0) ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     if (out_pipe[0] >= 0) ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    errno = spawned;
+    errno = spawn_errno;
     SystemFailure("posix_spawn " + program);
   }
 
   BinaryResult result;
   Drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
-  int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) SystemFailure("waitpid");
-  }
-  if (WIFEXITED(wait_status)) {
-    result.status = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    result.status = 128 + WTERMSIG(wait_status);
-  }
+  result.status = WaitProgram(pid);
   return result;
 }
 
 }  // namespace
+
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& dir) {
+  pid_t pid = Launch(program, args, dir, {}, -1, "/dev/null", -1);
+  if (pid < 0) SystemFailure("posix_spawn " + program);
+  return pid;
+}
+
+int WaitProgram(pid_t pid) {
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) SystemFailure("waitpid");
+  }
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
 
 BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                         const std::string& dir, const std::vector<std::string>& env,

@@ -1,6 +1,8 @@
 #ifndef QFX_TESTS_SUPPORT_RUN_HELPERS_H_
 #define QFX_TESTS_SUPPORT_RUN_HELPERS_H_
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,58 +40,6 @@ RunResult RunInProcess(const std::vector<std::string>& args, const std::string& 
 RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
                        DiskInterface& disk, Clock& clock);
 
-// Passes every call on to another disk; derive and override the calls a
-// test wants to watch or break.
-class ForwardingDisk : public DiskInterface {
- public:
-  explicit ForwardingDisk(DiskInterface& inner) : inner_(inner) {}
-  std::optional<FoundFile> FindFile(const std::string& path) override {
-    return inner_.FindFile(path);
-  }
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    return inner_.Open(path, mode, file);
-  }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  std::optional<std::string> HostPath(const std::string& path) override {
-    return inner_.HostPath(path);
-  }
-  int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
-    return inner_.ListDirectory(dir_path, entries);
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
-  }
-  int SyncDirectory(const std::string& dir_path) override { return inner_.SyncDirectory(dir_path); }
-
- protected:
-  DiskInterface& inner_;
-};
-
-// Notes every call that reaches the disk, in order: "find PATH",
-// "open PATH", "remove PATH", "host PATH", each path as the program formed it.
-class RecordingDisk : public ForwardingDisk {
- public:
-  using ForwardingDisk::ForwardingDisk;
-  std::optional<FoundFile> FindFile(const std::string& path) override {
-    calls.push_back("find " + path);
-    return ForwardingDisk::FindFile(path);
-  }
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    calls.push_back("open " + path);
-    return ForwardingDisk::Open(path, mode, file);
-  }
-  int Remove(const std::string& path) override {
-    calls.push_back("remove " + path);
-    return ForwardingDisk::Remove(path);
-  }
-  std::optional<std::string> HostPath(const std::string& path) override {
-    calls.push_back("host " + path);
-    return ForwardingDisk::HostPath(path);
-  }
-
-  std::vector<std::string> calls;
-};
-
 struct BinaryResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;  // standard output (empty when sent to a file)
@@ -112,6 +62,14 @@ BinaryResult RunProgramToFd(const std::string& program, const std::vector<std::s
                             const std::string& dir, const std::vector<std::string>& env,
                             int stdout_fd);
 
+// Starts `program` as RunProgram does, standard output to /dev/null and
+// standard error on ours, and returns its process id at once, for a test
+// that stops it midway. WaitProgram collects it.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& dir);
+// The exit status of a started program, or 128 + signal number.
+int WaitProgram(pid_t pid);
+
 #ifdef QFX_BINARY
 // The same for the built qfx binary.
 inline BinaryResult RunBinary(const std::vector<std::string>& args, const std::string& dir,
@@ -122,6 +80,9 @@ inline BinaryResult RunBinary(const std::vector<std::string>& args, const std::s
 inline BinaryResult RunBinaryToFd(const std::vector<std::string>& args, const std::string& dir,
                                   const std::vector<std::string>& env, int stdout_fd) {
   return RunProgramToFd(QFX_BINARY, args, dir, env, stdout_fd);
+}
+inline pid_t StartBinary(const std::vector<std::string>& args, const std::string& dir) {
+  return StartProgram(QFX_BINARY, args, dir);
 }
 #endif
 
