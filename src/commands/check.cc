@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,6 +37,57 @@ struct PresentFile {
   std::string name;  // as on disk
   std::string path;  // as formed
   int32_t size = 0;
+};
+
+// A record's or a file's name of at most 12 characters, compared ignoring
+// the case of A-Z, as the board's names are.
+struct ShortName {
+  ShortName(std::string_view name, int32_t n, bool is_offline)
+      : size(static_cast<uint8_t>(name.size())), offline(is_offline), record(n) {
+    std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(bytes, name.data(), size);
+  }
+  std::string Text() const { return std::string(bytes, size); }
+  // The order of the upper-cased names. Names hold no byte 0 (no record
+  // or file name can), so the zeros past them order a shorter name first.
+  int Compare(const ShortName& other) const {
+    uint64_t a = Upper(Word(bytes, 8)), b = Upper(Word(other.bytes, 8));
+    if (a == b) {
+      a = Upper(Word(bytes + 8, 4));
+      b = Upper(Word(other.bytes + 8, 4));
+    }
+    return a == b ? 0 : (a < b ? -1 : 1);
+  }
+
+  // n bytes as a number that orders as they do.
+  static uint64_t Word(const char* at, size_t n) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, n);
+    word = __builtin_bswap64(word);
+    return word;
+  }
+  // a-z become A-Z in every byte at once; other bytes stay.
+  static uint64_t Upper(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t low7 = word & (0x7F * kOnes);
+    uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
+    uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;
+    uint64_t lower = from_a & ~past_z & ~word & (0x80 * kOnes);
+    return word ^ (lower >> 2);
+  }
+
+  char bytes[FileEntry::kNameRoom];
+  uint8_t size;
+  bool offline;
+  bool matched = false;  // its file is there
+  int32_t record;
+};
+
+// A problem of one record, told once the area's names are compared.
+struct Finding {
+  int32_t record;
+  std::string item;
+  std::string what;
 };
 
 class Checker {
@@ -119,37 +171,22 @@ class Checker {
 
   void CheckArea(const Area& area) {
     ++areas_;
-    // The files of the area's directory, by upper-cased name.
-    std::unordered_map<std::string, DirectoryEntry> on_disk;
-    bool listed = false;
-    if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
-      Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
-                             " is not mapped (set QFX_DRIVE_" + *drive + ")");
-    } else {
-      std::vector<DirectoryEntry> entries;
-      int error = session_.disk.ListDirectory(area.full_path, &entries);
-      if (error == kPathNotFound) {
-        Problem(area.name, "directory " + area.full_path + " does not exist");
-      } else if (error != kDosOk) {
-        Fail(error, "list", area.full_path);
-      } else {
-        listed = true;
-        for (DirectoryEntry& entry : entries) {
-          std::string upper = UpperCase(entry.name);
-          // Of names equal but for case the first in byte order is the one found.
-          auto it = on_disk.find(upper);
-          if (it == on_disk.end() || entry.name < it->second.name) on_disk[upper] = entry;
-        }
-      }
-    }
-
     if (!session_.disk.FindFile(area.dir_file_path)) {
+      std::vector<ShortName> none;
+      std::vector<std::string> ignored;
+      ListArea(area, none, &ignored);  // says whether the directory is missing too
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
-    std::unordered_map<std::string, int32_t> first_of_name;
+    // The records' names, kept small: a large area holds tens of thousands.
+    std::vector<ShortName> records;
     AreaPass pass(session_, area.dir_file_path, OpenMode::kRead);
+    records.reserve(static_cast<size_t>(pass.file().EntryCount()));
+    refs_.Reserve(refs_.size() + static_cast<size_t>(pass.file().EntryCount()));
+    covered_.insert(area.dir_file_path);
     pass.ForEach([&](const FileEntry& entry, int32_t n) {
+      if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
+        refs_.Add(entry.verbose_offset, entry.verbose_length);
       const char* unusable = UnusableNameReason(entry.name);
       std::string item = unusable ? "record " + std::to_string(n) : entry.name;
       for (const std::string& what : RecordProblems(entry, verbose_size_))
@@ -158,25 +195,7 @@ class Checker {
         Problem(area, item, std::string("the name is unusable: ") + unusable);
         return;
       }
-      std::string upper = UpperCase(entry.name);
-      auto [it, fresh] = first_of_name.emplace(upper, n);
-      if (!fresh) {
-        Problem(area, item,
-                "duplicate name, first in record " + std::to_string(it->second) +
-                    " (this is record " + std::to_string(n) + ")");
-        return;
-      }
-      if (options_.dupes) areas_of_name_[upper].push_back(area.name);
-      if (!listed) return;
-      auto file = on_disk.find(upper);
-      if (file == on_disk.end()) {
-        if (!entry.flags.Has(Flag::kOffline))
-          Problem(area, item, "file is missing but not flagged Offline");
-      } else if (options_.hash) {
-        present_.push_back(PresentFile{area.name, file->second.name,
-                                       JoinDosPath(area.full_path, file->second.name),
-                                       file->second.found.size});
-      }
+      records.push_back(ShortName(entry.name, n, entry.flags.Has(Flag::kOffline)));
     });
     int64_t trailing = pass.file().TrailingBytes();
     pass.Finish();
@@ -184,14 +203,95 @@ class Checker {
       Problem(area.name, "trailing partial record of " + std::to_string(trailing) + " bytes in " +
                              area.dir_file_path);
 
-    if (!listed) return;
-    std::vector<std::string> unrecorded;
-    for (const auto& [upper, entry] : on_disk) {
-      if (UnusableNameReason(entry.name) || IsBoardFileName(entry.name)) continue;
-      if (first_of_name.count(upper) == 0) unrecorded.push_back(entry.name);
+    // Names equal but for case are one name; of its records the first counts.
+    std::sort(records.begin(), records.end(), [](const ShortName& x, const ShortName& y) {
+      int order = x.Compare(y);
+      return order != 0 ? order < 0 : x.record < y.record;
+    });
+    std::vector<Finding> findings;
+    size_t kept = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const ShortName& record = records[i];
+      if (kept > 0 && records[kept - 1].Compare(record) == 0) {
+        findings.push_back({record.record, record.Text(),
+                            "duplicate name, first in record " +
+                                std::to_string(records[kept - 1].record) + " (this is record " +
+                                std::to_string(record.record) + ")"});
+        continue;
+      }
+      records[kept++] = record;
     }
-    std::sort(unrecorded.begin(), unrecorded.end());
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+    std::vector<ShortName>& firsts = records;
+    std::vector<std::string> unrecorded;
+    if (ListArea(area, firsts, &unrecorded)) {
+      for (const ShortName& record : firsts) {
+        if (!record.matched && !record.offline)
+          findings.push_back(
+              {record.record, record.Text(), "file is missing but not flagged Offline"});
+      }
+      std::sort(unrecorded.begin(), unrecorded.end());
+    }
+    std::sort(findings.begin(), findings.end(),
+              [](const Finding& x, const Finding& y) { return x.record < y.record; });
+    for (const Finding& finding : findings) Problem(area, finding.item, finding.what);
     for (const std::string& name : unrecorded) Problem(area, name, "file has no record");
+
+    if (options_.dupes) {
+      for (const ShortName& record : firsts)
+        areas_of_name_[UpperCase(record.Text())].push_back(area.name);
+    }
+    if (options_.hash) GatherPresent(area, firsts);
+  }
+
+  // Lists the area's directory and marks the records whose file is there;
+  // the files no record has go to `unrecorded`, less the names no record
+  // can hold and the board's own files. `records` are in name order, one
+  // a name. False when it cannot be listed (the problem said).
+  bool ListArea(const Area& area, std::vector<ShortName>& records,
+                std::vector<std::string>* unrecorded) {
+    if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
+      Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
+                             " is not mapped (set QFX_DRIVE_" + *drive + ")");
+      return false;
+    }
+    int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
+      if (UnusableNameReason(name) || IsBoardFileName(name)) return;
+      ShortName file(name, 0, false);
+      auto it =
+          std::lower_bound(records.begin(), records.end(), file,
+                           [](const ShortName& x, const ShortName& y) { return x.Compare(y) < 0; });
+      if (it != records.end() && it->Compare(file) == 0) {
+        it->matched = true;
+      } else {
+        unrecorded->push_back(std::string(name));
+      }
+    });
+    if (error == kPathNotFound) {
+      Problem(area.name, "directory " +
+                             (area.full_path.empty() ? std::string(".") : area.full_path) +
+                             " does not exist");
+      return false;
+    }
+    if (error != kDosOk) Fail(error, "list", area.full_path);
+    return true;
+  }
+
+  // For --hash: the present files that have records, with their sizes.
+  void GatherPresent(const Area& area, const std::vector<ShortName>& firsts) {
+    std::vector<DirectoryEntry> entries;
+    if (session_.disk.ListDirectory(area.full_path, &entries) != kDosOk) return;
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
+    std::unordered_set<std::string> taken;
+    std::unordered_set<std::string> recorded;
+    for (const ShortName& record : firsts) recorded.insert(UpperCase(record.Text()));
+    for (const DirectoryEntry& entry : entries) {
+      std::string upper = UpperCase(entry.name);
+      if (recorded.count(upper) == 0 || !taken.insert(upper).second) continue;
+      present_.push_back(PresentFile{area.name, entry.name, JoinDosPath(area.full_path, entry.name),
+                                     entry.found.size});
+    }
   }
 
   void ReportDupes() {
@@ -246,9 +346,11 @@ class Checker {
   // The store's size against what offsets can address, and the bytes that
   // no record of any directory file points to.
   void ReportStore() {
-    TextReferences refs;
+    TextReferences& refs = refs_;
     for (const std::string& path : BoardDirFiles(session_.disk, session_.settings)) {
+      if (covered_.count(path) > 0) continue;  // read in its area's pass
       DirFile file(session_.disk, path, OpenMode::kRead);
+      refs.Reserve(refs.size() + static_cast<size_t>(file.EntryCount()));
       ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
         if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
           refs.Add(entry.verbose_offset, entry.verbose_length);
@@ -278,6 +380,9 @@ class Checker {
   int64_t areas_ = 0;
   std::unordered_map<std::string, std::vector<std::string>> areas_of_name_;
   std::vector<PresentFile> present_;
+  // The texts of the directory files read so far, and those files.
+  TextReferences refs_;
+  std::unordered_set<std::string> covered_;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qfx {
@@ -61,6 +63,15 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // The names of the same files, for a caller that needs no sizes (the
+  // real disk can mostly tell them from the directory alone).
+  virtual int ListFileNames(const std::string& dir_path,
+                            const std::function<void(std::string_view)>& visit) {
+    std::vector<DirectoryEntry> entries;
+    int error = ListDirectory(dir_path, &entries);
+    for (const DirectoryEntry& entry : entries) visit(entry.name);
+    return error;
+  }
   // Gives an existing file a new name in the same directory, atomically
   // replacing any file that had it; `to` is taken as written, the existing
   // entry of that name in another case when there is one. 5 on failure.

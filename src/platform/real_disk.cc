@@ -203,12 +203,15 @@ std::optional<std::string> RealDisk::NativePath(const std::string& path) {
   return result;
 }
 
-int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  std::optional<std::string> native = MapDosPath(dir_path, drives_);
+namespace {
+
+// Opens the directory a DOS path names for reading its entries; an empty
+// path is the current directory.
+int OpenDirectory(const DriveMap& drives, const std::string& dir_path, DIR** stream) {
+  std::optional<std::string> native = MapDosPath(dir_path, drives);
   if (!native) return kPathNotFound;
   while (native->size() > 1 && native->back() == '/') native->pop_back();
-  std::string dir = *native;
+  std::string dir = native->empty() ? std::string(".") : *native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);
@@ -217,13 +220,26 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     if (::stat(dir.c_str(), &st) != 0) return kPathNotFound;
   }
   if (!S_ISDIR(st.st_mode)) return kPathNotFound;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return DosErrorFromErrno(errno, false);
+  *stream = ::opendir(dir.c_str());
+  if (*stream == nullptr) return DosErrorFromErrno(errno, false);
+  return kDosOk;
+}
+
+bool IsDotName(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+}  // namespace
+
+int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  DIR* stream = nullptr;
+  int error = OpenDirectory(drives_, dir_path, &stream);
+  if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
+  struct stat st;
   while (struct dirent* item = ::readdir(stream)) {
-    if (item->d_name[0] == '.' &&
-        (item->d_name[1] == 0 || (item->d_name[1] == '.' && item->d_name[2] == 0)))
-      continue;
+    if (IsDotName(item->d_name)) continue;
     if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
     if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DirectoryEntry entry;
@@ -231,6 +247,27 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     entry.found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
     entry.found.dos_stamp = DosStampFromTime(st.st_mtime);
     entries->push_back(std::move(entry));
+  }
+  ::closedir(stream);
+  return kDosOk;
+}
+
+int RealDisk::ListFileNames(const std::string& dir_path,
+                            const std::function<void(std::string_view)>& visit) {
+  DIR* stream = nullptr;
+  int error = OpenDirectory(drives_, dir_path, &stream);
+  if (error != kDosOk) return error;
+  int dir_fd = ::dirfd(stream);
+  struct stat st;
+  while (struct dirent* item = ::readdir(stream)) {
+    if (IsDotName(item->d_name)) continue;
+    // The entry's type says what most entries are; only a link, or a file
+    // system that does not say, needs a look at the file itself.
+    if (item->d_type != DT_REG) {
+      if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    visit(item->d_name);
   }
   ::closedir(stream);
   return kDosOk;

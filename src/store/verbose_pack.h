@@ -21,6 +21,8 @@ class TextReferences {
     int64_t length = 0;
   };
 
+  void Reserve(size_t texts) { texts_.reserve(texts); }
+  size_t size() const { return texts_.size(); }  // texts added
   void Add(int32_t offset, uint16_t length);
   // Merges what was added into runs; Add no more afterwards.
   void Finish();
