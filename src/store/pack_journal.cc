@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/checked_file.h"
+#include "platform/checksum.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -54,7 +55,7 @@ void SyncDirectoryOf(DiskInterface& disk, const std::string& path) {
 
 // Whether the file at `path` is there with exactly this size and content.
 bool IsWhole(DiskInterface& disk, const std::string& path, int64_t size,
-             const std::string& sha256) {
+             const std::string& checksum) {
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return false;
   int64_t actual = 0;
@@ -62,7 +63,7 @@ bool IsWhole(DiskInterface& disk, const std::string& path, int64_t size,
     file->Close();
     return false;
   }
-  Sha256 hash;
+  Checksum64 hash;
   std::string buffer(1 << 20, '\0');
   int64_t at = 0;
   while (at < size) {
@@ -75,7 +76,7 @@ bool IsWhole(DiskInterface& disk, const std::string& path, int64_t size,
     at += static_cast<int64_t>(done);
   }
   file->Close();
-  return at == size && Sha256::Hex(hash.Finish()) == sha256;
+  return at == size && hash.Hex() == checksum;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ std::string EncodePackJournal(const std::vector<PackRename>& renames) {
     AppendField(out, rename.from);
     AppendField(out, rename.to);
     AppendField(out, std::to_string(rename.size));
-    AppendField(out, rename.sha256);
+    AppendField(out, rename.checksum);
   }
   Sha256 hash;
   hash.Update(out.data(), out.size());
@@ -129,7 +130,7 @@ std::optional<std::vector<PackRename>> DecodePackJournal(const std::string& byte
     PackRename rename;
     std::string size;
     if (!ReadField(bytes, &at, &rename.from) || !ReadField(bytes, &at, &rename.to) ||
-        !ReadField(bytes, &at, &size) || !ReadField(bytes, &at, &rename.sha256) || at > body)
+        !ReadField(bytes, &at, &size) || !ReadField(bytes, &at, &rename.checksum) || at > body)
       return std::nullopt;
     rename.size = std::strtoll(size.c_str(), nullptr, 10);
     renames.push_back(std::move(rename));
@@ -194,8 +195,8 @@ PackRecovery RecoverInterruptedPack(DiskInterface& disk, const HostSettings& set
   if (renames) {
     for (const PackRename& rename : *renames) {
       if (disk.FindFile(rename.from)) {
-        if (!IsWhole(disk, rename.from, rename.size, rename.sha256)) all_whole = false;
-      } else if (IsWhole(disk, rename.to, rename.size, rename.sha256)) {
+        if (!IsWhole(disk, rename.from, rename.size, rename.checksum)) all_whole = false;
+      } else if (IsWhole(disk, rename.to, rename.size, rename.checksum)) {
         begun = true;
       } else {
         all_whole = false;

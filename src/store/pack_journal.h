@@ -17,10 +17,10 @@ namespace qfx {
 // can make the renames it lists, whichever of them a crash left undone.
 
 struct PackRename {
-  std::string from;    // the new file, beside the old one
-  std::string to;      // the old file it replaces
-  int64_t size = 0;    // the new file's length
-  std::string sha256;  // and its content, in hex
+  std::string from;      // the new file, beside the old one
+  std::string to;        // the old file it replaces
+  int64_t size = 0;      // the new file's length
+  std::string checksum;  // of its content (Checksum64, hex)
 };
 
 // data_path + "QFX-PACK.JNL".

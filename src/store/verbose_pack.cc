@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/checked_file.h"
+#include "platform/checksum.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
-#include "platform/sha256.h"
 #include "store/dir_file.h"
 #include "store/file_entry.h"
 #include "store/integrity.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr size_t kCopyBuffer = 1 << 20;
 constexpr size_t kRecordsPerPiece = kCopyBuffer / FileEntry::kSize;
+constexpr size_t kMostUnsynced = 16;
 
 struct DirFileState {
   std::string path;
@@ -47,13 +49,19 @@ class NewFile {
     }
   }
 
-  // Syncs and closes the file; returns the rename that puts it in place.
-  PackRename Finish(std::string replaces) {
+  // Writes what is left; returns the rename that puts the file in place.
+  PackRename Written(std::string replaces) {
     Flush();
+    DropBuffer();
+    return PackRename{file_.path(), std::move(replaces), written_, hash_.Hex()};
+  }
+  void SyncAndClose() {
     file_.Sync();
     file_.Close();
-    return PackRename{file_.path(), std::move(replaces), written_, Sha256::Hex(hash_.Finish())};
   }
+  void Close() { file_.Close(); }
+  // The write buffer is not needed once all is written.
+  void DropBuffer() { buffer_ = std::vector<char>(); }
 
  private:
   void Flush() {
@@ -66,7 +74,7 @@ class NewFile {
 
   CheckedFile file_;
   std::vector<char> buffer_;
-  Sha256 hash_;
+  Checksum64 hash_;
   int64_t written_ = 0;
 };
 
@@ -122,7 +130,6 @@ bool RewriteDirFile(DiskInterface& disk, const DirFileState& state, const TextRe
   std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
   bool changed = false;
   int64_t at = 0;
-  FileEntry entry;
   while (at < state.size) {
     size_t got = in.ReadSome(at, piece.data(), piece.size());
     if (got == 0) Fail(kReadFault, "read", state.path);
@@ -131,19 +138,18 @@ bool RewriteDirFile(DiskInterface& disk, const DirFileState& state, const TextRe
     if (whole < got && at + static_cast<int64_t>(got) < state.size) got = whole;
     for (size_t r = 0; r + FileEntry::kSize <= whole; r += FileEntry::kSize) {
       uint8_t* record = piece.data() + r;
-      DecodeFileEntry(record, &entry);
-      int32_t offset = entry.verbose_offset;
-      uint16_t length = entry.verbose_length;
+      int32_t offset = RecordVerboseOffset(record);
+      uint16_t length = RecordVerboseLength(record);
+      int32_t new_offset = offset;
+      uint16_t new_length = length;
       if (TextIsBroken(offset, length, verbose_size)) {
-        entry.verbose_offset = -1;
-        entry.verbose_length = 0;
+        new_offset = -1;
+        new_length = 0;
       } else if (HasStoredText(offset, length, verbose_size)) {
-        entry.verbose_offset = refs.Moved(offset);
-      } else {
-        continue;
+        new_offset = refs.Moved(offset);
       }
-      if (entry.verbose_offset == offset && entry.verbose_length == length) continue;
-      EncodeFileEntry(entry, record);
+      if (new_offset == offset && new_length == length) continue;
+      SetRecordVerbose(record, new_offset, new_length);
       changed = true;
     }
     out.Append(piece.data(), got);
@@ -160,7 +166,8 @@ void TextReferences::Add(int32_t offset, uint16_t length) {
 }
 
 void TextReferences::Finish() {
-  std::sort(texts_.begin(), texts_.end());
+  // Texts are mostly added in the order they were appended.
+  if (!std::is_sorted(texts_.begin(), texts_.end())) std::sort(texts_.begin(), texts_.end());
   texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
   runs_.clear();
   referenced_ = 0;
@@ -190,10 +197,20 @@ bool TextReferences::InPlace() const {
 }
 
 int32_t TextReferences::Moved(int32_t offset) const {
+  // Records mostly come in the order of their texts: try the run of the
+  // last answer and the next one before searching.
+  for (size_t i = hint_; i < hint_ + 2 && i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    if (offset >= run.from && offset < run.from + run.length) {
+      hint_ = i;
+      return static_cast<int32_t>(run.to + (offset - run.from));
+    }
+  }
   // The last run that starts at or before the offset holds it.
   auto it = std::upper_bound(runs_.begin(), runs_.end(), static_cast<int64_t>(offset),
                              [](int64_t value, const Run& run) { return value < run.from; });
-  const Run& run = *(it - 1);
+  hint_ = static_cast<size_t>(it - runs_.begin()) - 1;
+  const Run& run = runs_[hint_];
   return static_cast<int32_t>(run.to + (offset - run.from));
 }
 
@@ -227,19 +244,32 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   // Every text any record of any directory file points to.
   TextReferences refs;
   std::vector<DirFileState> dir_files;
+  std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
   for (const std::string& path : BoardDirFiles(disk, settings)) {
     DirFileState state{path, 0, false};
-    DirFile file(disk, path, OpenMode::kRead);
-    ForEachEntry(file, [&](const FileEntry& entry, int32_t n) {
-      if (TextIsBroken(entry.verbose_offset, entry.verbose_length, result.old_size)) {
-        result.broken.push_back(
-            BrokenText{path, n, entry.name, entry.verbose_offset, entry.verbose_length});
-        state.has_drops = true;
-      } else if (HasStoredText(entry.verbose_offset, entry.verbose_length, result.old_size)) {
-        refs.Add(entry.verbose_offset, entry.verbose_length);
+    CheckedFile file(disk, path, OpenMode::kRead);
+    state.size = file.Size();
+    refs.Reserve(refs.size() + static_cast<size_t>(state.size / FileEntry::kSize));
+    int32_t n = 0;
+    for (int64_t at = 0; at + static_cast<int64_t>(FileEntry::kSize) <= state.size;) {
+      size_t got = file.ReadSome(at, piece.data(), piece.size());
+      size_t whole = got / FileEntry::kSize * FileEntry::kSize;
+      if (whole == 0) Fail(kReadFault, "read", path);
+      for (size_t r = 0; r < whole; r += FileEntry::kSize, ++n) {
+        const uint8_t* record = piece.data() + r;
+        int32_t offset = RecordVerboseOffset(record);
+        uint16_t length = RecordVerboseLength(record);
+        if (TextIsBroken(offset, length, result.old_size)) {
+          FileEntry entry;
+          DecodeFileEntry(record, &entry);
+          result.broken.push_back(BrokenText{path, n, entry.name, offset, length});
+          state.has_drops = true;
+        } else if (HasStoredText(offset, length, result.old_size)) {
+          refs.Add(offset, length);
+        }
       }
-    });
-    state.size = static_cast<int64_t>(file.EntryCount()) * FileEntry::kSize + file.TrailingBytes();
+      at += static_cast<int64_t>(whole);
+    }
     file.Close();
     dir_files.push_back(std::move(state));
   }
@@ -265,30 +295,43 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   std::vector<PackRename> renames;
   std::vector<std::string> created;
   try {
+    // Files are synced once all are written, so that the disk writes the
+    // earlier ones while the later ones are made; a few at most stay open.
+    std::vector<std::unique_ptr<NewFile>> unsynced;
+    auto written = [&](std::unique_ptr<NewFile> file) {
+      unsynced.push_back(std::move(file));
+      if (unsynced.size() < kMostUnsynced) return;
+      unsynced.front()->SyncAndClose();
+      unsynced.erase(unsynced.begin());
+    };
     if (store_changes) {
       std::string path = PackNewPath(verbose_path);
       created.push_back(path);
-      NewFile out(disk, path);
+      auto out = std::make_unique<NewFile>(disk, path);
       WindowReader reader(store);
-      for (const TextReferences::Run& run : refs.runs()) reader.CopyRun(run.from, run.length, out);
-      renames.push_back(out.Finish(verbose_path));
+      for (const TextReferences::Run& run : refs.runs()) reader.CopyRun(run.from, run.length, *out);
+      renames.push_back(out->Written(verbose_path));
+      written(std::move(out));
     }
     store.Close();
     for (const DirFileState& state : dir_files) {
       if (!moves && !state.has_drops) continue;
       std::string path = PackNewPath(state.path);
       created.push_back(path);
-      NewFile out(disk, path);
-      bool changed = RewriteDirFile(disk, state, refs, result.old_size, out);
-      PackRename rename = out.Finish(state.path);
+      auto out = std::make_unique<NewFile>(disk, path);
+      bool changed = RewriteDirFile(disk, state, refs, result.old_size, *out);
+      PackRename rename = out->Written(state.path);
       if (changed) {
         renames.push_back(std::move(rename));
+        written(std::move(out));
       } else {
+        out->Close();
         int error = disk.Remove(path);
         if (error != kDosOk) Fail(error, "remove", path);
         created.pop_back();
       }
     }
+    for (std::unique_ptr<NewFile>& file : unsynced) file->SyncAndClose();
     // The new names must last before the journal can name them.
     int error = disk.SyncDirectory(settings.data_path);
     if (error != kDosOk) Fail(error, "sync", settings.data_path);

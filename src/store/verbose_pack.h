@@ -39,6 +39,7 @@ class TextReferences {
   std::vector<uint64_t> texts_;  // offset << 16 | length
   std::vector<Run> runs_;
   int64_t referenced_ = 0;
+  mutable size_t hint_ = 0;  // the run Moved found last
 };
 
 // The *.DIR files in dir_path, catalogued or not, as DOS paths in byte
