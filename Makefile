@@ -49,7 +49,8 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1"
+	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1" \
+	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx"
 
 deb: build
 	@cd $(BUILD) && cpack -G DEB

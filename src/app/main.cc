@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   qfx::RealDisk disk;
   qfx::FdSink sink(1);
   qfx::Console console(sink);
+  // A person reads a terminal: CP437 shown as UTF-8, lines ending in LF.
+  // Everything else gets the board's bytes. --console decides otherwise.
+  if (sink.IsTerminal()) console.set_text(qfx::ConsoleText::kUtf8);
   qfx::SystemClock clock;
   qfx::FdSink error_sink(2);
   qfx::Diagnostics diagnostics(error_sink);

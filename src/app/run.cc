@@ -1,21 +1,25 @@
 #include "app/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/command_table.h"
+#include "app/dry_run_summary.h"
+#include "app/front_door.h"
+#include "app/help.h"
 #include "app/options.h"
-#include "commands/add.h"
-#include "commands/check.h"
-#include "commands/flag.h"
-#include "commands/list.h"
-#include "commands/pack.h"
-#include "commands/refresh.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
+#include "platform/overlay_disk.h"
+#include "platform/real_disk.h"
 #include "platform/run_error.h"
 #include "store/pack_journal.h"
 
@@ -45,42 +49,39 @@ constexpr const char* kUsage[] = {
     "   /v      - Refresh unvalidated files (refresh)",
 };
 
+// The board's own tool's banner, fixed: it is part of what the board and
+// its scripts see, whatever the version of this build.
+constexpr const char* kBanner = "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994";
+
 void Dispatch(const std::vector<std::string>& args, Platform platform) {
-  // Check only looks: it must work for a user who may only read the board.
-  bool only_reads = args[0] == "check";
+  const CommandInfo* command = FindCommand(args[0]);
+  bool dos = command == nullptr || command->dos;
   HostSettings settings =
-      LoadHostSettings(platform.disk, only_reads ? OpenMode::kRead : OpenMode::kReadWrite);
+      LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
   // A pack a crash interrupted is made whole before anything reads the board.
   RecoverInterruptedPack(platform.disk, settings);
   Session session(platform, std::move(settings), args);
   SetDefaultOptions(session.options);
-  ScanOptions(session.args, session.options);
+  if (dos) ScanOptions(session.args, session.options);
 
-  const std::string& command = session.args[0];
-  if (command == "add") {
-    AddCommand(session);
-  } else if (command == "flag") {
-    FlagCommand(session);
-  } else if (command == "list") {
-    ListCommand(session);
-  } else if (command == "refresh") {
-    RefreshCommand(session);
-  } else if (command == "check") {
-    CheckCommand(session);
-  } else if (command == "pack") {
-    PackCommand(session);
+  if (command != nullptr) {
+    command->run(session);
   } else {
-    session.console.Write(command);
+    session.console.Write(args[0]);
     session.console.Line("?  Unknown command");
   }
 }
 
 void Run(const std::vector<std::string>& args, Platform platform) {
-  Console& out = platform.console;
-  out.EndLine();
-  out.Line("Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994");
-  out.EndLine();
+  const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
+  if (command == nullptr || command->dos) {
+    Console& out = platform.console;
+    out.EndLine();
+    out.Line(kBanner);
+    out.EndLine();
+  }
   if (args.empty()) {
+    Console& out = platform.console;
     for (const char* line : kUsage) out.Line(line);
     out.EndLine();
     return;
@@ -89,19 +90,29 @@ void Run(const std::vector<std::string>& args, Platform platform) {
 }
 
 // The one place a failed run ends: its line follows what was written, on
-// standard output unless that is what failed.
-int EndWithError(Console& out, Diagnostics& diagnostics, const RunError& error) {
-  if (!error.reason().empty()) diagnostics.Error(error.reason());
-  std::string line = RunErrorLine(error);
+// standard output unless that is what failed, and standard error says why
+// in the host's terms. A reader of standard output that has gone is told
+// nothing, and nothing more is said.
+int EndWithError(Platform platform, const RunError& error) {
+  Console& out = platform.console;
+  if (error.quiet()) return error.code();
+  std::string detail = FailureDetail(error, platform.disk);
+  bool written = false;
   if (!out.failed()) {
     try {
-      out.Write(line);
+      out.Write(RunErrorText(error));
+      out.EndLine();
       out.Flush();
-      return error.code();
-    } catch (const RunError&) {
+      written = true;
+    } catch (const RunError& failed) {
+      if (failed.quiet()) return error.code();
     }
   }
-  [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+  if (!written) {
+    std::string line = RunErrorLine(error);
+    [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+  }
+  platform.diagnostics.Error(detail);
   return error.code();
 }
 
@@ -123,26 +134,78 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
   return status;
 }
 
-}  // namespace
-
-int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
-  Console& out = platform.console;
+// The run of a command line whose global options are read.
+int RunCommandLine(const std::vector<std::string>& command_line, Platform platform) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(arguments), platform);
+      Run(SplitArguments(command_line), platform);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
-    out.Flush();
+    platform.console.Flush();
   } catch (const RunError& error) {
-    return EndWithError(out, platform.diagnostics, error);
+    return EndWithError(platform, error);
   } catch (const std::bad_alloc&) {
     return EndWithFault(platform, kNotEnoughMemory, "out of memory");
   } catch (const std::exception& error) {
     return EndWithFault(platform, kGeneralFailure, "internal error", error.what());
   } catch (...) {
     return EndWithFault(platform, kGeneralFailure, "internal error");
+  }
+  return status;
+}
+
+// Text for the host written straight out: --help and --version.
+int WriteHostText(Console& out, const std::string& text) {
+  try {
+    out.WriteHost(text);
+    out.Flush();
+  } catch (const RunError& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
+  FrontDoor door;
+  std::string problem = ParseFrontDoor(arguments, &door);
+  if (!problem.empty()) {
+    platform.diagnostics.Error(problem + "; see qfx --help");
+    return kUsageStatus;
+  }
+  if (door.console_text) platform.console.set_text(*door.console_text);
+  platform.diagnostics.set_warnings(!door.no_warnings);
+  if (door.help) return WriteHostText(platform.console, HelpText());
+  if (door.version) return WriteHostText(platform.console, VersionLine());
+
+  // A board named on the command line is a directory of the host: its
+  // disk is the real one, with relative paths taken from there.
+  std::optional<RealDisk> board_disk;
+  DiskInterface* disk = &platform.disk;
+  if (door.board) {
+    struct stat st;
+    int error = ::stat(door.board->c_str(), &st) != 0 ? errno : !S_ISDIR(st.st_mode) ? ENOTDIR : 0;
+    if (error != 0) {
+      platform.diagnostics.Error("board directory " + *door.board + ": " + std::strerror(error));
+      return kPathNotFound;
+    }
+    board_disk.emplace(EnvironmentDriveMap(), *door.board);
+    disk = &*board_disk;
+  }
+  std::optional<OverlayDisk> overlay;
+  if (door.dry_run) {
+    overlay.emplace(*disk);
+    disk = &*overlay;
+  }
+
+  int status = RunCommandLine(
+      door.command_line, Platform{*disk, platform.console, platform.clock, platform.diagnostics});
+  if (overlay) {
+    for (const std::string& line : DryRunSummary(overlay->Changes()))
+      platform.diagnostics.Note(line);
   }
   return status;
 }

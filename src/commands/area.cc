@@ -60,6 +60,9 @@ void ForEachConfigLine(Session& session, const char* file_name,
   if (!session.disk.FindFile(file_name)) {
     session.console.Write("Error, could not find ");
     session.console.Line(file_name);
+    std::optional<std::string> host = session.disk.MappedPath(file_name);
+    session.diagnostics.Error(std::string(file_name) + (host ? " (" + *host + ")" : "") +
+                              ": no such file; name the areas on the command line");
     throw RunExit(1);
   }
   CheckedFile config(session.disk, file_name, OpenMode::kRead);

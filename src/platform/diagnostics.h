@@ -18,6 +18,8 @@ class Diagnostics {
 
   void Warning(std::string_view text);
   void Error(std::string_view text);
+  // A line for people that is neither (a dry run's summary): never silenced.
+  void Note(std::string_view text) { Emit("qfx: ", text); }
 
   void set_warnings(bool on) { warnings_ = on; }
   int warning_count() const { return warning_count_; }

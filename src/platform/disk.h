@@ -40,6 +40,15 @@ class File {
   virtual int Close() = 0;
 };
 
+// What the system said about a failed operation, for the line on standard
+// error: the Linux path and the system's reason, or the drive to map.
+struct DiskFailure {
+  std::string dos_path;     // as the program formed it
+  std::string native_path;  // translated (and resolved as far as it went)
+  std::string reason;       // the system's words, e.g. "No such file or directory"
+  char unmapped_drive = 0;  // the letter of a drive without its variable
+};
+
 // A regular file of a directory listing, by its name on disk.
 struct DirectoryEntry {
   std::string name;
@@ -74,11 +83,24 @@ class DiskInterface {
   }
   // Gives an existing file a new name in the same directory, atomically
   // replacing any file that had it; `to` is taken as written, the existing
-  // entry of that name in another case when there is one. 5 on failure.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // entry of that name in another case when there is one; the file takes
+  // the permissions of the one it replaces. 5 on failure, and from a disk
+  // that cannot rename.
+  virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
   // Makes the names created, renamed and removed in a directory last
-  // through a power cut; a failure is 101, a missing directory 3.
-  virtual int SyncDirectory(const std::string& dir_path) = 0;
+  // through a power cut; a failure is 101, a missing directory 3. A disk
+  // without a power cut to fear has nothing to do.
+  virtual int SyncDirectory(const std::string& /*dir_path*/) { return 0; }
+
+  // For people, never for the board: the Linux path any DOS path maps to,
+  // absolute, its case resolved as far as it exists; nullopt for an
+  // unmapped drive or a disk that has no Linux paths.
+  virtual std::optional<std::string> MappedPath(const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // The last failure this disk saw, if it can tell; kept until the next
+  // open or removal.
+  virtual std::optional<DiskFailure> LastFailure() { return std::nullopt; }
 };
 
 }  // namespace qfx

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
@@ -21,10 +22,29 @@ constexpr int32_t kMaxFileSize = INT32_MAX;
 // The DOS read-only attribute: no write permission bit at all.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// A native path as people want to read it: absolute.
+std::string ForPeople(const std::string& native) {
+  if (!native.empty() && native[0] == '/') return native;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return native;
+  std::string absolute(here);
+  std::free(here);
+  if (absolute.back() != '/') absolute += '/';
+  return absolute + (native.rfind("./", 0) == 0 ? native.substr(2) : native);
+}
+
+using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
+
 class PosixFile : public File {
  public:
   // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open) : fd_(fd), size_at_open_(size_at_open) {}
+  PosixFile(int fd, int64_t size_at_open, FailureNote note, std::string dos_path,
+            std::string native_path)
+      : fd_(fd),
+        size_at_open_(size_at_open),
+        note_(std::move(note)),
+        dos_path_(std::move(dos_path)),
+        native_path_(std::move(native_path)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -39,7 +59,7 @@ class PosixFile : public File {
       return kDosOk;
     }
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return kReadFault;
+    if (::fstat(fd_, &st) != 0) return Failed(kReadFault);
     *size = st.st_size;
     return kDosOk;
   }
@@ -53,7 +73,7 @@ class PosixFile : public File {
       ssize_t got = ::pread(fd_, out + *done, n - *done,
                             static_cast<off_t>(offset + static_cast<int64_t>(*done)));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return kReadFault;
+      if (got < 0) return Failed(kReadFault);
       if (got == 0) break;
       *done += static_cast<size_t>(got);
     }
@@ -69,7 +89,8 @@ class PosixFile : public File {
       ssize_t put = ::pwrite(fd_, in + written, n - written,
                              static_cast<off_t>(offset + static_cast<int64_t>(written)));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return kWriteFault;
+      if (put < 0) return Failed(kWriteFault);
+      if (put == 0) return kWriteFault;
       written += static_cast<size_t>(put);
     }
     return kDosOk;
@@ -87,13 +108,24 @@ class PosixFile : public File {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
-      return errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault : kAccessDenied;
+      return Failed(errno == EIO || errno == ENOSPC || errno == EDQUOT ? kWriteFault
+                                                                       : kAccessDenied);
     return kDosOk;
   }
 
  private:
+  // Notes errno for the line on standard error.
+  int Failed(int error) {
+    std::string reason = std::strerror(errno);
+    *note_ = DiskFailure{dos_path_, ForPeople(native_path_), reason, 0};
+    return error;
+  }
+
   int fd_;
   int64_t size_at_open_;  // -1 once any other operation has run
+  FailureNote note_;
+  std::string dos_path_;
+  std::string native_path_;
 };
 
 // O_NONBLOCK so that a FIFO in a file's place cannot stall the open.
@@ -108,25 +140,68 @@ int OpenFlags(OpenMode mode) {
   return flags;
 }
 
+// Why an opened descriptor is refused, for people; nullptr when it is not.
+const char* RefusalOf(const struct stat& st, bool writing) {
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (writing && IsReadOnly(st)) return "read-only (no write permission bit)";
+  return nullptr;
+}
+
+// The drive letter of a DOS path, upper-cased.
+char UnmappedDrive(const std::string& path) {
+  char letter = path.empty() ? 0 : path[0];
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// For a path that stopped the resolution: there but no directory, or not there.
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
-int AdoptOpened(int fd, bool writing, std::unique_ptr<File>* file) {
+int RealDisk::AdoptOpened(int fd, bool writing, const std::string& path, const std::string& native,
+                          std::unique_ptr<File>* file) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && IsReadOnly(st))) {
+  if (::fstat(fd, &st) != 0) {
+    int system_error = errno;
     ::close(fd);
+    return Failed(kAccessDenied, path, native, system_error);
+  }
+  if (const char* refusal = RefusalOf(st, writing)) {
+    ::close(fd);
+    *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
     return kAccessDenied;
   }
   // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
   // other kind of flag, so 0 clears it and keeps the rest.
   ::fcntl(fd, F_SETFL, 0);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size));
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), failure_, path, native);
   return kDosOk;
 }
 
-}  // namespace
+int RealDisk::Failed(int error, const std::string& path, const std::string& native,
+                     int system_error) {
+  *failure_ = DiskFailure{path, ForPeople(native), std::strerror(system_error), 0};
+  return error;
+}
+
+std::optional<std::string> RealDisk::Translate(const std::string& path) const {
+  std::optional<std::string> native = MapDosPath(path, drives_);
+  if (native && !base_.empty() && (native->empty() || (*native)[0] != '/')) {
+    std::string from_base = base_;
+    if (from_base.back() != '/') from_base += '/';
+    *native = from_base + *native;
+  }
+  return native;
+}
 
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> native = MapDosPath(path, drives_);
+  std::optional<std::string> native = Translate(path);
   if (!native) return std::nullopt;
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
@@ -144,8 +219,12 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::optional<std::string> native = MapDosPath(path, drives_);
-  if (!native) return kPathNotFound;
+  failure_->reset();
+  std::optional<std::string> native = Translate(path);
+  if (!native) {
+    *failure_ = DiskFailure{path, "", "drive not mapped", UnmappedDrive(path)};
+    return kPathNotFound;
+  }
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -155,42 +234,57 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // road below, which finds the same file or the same error.
   if (mode != OpenMode::kCreate) {
     int fd = ::open(native->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, writing, file);
+    if (fd >= 0) return AdoptOpened(fd, writing, path, *native, file);
   }
 
   ResolvedPath resolved = ResolveCase(*native);
-  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (resolved.status == ResolvedPath::kPathMissing) {
+    return Failed(kPathNotFound, path, *native, Exists(resolved.path) ? ENOTDIR : ENOENT);
+  }
   if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
-    return kFileNotFound;
+    return Failed(kFileNotFound, path, resolved.path, ENOENT);
 
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
     struct stat st;
-    if (::stat(resolved.path.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (writing && IsReadOnly(st)) return kAccessDenied;
+    if (::stat(resolved.path.c_str(), &st) != 0)
+      return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
+    if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
+    if (writing && IsReadOnly(st)) {
+      *failure_ = DiskFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
+      return kAccessDenied;
+    }
   }
 
   int fd = ::open(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, true);
-  return AdoptOpened(fd, writing, file);
+  if (fd < 0) return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
+  return AdoptOpened(fd, writing, path, resolved.path, file);
 }
 
 int RealDisk::Remove(const std::string& path) {
-  std::optional<std::string> native = MapDosPath(path, drives_);
+  failure_->reset();
+  std::optional<std::string> native = Translate(path);
   if (!native) return kDosOk;
   ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
-  if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Failed(kAccessDenied, path, resolved.path, EISDIR);
   if (::unlink(resolved.path.c_str()) != 0 && errno != ENOENT)
-    return DosErrorFromErrno(errno, true);
+    return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
   return kDosOk;
 }
 
+std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
+  std::optional<std::string> native = Translate(path);
+  if (!native) return std::nullopt;
+  ResolvedPath resolved = ResolveCase(*native);
+  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
+}
+
 std::optional<std::string> RealDisk::NativePath(const std::string& path) {
-  std::optional<std::string> native = MapDosPath(path, drives_);
+  std::optional<std::string> native = Translate(path);
   if (!native) return std::nullopt;
   ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
@@ -205,10 +299,9 @@ std::optional<std::string> RealDisk::NativePath(const std::string& path) {
 
 namespace {
 
-// Opens the directory a DOS path names for reading its entries; an empty
-// path is the current directory.
-int OpenDirectory(const DriveMap& drives, const std::string& dir_path, DIR** stream) {
-  std::optional<std::string> native = MapDosPath(dir_path, drives);
+// Opens the directory of a translated DOS path for reading its entries; an
+// empty path is the current directory.
+int OpenDirectory(std::optional<std::string> native, DIR** stream) {
   if (!native) return kPathNotFound;
   while (native->size() > 1 && native->back() == '/') native->pop_back();
   std::string dir = native->empty() ? std::string(".") : *native;
@@ -234,7 +327,7 @@ bool IsDotName(const char* name) {
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   DIR* stream = nullptr;
-  int error = OpenDirectory(drives_, dir_path, &stream);
+  int error = OpenDirectory(Translate(dir_path), &stream);
   if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
   struct stat st;
@@ -255,7 +348,7 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
 int RealDisk::ListFileNames(const std::string& dir_path,
                             const std::function<void(std::string_view)>& visit) {
   DIR* stream = nullptr;
-  int error = OpenDirectory(drives_, dir_path, &stream);
+  int error = OpenDirectory(Translate(dir_path), &stream);
   if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
   struct stat st;
@@ -274,8 +367,8 @@ int RealDisk::ListFileNames(const std::string& dir_path,
 }
 
 int RealDisk::Rename(const std::string& from, const std::string& to) {
-  std::optional<std::string> from_host = MapDosPath(from, drives_);
-  std::optional<std::string> to_host = MapDosPath(to, drives_);
+  std::optional<std::string> from_host = Translate(from);
+  std::optional<std::string> to_host = Translate(to);
   if (!from_host || !to_host) return kPathNotFound;
   ResolvedPath source = ResolveCase(*from_host);
   if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
@@ -295,7 +388,7 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
 }
 
 int RealDisk::SyncDirectory(const std::string& dir_path) {
-  std::optional<std::string> host = MapDosPath(dir_path, drives_);
+  std::optional<std::string> host = Translate(dir_path);
   if (!host) return kPathNotFound;
   while (host->size() > 1 && host->back() == '/') host->pop_back();
   std::string dir = host->empty() ? std::string(".") : *host;

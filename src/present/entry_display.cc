@@ -26,9 +26,12 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
                Console& console) {
   if (!entry.flags.Has(Flag::kValidated) && !switches.show_unvalidated) return;
 
-  // One buffer for every entry shown, so showing allocates nothing.
+  // One buffer for every entry shown, so showing allocates nothing. The
+  // line ends go through the console, the one place they are written, so
+  // that a CR or LF byte inside a record's text stays text.
   static thread_local std::string text;
-  text.assign("\r\n");
+  console.EndLine();
+  text.clear();
   AppendPaddedName(text, entry.name);
   AppendNumber(text, entry.size, 8);
   text += " bytes  ";
@@ -39,7 +42,8 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
   AppendDayText(text, entry.file_day);
   text += "  ";
   if (switches.show_flags) text += FlagWords(entry.flags);
-  text += "\r\n    User #";
+  console.Line(text);
+  text.assign("    User #");
   AppendNumber(text, entry.uploader_number);
   text += ", ";
   text += entry.uploader_name;
@@ -47,13 +51,11 @@ void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& v
   AppendDayText(text, entry.added_day);
   text += '/';
   AppendDayText(text, entry.end_day);
-  text += "\r\n";
+  console.Line(text);
   if (!entry.description.empty()) {
-    text += "    ";
-    text += entry.description;
-    text += "\r\n";
+    console.Write("    ");
+    console.Line(entry.description);
   }
-  console.Write(text);
 
   // The lines above are out before the store is read: a text that cannot
   // be read ends the run after them.

@@ -56,4 +56,16 @@ int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_
   return -1;
 }
 
+std::vector<AreaRecord> ReadAreaCatalogue(DiskInterface& disk, const HostSettings& settings) {
+  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kRead);
+  std::vector<AreaRecord> areas;
+  uint8_t raw[AreaRecord::kRecordSize];
+  for (int64_t i = 0; i < file.Size() / static_cast<int64_t>(AreaRecord::kRecordSize); ++i) {
+    file.ReadExact(i * static_cast<int64_t>(AreaRecord::kRecordSize), raw, sizeof raw);
+    areas.push_back(DecodeAreaRecord(raw));
+  }
+  file.Close();
+  return areas;
+}
+
 }  // namespace qfx

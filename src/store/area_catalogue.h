@@ -40,6 +40,10 @@ std::vector<AreaRecord> ReadCatalogue(DiskInterface& disk, const HostSettings& s
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
                  std::string* area_path, AreaRecord* record);
 
+// Every record of the catalogue, in order, read from a file opened for
+// reading only; a trailing piece shorter than a record is no area.
+std::vector<AreaRecord> ReadAreaCatalogue(DiskInterface& disk, const HostSettings& settings);
+
 }  // namespace qfx
 
 #endif

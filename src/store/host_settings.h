@@ -22,8 +22,8 @@ struct HostSettings {
 
 HostSettings DecodeHostSettings(const uint8_t* record);
 
-// Reads QF.DAT in the current directory, opened for reading and writing
-// unless a command that only looks asks for kRead.
+// Reads QF.DAT in the current directory, opened for reading and writing as
+// the board's tools do, or for reading only where a command needs no more.
 HostSettings LoadHostSettings(DiskInterface& disk, OpenMode mode = OpenMode::kReadWrite);
 
 // A file's points: whole kilobytes divided by kb_per_point, where a rate

@@ -14,7 +14,6 @@
 namespace qfx {
 namespace {
 
-using testkit::kBanner;
 using testkit::RunInProcess;
 using testkit::RunResult;
 
@@ -67,7 +66,7 @@ class CheckTest : public ::testing::Test {
 
   // The problem lines: what stands between the banner and the store's line.
   static std::string Problems(const RunResult& run) {
-    std::string out = run.output.substr(kBanner.size());
+    std::string out = run.output;
     size_t store = out.rfind("VERBOSE.DAT: ");
     return store == std::string::npos ? out : out.substr(0, store);
   }
@@ -83,10 +82,10 @@ TEST_F(CheckTest, ACleanBoardPasses) {
   Write();
   RunResult run = Check();
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, kBanner +
-                            "VERBOSE.DAT: 18 bytes, 0% of the 2147483648 its offsets can address; "
-                            "0 bytes no record points to (qfx pack reclaims them)\r\n"
-                            "No problems found in 2 areas\r\n");
+  EXPECT_EQ(run.output,
+            "VERBOSE.DAT: 18 bytes, 0% of the 2147483648 its offsets can address; "
+            "0 bytes no record points to (qfx pack reclaims them)\r\n"
+            "No problems found in 2 areas\r\n");
   EXPECT_EQ(Check({"--dupes", "--hash"}).status, 0);
 }
 

@@ -18,7 +18,6 @@
 namespace qfx {
 namespace {
 
-using testkit::kBanner;
 using testkit::RunInProcess;
 using testkit::RunResult;
 using Snapshot = std::map<std::string, std::string>;
@@ -137,8 +136,8 @@ TEST(PackTest, RandomBoardsListTheSameAndASecondPackChangesNothing) {
     ASSERT_EQ(pack.status, 0) << pack.output;
     int64_t new_size = SizeOf(dir / "DATA/VERBOSE.DAT");
     EXPECT_LT(new_size, old_size);
-    EXPECT_EQ(pack.output, kBanner + "VERBOSE.DAT packed: " + std::to_string(old_size) +
-                               " bytes to " + std::to_string(new_size) + " bytes\r\n");
+    EXPECT_EQ(pack.output, "VERBOSE.DAT packed: " + std::to_string(old_size) + " bytes to " +
+                               std::to_string(new_size) + " bytes\r\n");
     EXPECT_EQ(ListAll(dir.path(), areas).output, before.output);
     EXPECT_EQ(Texts(dir.path()), texts);  // the orphan's texts too
     // Only the text offsets of the records changed.
@@ -157,8 +156,8 @@ TEST(PackTest, RandomBoardsListTheSameAndASecondPackChangesNothing) {
     }
 
     RunResult again = RunInProcess({"pack"}, dir.path());
-    EXPECT_EQ(again.output, kBanner + "VERBOSE.DAT packed: " + std::to_string(new_size) +
-                                " bytes to " + std::to_string(new_size) + " bytes\r\n");
+    EXPECT_EQ(again.output, "VERBOSE.DAT packed: " + std::to_string(new_size) + " bytes to " +
+                                std::to_string(new_size) + " bytes\r\n");
     EXPECT_EQ(Take(dir.path()), new_files);
   }
 }
@@ -190,12 +189,12 @@ TEST_F(PackBrokenTest, RefusesNamingTheRecordsAndChangesNothing) {
   Snapshot before = Take(dir_.path());
   RunResult run = RunInProcess({"pack"}, dir_.path());
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output, kBanner +
-                            "DIRS\\GAMES.DIR: PAST.ZIP: text pointer outside VERBOSE.DAT: offset "
-                            "8, length 10\r\n"
-                            "DIRS\\GAMES.DIR: record 2: text pointer outside VERBOSE.DAT: offset "
-                            "-2, length 3\r\n"
-                            "2 records point outside VERBOSE.DAT; nothing was packed\r\n");
+  EXPECT_EQ(run.output,
+            "DIRS\\GAMES.DIR: PAST.ZIP: text pointer outside VERBOSE.DAT: offset "
+            "8, length 10\r\n"
+            "DIRS\\GAMES.DIR: record 2: text pointer outside VERBOSE.DAT: offset "
+            "-2, length 3\r\n"
+            "2 records point outside VERBOSE.DAT; nothing was packed\r\n");
   EXPECT_NE(run.errors.find("--drop-broken"), std::string::npos);
   EXPECT_EQ(Take(dir_.path()), before);
 }

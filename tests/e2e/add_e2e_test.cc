@@ -180,7 +180,8 @@ TEST(AddBinaryTest, MissingConfigurationEndsWithStatus1) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kBanner + "Error, could not find QFX-ADD.CFG\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "qfx: QFX-ADD.CFG (" + testkit::RealPath(dir.path()) +
+                         "/QFX-ADD.CFG): no such file; name the areas on the command line\n");
   EXPECT_EQ(board::ReadFile(dir / "QFX-ANNOUNCE.TXT"), "QFX v0.42 processed these file(s).\r\n");
 }
 

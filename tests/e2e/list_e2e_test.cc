@@ -187,7 +187,8 @@ TEST_F(SampleBoardTest, ExitStatusesReachTheShell) {
                 "File Area #1 Disk and File Utilities\r\n"
                 "\r\n"
                 "Runtime error 005 at open DIRS\\UTILS.DIR.\r\n");
-  EXPECT_EQ(read_only.err, "");
+  EXPECT_EQ(read_only.err, "qfx: open DIRS\\UTILS.DIR (" + testkit::RealPath(dir_.path()) +
+                               "/DIRS/UTILS.DIR): read-only (no write permission bit)\n");
 
   TempDir empty;
   BinaryResult no_settings = RunBinary({"list", "GAMES"}, empty.path());
@@ -200,10 +201,13 @@ TEST_F(SampleBoardTest, FailedStandardOutputEndsWith101OnStandardError) {
     SCOPED_TRACE(testing::PrintToString(args));
     BinaryResult run = RunBinary(args, dir_.path(), {}, "/dev/full");
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(run.err, "Runtime error 101 at write standard output.\r\n");
+    EXPECT_EQ(run.err,
+              "Runtime error 101 at write standard output.\r\n"
+              "qfx: write standard output: No space left on device\n");
   }
 }
 
+// A reader that has gone (a pager quit early) is no failure to report.
 TEST_F(SampleBoardTest, ClosedPipeIsAFailedWriteNotASignal) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -211,7 +215,7 @@ TEST_F(SampleBoardTest, ClosedPipeIsAFailedWriteNotASignal) {
   BinaryResult run = testkit::RunBinaryToFd({"list", "GAMES"}, dir_.path(), {}, fds[1]);
   ::close(fds[1]);
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, "Runtime error 101 at write standard output.\r\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(SampleBoardTest, OutputLargerThanAnyBufferStillFailsOnAFullDevice) {
@@ -222,7 +226,9 @@ TEST_F(SampleBoardTest, OutputLargerThanAnyBufferStillFailsOnAFullDevice) {
   board::WriteFile(dir_ / "DIRS/TEXTS.DIR", records);
   BinaryResult run = RunBinary({"list", "TEXTS"}, dir_.path(), {}, "/dev/full");
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, "Runtime error 101 at write standard output.\r\n");
+  EXPECT_EQ(run.err,
+            "Runtime error 101 at write standard output.\r\n"
+            "qfx: write standard output: No space left on device\n");
 }
 
 // A QF.DAT whose prefixes name drives, in a directory apart from the board.

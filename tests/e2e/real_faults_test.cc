@@ -147,7 +147,8 @@ TEST(RealFaultsTest, StopWithTheirNumberAndChangeNothing) {
        [](const std::string&) {},
        {"list", "GAMES"},
        101,
-       "Runtime error 101 at write standard output.\r\n",
+       "Runtime error 101 at write standard output.\r\n"
+       "qfx: write standard output: No space left on device\n",
        true},
   };
   for (const RealFault& c : cases) {

@@ -99,7 +99,8 @@ TEST(RefreshBinaryTest, MissingDirectoryFileExitsWith2) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out,
             kBanner + "UTILS FILES\\UTILS\\ - Runtime error 002 at open DIRS\\UTILS.DIR.\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "qfx: open DIRS\\UTILS.DIR (" + testkit::RealPath(board.dir.path()) +
+                         "/DIRS/UTILS.DIR): No such file or directory\n");
 }
 
 TEST(FlagBinaryTest, SetsAndClearsAcrossAreas) {

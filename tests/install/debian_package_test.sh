@@ -48,15 +48,19 @@ done
 [ -n "$(field Maintainer)" ] || check "no Maintainer"
 [ -n "$(field Description)" ] || check "no Description"
 
-# Exactly the program and its manual page, nothing from the tests.
+# Exactly the program, its manual page and its completion, nothing from the tests.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/qfx ./usr/share/man/man1/qfx.1 >"$scratch/expected"
+printf '%s\n' ./usr/bin/qfx ./usr/share/bash-completion/completions/qfx ./usr/share/man/man1/qfx.1 \
+  | sort >"$scratch/expected"
 cmp -s "$scratch/files" "$scratch/expected" || { check "package contents:"; cat "$scratch/files"; }
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x"; exit 1; }
 [ -x "$root/usr/bin/qfx" ] || { echo "FAILED: no executable usr/bin/qfx"; exit 1; }
 cmp -s "$root/usr/share/man/man1/qfx.1" "$manual_page" || check "installed manual page differs from $manual_page"
+completion=$(dirname "$manual_page")/completion/qfx.bash
+cmp -s "$root/usr/share/bash-completion/completions/qfx" "$completion" ||
+  check "installed completion differs from $completion"
 
 # No arguments: banner and usage, no file read, status 0; the same bytes as
 # the program of the build tree.

@@ -50,6 +50,16 @@ command add|^ +add \[option \.\.\.\] \[area \.\.\.\]
 command list|^ +list \[option \.\.\.\] \[area \.\.\.\]
 command refresh|^ +refresh \[option \.\.\.\] area \.\.\.
 command flag|^ +flag \[\+X\|-X \.\.\.\] area \.\.\.
+global -C|^ +-C dir, --board=dir( |$)
+global --dry-run|^ +-n, --dry-run( |$)
+global --help|^ +-h, --help( |$)
+global --version|^ +--version( |$)
+global --console=utf8|^ +--console=utf8( |$)
+global --console=dos|^ +--console=dos( |$)
+global --no-warnings|^ +--no-warnings( |$)
+command areas|^ +areas \[--names\] \[area \.\.\.\]
+status 64|^ +64 +The command line could not be read
+file completion|^ +/usr/share/bash-completion/completions/qfx( |$)
 option /#XXX|^ +/#XXX( |$)
 option /a|^ +/a( |$)
 option /d|^ +/d( |$)

@@ -34,6 +34,10 @@ class ForwardingDisk : public DiskInterface {
     return inner_.Rename(from, to);
   }
   int SyncDirectory(const std::string& dir_path) override { return inner_.SyncDirectory(dir_path); }
+  std::optional<std::string> MappedPath(const std::string& path) override {
+    return inner_.MappedPath(path);
+  }
+  std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
 
  protected:
   DiskInterface& inner_;

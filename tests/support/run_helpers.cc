@@ -81,6 +81,14 @@ void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
 
 }  // namespace
 
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) SystemFailure("realpath " + path);
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
 RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
                        CivilDate today) {
   RealDisk disk;

@@ -40,6 +40,10 @@ RunResult RunInProcess(const std::vector<std::string>& args, const std::string& 
 RunResult RunInProcess(const std::vector<std::string>& args, const std::string& dir,
                        DiskInterface& disk, Clock& clock);
 
+// The absolute path with every link resolved, as the program shows Linux
+// paths to people.
+std::string RealPath(const std::string& path);
+
 struct BinaryResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;  // standard output (empty when sent to a file)

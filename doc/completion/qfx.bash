@@ -1,0 +1,107 @@
+# Bash completion for qfx: the global options before the command word, the
+# command words, the slash options and flag tokens of each command, and the
+# area names of the board in the current directory or of -C/--board.
+# Installed as share/bash-completion/completions/qfx.
+
+_qfx_areas() {
+  # The program as typed, so a build tree's qfx completes its own way.
+  local program=${COMP_WORDS[0]}
+  [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
+  if [[ $program != */* ]] || [[ ! -x $program ]]; then
+    program=$(type -P "$program" 2>/dev/null) || program=$(type -P qfx 2>/dev/null) || return
+  fi
+  local board_args=()
+  [[ -n $1 ]] && board_args=(-C "$1")
+  "$program" --console=utf8 --no-warnings "${board_args[@]}" areas --names 2>/dev/null
+}
+
+_qfx() {
+  # Bash splits "--board=DIR" at "=" (COMP_WORDBREAKS): join those words
+  # again, and answer for the part after "=" only.
+  local words=() cword=0 k glue=0
+  for ((k = 0; k < ${#COMP_WORDS[@]}; k++)); do
+    local piece=${COMP_WORDS[k]}
+    if ((glue)); then
+      words[-1]+=$piece
+      glue=0
+    elif [[ $piece == = && ${#words[@]} -gt 1 && ${words[-1]} == --[a-z]* ]]; then
+      words[-1]+=$piece
+      glue=1
+    else
+      words+=("$piece")
+    fi
+    ((k == COMP_CWORD)) && cword=$((${#words[@]} - 1))
+  done
+  local cur=${words[cword]}
+  local prev=
+  ((cword > 0)) && prev=${words[cword - 1]}
+  local split=0
+  [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
+  local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --help --version --"
+  local commands="add list refresh flag areas"
+
+  # Where the command word is, and the board named before it.
+  local i=1 command= command_at=0 board=
+  while ((i < cword)); do
+    local word=${words[i]}
+    case $word in
+      --) command_at=$((i + 1)); break ;;
+      -C | --board)
+        ((i++))
+        board=${words[i]}
+        ;;
+      -C*) board=${word#-C} ;;
+      --board=*) board=${word#--board=} ;;
+      -?*) ;;
+      *) command_at=$i; break ;;
+    esac
+    ((i++))
+  done
+  ((command_at > 0 && command_at < cword)) && command=${words[command_at]}
+  [[ $board == "~/"* ]] && board=$HOME/${board#"~/"}
+
+  COMPREPLY=()
+  if [[ -z $command ]]; then
+    if [[ $prev == -C || $prev == --board ]]; then
+      COMPREPLY=($(compgen -d -- "$cur"))
+      compopt -o filenames 2>/dev/null
+    elif [[ $cur == --board=* ]]; then
+      COMPREPLY=($(compgen -d -P --board= -- "${cur#--board=}"))
+      compopt -o filenames 2>/dev/null
+    elif [[ $cur == --console=* ]]; then
+      COMPREPLY=($(compgen -W "utf8 dos" -P --console= -- "${cur#--console=}"))
+    elif [[ $cur == -* ]] && ((command_at == 0)); then
+      COMPREPLY=($(compgen -W "$globals" -- "$cur"))
+      [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+    else
+      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    fi
+    ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+    return 0
+  fi
+
+  local slashes= tokens=
+  case $command in
+    add) slashes="/# /a /d /F /n /p /q /U" ;;
+    list) slashes="/f /u" ;;
+    refresh) slashes="/# /a /d /F /H /n /p /q /v" ;;
+    flag)
+      slashes="/q"
+      tokens="+F +V +H +R +O +P -F -V -H -R -O -P"
+      ;;
+    areas) tokens="--names" ;;
+    *) return 0 ;;
+  esac
+  if [[ $cur == /* ]]; then
+    COMPREPLY=($(compgen -W "$slashes" -- "$cur"))
+  elif [[ $cur == [-+]* ]]; then
+    COMPREPLY=($(compgen -W "$tokens" -- "$cur"))
+  else
+    # Area names are upper-cased by qfx, so any case completes.
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -- "${cur^^}"))
+  fi
+  return 0
+}
+
+complete -F _qfx qfx

@@ -1,0 +1,46 @@
+#include "app/command_table.h"
+
+#include "commands/add.h"
+#include "commands/areas.h"
+#include "commands/check.h"
+#include "commands/flag.h"
+#include "commands/list.h"
+#include "commands/pack.h"
+#include "commands/refresh.h"
+
+namespace qfx {
+
+namespace {
+
+// clang-format off
+constexpr CommandInfo kCommands[] = {
+    // name      arguments                       summary
+    {"add",     "[option ...] [area ...]",      "import each area's FILES.BBS (areas of QFX-ADD.CFG when none named)",
+     AddCommand, true, true},
+    {"list",    "[option ...] [area ...]",      "list the records of the areas (of QFX-LIST.CFG when none named)",
+     ListCommand, true, false},
+    {"refresh", "[option ...] area ...",        "bring the records of the areas up to date with the disk",
+     RefreshCommand, true, true},
+    {"flag",    "[+X|-X|option ...] area ...",  "set (+X) and clear (-X) flags F V H R O P on every record",
+     FlagCommand, true, true},
+    {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
+     AreasCommand, false, false},
+    {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
+     CheckCommand, false, false},
+    {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
+     PackCommand, false, true},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const CommandInfo> Commands() { return kCommands; }
+
+const CommandInfo* FindCommand(std::string_view word) {
+  for (const CommandInfo& command : kCommands) {
+    if (command.name == word) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace qfx

@@ -1,0 +1,32 @@
+#ifndef QFX_APP_FRONT_DOOR_H_
+#define QFX_APP_FRONT_DOOR_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace qfx {
+
+// The global options, GNU style, given before the command word. After the
+// command word every argument is the command's, exactly as on DOS.
+struct FrontDoor {
+  bool help = false;
+  bool version = false;
+  bool dry_run = false;
+  bool no_warnings = false;
+  std::optional<std::string> board;         // -C DIR, --board=DIR
+  std::optional<ConsoleText> console_text;  // --console=utf8|dos; else the terminal decides
+  // The command word and what follows it, not yet split at blanks.
+  std::vector<std::string> command_line;
+};
+
+// Reads the global options off the front of `arguments`: they end at the
+// first word that does not begin with "-" (a lone "-" included), or after
+// "--". Returns an empty string, or why the line cannot be read.
+std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor* door);
+
+}  // namespace qfx
+
+#endif

@@ -1,0 +1,61 @@
+#include "app/front_door.h"
+
+#include <gtest/gtest.h>
+
+namespace qfx {
+namespace {
+
+TEST(FrontDoorTest, GlobalOptionsEndAtTheCommandWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+    std::vector<std::string> command_line;
+    std::string board;  // "" for none
+    bool dry_run = false;
+    std::optional<ConsoleText> console = std::nullopt;
+  } cases[] = {
+      {{}, "", {}, ""},
+      {{"list", "-n", "--help"}, "", {"list", "-n", "--help"}, ""},
+      {{"-n", "add", "/q"}, "", {"add", "/q"}, "", true},
+      {{"--dry-run", "-C", "/b", "flag", "-F"}, "", {"flag", "-F"}, "/b", true},
+      {{"-C/b", "list"}, "", {"list"}, "/b"},
+      {{"--board=/b b", "list"}, "", {"list"}, "/b b"},
+      {{"--board", "/b", "list"}, "", {"list"}, "/b"},
+      {{"--console=utf8", "list"}, "", {"list"}, "", false, ConsoleText::kUtf8},
+      {{"--console", "dos", "list"}, "", {"list"}, "", false, ConsoleText::kDos},
+      {{"--", "--help"}, "", {"--help"}, ""},
+      {{"-", "list"}, "", {"-", "list"}, ""},
+      {{"/q", "list"}, "", {"/q", "list"}, ""},
+      {{" -n", "list"}, "", {" -n", "list"}, ""},
+      {{"-x"}, "unknown option '-x'", {}, ""},
+      {{"--dry"}, "unknown option '--dry'", {}, ""},
+      {{"-nC", "/b"}, "unknown option '-nC'", {}, ""},
+      {{"-C"}, "option -C needs a directory", {}, ""},
+      {{"--board="}, "option -C needs a directory", {}, ""},
+      {{"--board"}, "option --board needs a directory", {}, ""},
+      {{"--console=ansi"}, "option --console takes utf8 or dos", {}, ""},
+      {{"--console"}, "option --console takes utf8 or dos", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    FrontDoor door;
+    EXPECT_EQ(ParseFrontDoor(c.args, &door), c.problem);
+    if (!c.problem.empty()) continue;
+    EXPECT_EQ(door.command_line, c.command_line);
+    EXPECT_EQ(door.board.value_or(""), c.board);
+    EXPECT_EQ(door.dry_run, c.dry_run);
+    EXPECT_EQ(door.console_text, c.console);
+  }
+}
+
+TEST(FrontDoorTest, HelpVersionAndWarnings) {
+  FrontDoor door;
+  ASSERT_EQ(ParseFrontDoor({"--no-warnings", "-h", "--version", "list"}, &door), "");
+  EXPECT_TRUE(door.no_warnings);
+  EXPECT_TRUE(door.help);
+  EXPECT_TRUE(door.version);
+  EXPECT_EQ(door.command_line, std::vector<std::string>{"list"});
+}
+
+}  // namespace
+}  // namespace qfx

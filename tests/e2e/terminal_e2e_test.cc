@@ -1,0 +1,116 @@
+// What a person sees: qfx list in a real terminal (tmux), against what a
+// pipe gets, for an upload whose FILE_ID.DIZ is drawn in CP437 and carries
+// an escape sequence.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "support/archive_builder.h"
+#include "support/board_builder.h"
+#include "support/run_helpers.h"
+
+namespace qfx {
+namespace {
+
+using testkit::BinaryResult;
+using testkit::RunBinary;
+using testkit::RunProgram;
+using testkit::TempDir;
+
+// A box in CP437 line drawing, and an uploader's terminal title sequence.
+const std::string kDiz =
+    "\xC9\xCD\xCD\xCD WOLF3D v1.4 \xCD\xCD\xBB\r\n"
+    "\xBA \x1B]0;pwned\x07 \xBA\r\n"
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
+const std::string kTopUtf8 = "\u2554\u2550\u2550\u2550 WOLF3D v1.4 \u2550\u2550\u2557";
+const std::string kMiddleUtf8 = "\u2551 \u2190]0;pwned\u2022 \u2551";
+const std::string kBottomUtf8 = "\u255A\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u255D";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunProgram("/usr/bin/tmux", {"-V"}, dir_.path()).status != 0)
+      GTEST_SKIP() << "tmux is not installed (scripts/install-deps)";
+    board::WriteSampleBoard(dir_.path());
+    board::WriteFile(dir_ / "FILES/GAMES/WOLF3D.ZIP",
+                     archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", kDiz)}));
+    board::WriteFile(dir_ / "FILES/GAMES/FILES.BBS", "WOLF3D.ZIP    Wolfenstein 3D\r\n");
+    BinaryResult add = RunBinary({"add", "GAMES", "/q"}, dir_.path());
+    ASSERT_EQ(add.status, 0) << add.out << add.err;
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Tmux({"kill-server"});
+  }
+
+  BinaryResult Tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", socket_});
+    return RunProgram("/usr/bin/tmux", args, dir_.path());
+  }
+
+  // Runs `qfx ARGS` in a 200x50 terminal and returns the screen and its
+  // history once it has finished, and the pane's title.
+  std::string Screen(const std::string& qfx_args, std::string* title) {
+    socket_ = scratch_ / "tmux.sock";
+    std::string command = "cd '" + dir_.path() + "' && '" QFX_BINARY "' " + qfx_args +
+                          "; echo QFX-ENDED-$?; sleep 60";
+    BinaryResult started =
+        Tmux({"new-session", "-d", "-x", "200", "-y", "50", "sh", "-c", command});
+    EXPECT_EQ(started.status, 0) << started.err;
+    std::string screen;
+    for (int i = 0; i < 250; ++i) {
+      screen = Tmux({"capture-pane", "-p", "-J", "-S", "-", "-E", "-"}).out;
+      if (screen.find("QFX-ENDED-") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    *title = Tmux({"display-message", "-p", "#{pane_title}"}).out;
+    return screen;
+  }
+
+  TempDir dir_;
+  TempDir scratch_;
+  std::string socket_;
+};
+
+TEST_F(TerminalTest, ListShowsCp437AsItsGlyphsAndNoControlByte) {
+  std::string title;
+  std::string screen = Screen("list GAMES", &title);
+  EXPECT_NE(screen.find("QFX-ENDED-0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    " + kTopUtf8 + "\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    " + kMiddleUtf8 + "\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    " + kBottomUtf8 + "\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Wolfenstein 3D"), std::string::npos);
+  EXPECT_EQ(screen.find('\x1B'), std::string::npos);
+  EXPECT_EQ(screen.find('\x07'), std::string::npos);
+  // The escape sequence never reached the terminal as one.
+  EXPECT_EQ(title.find("pwned"), std::string::npos) << title;
+}
+
+TEST_F(TerminalTest, ConsoleDosWritesTheBytesEvenOnATerminal) {
+  std::string title;
+  std::string screen = Screen("--console=dos list GAMES", &title);
+  EXPECT_NE(screen.find("QFX-ENDED-0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(kTopUtf8), std::string::npos) << screen;
+  // The terminal took the raw escape sequence as its own: it set the title.
+  EXPECT_NE(title.find("pwned"), std::string::npos) << title;
+}
+
+TEST_F(TerminalTest, APipeGetsTheExactBoardBytes) {
+  BinaryResult run = RunBinary({"list", "GAMES"}, dir_.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\r\n    \xC9\xCD\xCD\xCD WOLF3D v1.4 \xCD\xCD\xBB\r\n"
+                         "    \xBA \x1B]0;pwned\x07 \xBA\r\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("\xE2\x95"), std::string::npos);
+  // And --console=utf8 gives a pipe what the terminal showed.
+  BinaryResult utf8 = RunBinary({"--console=utf8", "list", "GAMES"}, dir_.path());
+  EXPECT_NE(utf8.out.find("\n    " + kTopUtf8 + "\n    " + kMiddleUtf8 + "\n"), std::string::npos)
+      << utf8.out;
+  EXPECT_EQ(utf8.out.find('\r'), std::string::npos);
+  EXPECT_EQ(utf8.out.find('\x1B'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qfx
