@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "platform/real_disk.h"
 #include "store/pack_journal.h"
+#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
 #include "support/entry_values.h"
@@ -281,6 +283,93 @@ void SweepPack(bool kill) {
 
 TEST(PackCrashTest, KilledAtEveryOperationEveryTextSurvives) { SweepPack(true); }
 TEST(PackCrashTest, FailingAtEveryOperationEveryTextSurvives) { SweepPack(false); }
+
+}  // namespace
+}  // namespace qfx
+
+namespace qfx {
+namespace {
+
+TEST(PackTest, ADryRunReportsTheSameAndChangesNothing) {
+  testkit::TempDir dir;
+  WriteRandomBoard(dir.path(), 3);
+  Snapshot before = Take(dir.path());
+  RunResult dry = RunInProcess({"-n", "pack"}, dir.path());
+  EXPECT_EQ(dry.status, 0) << dry.errors;
+  EXPECT_EQ(Take(dir.path()), before);
+  RunResult real = RunInProcess({"pack"}, dir.path());
+  EXPECT_EQ(real.output, dry.output);
+  EXPECT_NE(Take(dir.path()), before);
+}
+
+TEST(PackTest, AnAppendPastTwoGibibytesEndsWith101AndPointsToPack) {
+  testkit::TempDir dir;
+  dir.MakeDir("DATA");
+  dir.MakeDir("DIRS");
+  dir.MakeDir("FILES");
+  board::WriteFile(dir / "QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", 1));
+  board::WriteFile(dir / "DATA/FBASES.DAT", board::CatalogueBytes({{"GAMES", "G", "FILES\\"}}));
+  board::WriteFile(dir / "DIRS/GAMES.DIR", board::DirectoryBytes({board::MakeEntry("A.ZIP", 1)}));
+  board::WriteFile(dir / "FILES/A.ZIP", archive::ZipWithDiz("A long description\r\n"));
+  board::WriteFile(dir / "DATA/VERBOSE.DAT", "");
+  ASSERT_EQ(::truncate((dir / "DATA/VERBOSE.DAT").c_str(), (int64_t{1} << 31) - 10), 0);
+  RunResult run = RunInProcess({"refresh", "GAMES"}, dir.path());
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.errors.find("past 2 GiB"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("qfx pack"), std::string::npos) << run.errors;
+}
+
+// The journal a run finds first: whole new files are put in place, a torn
+// journal or new files that are not whole are dropped with the old files kept.
+TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    testkit::TempDir dir;
+    std::vector<std::string> areas = WriteRandomBoard(dir.path(), 11);
+    std::vector<std::string> texts = Texts(dir.path());
+    RunResult listed = ListAll(dir.path(), areas);
+    // A pack stopped just before its first rename leaves its journal.
+    int64_t renames_at = 0;
+    {
+      testkit::TempDir probe;
+      std::filesystem::copy(dir.path(), probe.path(),
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing);
+      RealDisk real;
+      FaultyDisk disk(real);
+      ASSERT_EQ(RunInProcess({"pack"}, probe.path(), disk).status, 0);
+      for (const DiskEvent& event : disk.log()) {
+        ++renames_at;
+        if (event.op == DiskOp::kRename) break;
+      }
+    }
+    RealDisk real;
+    FaultyDisk disk(real);
+    disk.StopAt(renames_at);
+    RunInProcess({"pack"}, dir.path(), disk);
+    ASSERT_TRUE(std::filesystem::exists(dir / "DATA/QFX-PACK.JNL"));
+    std::string new_store = dir / "DATA/VERBOSE.DAT.QFX-NEW";
+    ASSERT_TRUE(std::filesystem::exists(new_store));
+    int64_t old_size = SizeOf(dir / "DATA/VERBOSE.DAT");
+    if (kind == 1) {  // torn journal
+      std::string journal = board::ReadFile(dir / "DATA/QFX-PACK.JNL");
+      board::WriteFile(dir / "DATA/QFX-PACK.JNL", journal.substr(0, journal.size() / 2));
+    } else if (kind == 2) {  // a new file that is not whole
+      std::filesystem::resize_file(new_store, SizeOf(new_store) - 1);
+    }
+    RunResult next = ListAll(dir.path(), areas);
+    EXPECT_EQ(next.output, listed.output);
+    EXPECT_EQ(Texts(dir.path()), texts);
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATA/QFX-PACK.JNL"));
+    if (kind == 0) {
+      EXPECT_LT(SizeOf(dir / "DATA/VERBOSE.DAT"), old_size);
+      EXPECT_FALSE(std::filesystem::exists(new_store));
+    } else {
+      EXPECT_EQ(SizeOf(dir / "DATA/VERBOSE.DAT"), old_size);
+    }
+    if (kind == 2) EXPECT_FALSE(std::filesystem::exists(new_store));
+  }
+}
 
 }  // namespace
 }  // namespace qfx

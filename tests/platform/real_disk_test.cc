@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -344,6 +345,60 @@ TEST_F(RealDiskTest, NativePath) {
   ScopedChdir here(dir_.path());
   EXPECT_EQ(disk_.NativePath("area\\doom.zip"),
             std::string(real));  // absolute, also from a relative path
+}
+
+}  // namespace
+}  // namespace qfx
+
+namespace qfx {
+namespace {
+
+TEST_F(RealDiskTest, RenameReplacesTheEntryOfAnyCaseKeepingItsPermissions) {
+  Touch("D/new.tmp", "new");
+  Touch("D/verbose.dat", "old");
+  ASSERT_EQ(::chmod((dir_ / "D/verbose.dat").c_str(), 0640), 0);
+  EXPECT_EQ(disk_.Rename("C:\\D\\NEW.TMP", "C:\\D\\VERBOSE.DAT"), kDosOk);
+  EXPECT_EQ(board::ReadFile(dir_ / "D/verbose.dat"), "new");
+  EXPECT_FALSE(board::FileExists(dir_ / "D/VERBOSE.DAT") &&
+               !board::FileExists(dir_ / "D/verbose.dat"));
+  EXPECT_FALSE(board::FileExists(dir_ / "D/new.tmp"));
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "D/verbose.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A name not there yet is taken as written.
+  Touch("D/a.tmp", "a");
+  EXPECT_EQ(disk_.Rename("C:\\D\\A.TMP", "C:\\D\\B.DAT"), kDosOk);
+  EXPECT_EQ(board::ReadFile(dir_ / "D/B.DAT"), "a");
+
+  EXPECT_EQ(disk_.Rename("C:\\D\\GONE", "C:\\D\\X"), kFileNotFound);
+  EXPECT_EQ(disk_.Rename("C:\\NODIR\\A", "C:\\D\\X"), kPathNotFound);
+  EXPECT_EQ(disk_.Rename("Q:\\A", "C:\\D\\X"), kPathNotFound);
+}
+
+TEST_F(RealDiskTest, SyncOfFilesAndDirectories) {
+  Touch("D/F.DAT", "x");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\D\\F.DAT", OpenMode::kReadWrite, &file), kDosOk);
+  EXPECT_EQ(file->Write(1, "y", 1), kDosOk);
+  EXPECT_EQ(file->Sync(), kDosOk);
+  EXPECT_EQ(file->Close(), kDosOk);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\D\\"), kDosOk);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\d"), kDosOk);  // any case
+  EXPECT_EQ(disk_.SyncDirectory("C:\\NODIR\\"), kPathNotFound);
+}
+
+TEST_F(RealDiskTest, FileNamesListedAsTheFullListingDoes) {
+  Touch("L/A.ZIP");
+  Touch("L/b.txt");
+  dir_.MakeDir("L/SUB");
+  ASSERT_EQ(::symlink("A.ZIP", (dir_ / "L/LINK.ZIP").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE", (dir_ / "L/DANGLING").c_str()), 0);
+  std::vector<std::string> names;
+  EXPECT_EQ(disk_.ListFileNames("C:\\L\\", [&](std::string_view n) { names.emplace_back(n); }),
+            kDosOk);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "LINK.ZIP", "b.txt"}));
+  EXPECT_EQ(disk_.ListFileNames("C:\\NONE\\", [](std::string_view) {}), kPathNotFound);
 }
 
 }  // namespace
