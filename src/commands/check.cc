@@ -79,8 +79,55 @@ struct ShortName {
   char bytes[FileEntry::kNameRoom];
   uint8_t size;
   bool offline;
-  bool matched = false;  // its file is there
+  bool matched = false;    // its file is there
+  bool duplicate = false;  // an earlier record has the name
   int32_t record;
+};
+
+// Records by name, ignoring case: an open-addressed table of indices into
+// them, far smaller than a map of strings for an area of tens of
+// thousands of records.
+class NameTable {
+ public:
+  explicit NameTable(std::vector<ShortName>& records) : records_(records) {
+    size_t capacity = 16;
+    while (capacity < records.size() * 2) capacity <<= 1;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+  }
+
+  // Enters record `index`; returns the record that has its name already,
+  // if any (and then enters nothing).
+  const ShortName* Insert(size_t index) {
+    const ShortName& name = records_[index];
+    for (size_t slot = Hash(name) & mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == 0) {
+        slots_[slot] = static_cast<uint32_t>(index + 1);
+        return nullptr;
+      }
+      const ShortName& there = records_[slots_[slot] - 1];
+      if (there.Compare(name) == 0) return &there;
+    }
+  }
+
+  ShortName* Find(const ShortName& name) {
+    for (size_t slot = Hash(name) & mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == 0) return nullptr;
+      ShortName& there = records_[slots_[slot] - 1];
+      if (there.Compare(name) == 0) return &there;
+    }
+  }
+
+ private:
+  static size_t Hash(const ShortName& name) {
+    uint64_t h = ShortName::Upper(ShortName::Word(name.bytes, 8)) * 0x9E3779B97F4A7C15ull ^
+                 ShortName::Upper(ShortName::Word(name.bytes + 8, 4)) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  std::vector<ShortName>& records_;
+  std::vector<uint32_t> slots_;  // index + 1 of a record; 0 for none
+  size_t mask_;
 };
 
 // A problem of one record, told once the area's names are compared.
@@ -173,8 +220,9 @@ class Checker {
     ++areas_;
     if (!session_.disk.FindFile(area.dir_file_path)) {
       std::vector<ShortName> none;
+      NameTable no_names(none);
       std::vector<std::string> ignored;
-      ListArea(area, none, &ignored);  // says whether the directory is missing too
+      ListArea(area, no_names, &ignored);  // says whether the directory is missing too
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
@@ -188,12 +236,14 @@ class Checker {
       if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
         refs_.Add(entry.verbose_offset, entry.verbose_length);
       const char* unusable = UnusableNameReason(entry.name);
-      std::string item = unusable ? "record " + std::to_string(n) : entry.name;
-      for (const std::string& what : RecordProblems(entry, verbose_size_))
-        Problem(area, item, what);
-      if (unusable) {
-        Problem(area, item, std::string("the name is unusable: ") + unusable);
-        return;
+      std::vector<std::string> problems = RecordProblems(entry, verbose_size_);
+      if (unusable || !problems.empty()) {
+        std::string item = unusable ? "record " + std::to_string(n) : entry.name;
+        for (const std::string& what : problems) Problem(area, item, what);
+        if (unusable) {
+          Problem(area, item, std::string("the name is unusable: ") + unusable);
+          return;
+        }
       }
       records.push_back(ShortName(entry.name, n, entry.flags.Has(Flag::kOffline)));
     });
@@ -204,29 +254,21 @@ class Checker {
                              area.dir_file_path);
 
     // Names equal but for case are one name; of its records the first counts.
-    std::sort(records.begin(), records.end(), [](const ShortName& x, const ShortName& y) {
-      int order = x.Compare(y);
-      return order != 0 ? order < 0 : x.record < y.record;
-    });
     std::vector<Finding> findings;
-    size_t kept = 0;
+    NameTable names(records);
     for (size_t i = 0; i < records.size(); ++i) {
-      const ShortName& record = records[i];
-      if (kept > 0 && records[kept - 1].Compare(record) == 0) {
+      if (const ShortName* first = names.Insert(i)) {
+        ShortName& record = records[i];
+        record.duplicate = true;
         findings.push_back({record.record, record.Text(),
-                            "duplicate name, first in record " +
-                                std::to_string(records[kept - 1].record) + " (this is record " +
-                                std::to_string(record.record) + ")"});
-        continue;
+                            "duplicate name, first in record " + std::to_string(first->record) +
+                                " (this is record " + std::to_string(record.record) + ")"});
       }
-      records[kept++] = record;
     }
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
-    std::vector<ShortName>& firsts = records;
     std::vector<std::string> unrecorded;
-    if (ListArea(area, firsts, &unrecorded)) {
-      for (const ShortName& record : firsts) {
-        if (!record.matched && !record.offline)
+    if (ListArea(area, names, &unrecorded)) {
+      for (const ShortName& record : records) {
+        if (!record.matched && !record.offline && !record.duplicate)
           findings.push_back(
               {record.record, record.Text(), "file is missing but not flagged Offline"});
       }
@@ -238,32 +280,29 @@ class Checker {
     for (const std::string& name : unrecorded) Problem(area, name, "file has no record");
 
     if (options_.dupes) {
-      for (const ShortName& record : firsts)
-        areas_of_name_[UpperCase(record.Text())].push_back(area.name);
+      for (const ShortName& record : records) {
+        if (!record.duplicate) areas_of_name_[UpperCase(record.Text())].push_back(area.name);
+      }
     }
-    if (options_.hash) GatherPresent(area, firsts);
+    if (options_.hash) GatherPresent(area, records);
   }
 
   // Lists the area's directory and marks the records whose file is there;
   // the files no record has go to `unrecorded`, less the names no record
   // can hold and the board's own files. `records` are in name order, one
   // a name. False when it cannot be listed (the problem said).
-  bool ListArea(const Area& area, std::vector<ShortName>& records,
-                std::vector<std::string>* unrecorded) {
+  bool ListArea(const Area& area, NameTable& records, std::vector<std::string>* unrecorded) {
     if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
       Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
       return false;
     }
     int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
-      if (UnusableNameReason(name) || IsBoardFileName(name)) return;
-      ShortName file(name, 0, false);
-      auto it =
-          std::lower_bound(records.begin(), records.end(), file,
-                           [](const ShortName& x, const ShortName& y) { return x.Compare(y) < 0; });
-      if (it != records.end() && it->Compare(file) == 0) {
-        it->matched = true;
-      } else {
+      // A name no record can hold is never looked for.
+      if (name.size() > FileEntry::kNameRoom) return;
+      if (ShortName* record = records.Find(ShortName(name, 0, false))) {
+        record->matched = true;
+      } else if (!UnusableNameReason(name) && !IsBoardFileName(name)) {
         unrecorded->push_back(std::string(name));
       }
     });
@@ -285,7 +324,9 @@ class Checker {
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
     std::unordered_set<std::string> taken;
     std::unordered_set<std::string> recorded;
-    for (const ShortName& record : firsts) recorded.insert(UpperCase(record.Text()));
+    for (const ShortName& record : firsts) {
+      if (!record.duplicate) recorded.insert(UpperCase(record.Text()));
+    }
     for (const DirectoryEntry& entry : entries) {
       std::string upper = UpperCase(entry.name);
       if (recorded.count(upper) == 0 || !taken.insert(upper).second) continue;
