@@ -1,6 +1,7 @@
 #include "pack_check.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,9 @@ void RestorePackBoard(const std::string& data) {
     std::string to = Board(data) + (name == "VERBOSE.DAT" ? "/DATA/" : "/DIRS/") + name;
     fs::copy_file(item.path(), to, fs::copy_options::overwrite_existing);
   }
+  // A board at rest: the copy's writes would otherwise fall on the first
+  // sync of the pack that follows.
+  ::sync();
 }
 
 }  // namespace
