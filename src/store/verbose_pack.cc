@@ -238,7 +238,9 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   RemoveLeftovers(disk, settings.data_path);
   if (settings.dir_path != settings.data_path) RemoveLeftovers(disk, settings.dir_path);
 
-  CheckedFile store(disk, verbose_path, OpenMode::kRead);
+  // Opened for writing too, as the board's files always are: a file with
+  // the read-only attribute is not to be replaced by a rename either.
+  CheckedFile store(disk, verbose_path, OpenMode::kReadWrite);
   result.old_size = store.Size();
 
   // Every text any record of any directory file points to.
@@ -247,7 +249,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
   for (const std::string& path : BoardDirFiles(disk, settings)) {
     DirFileState state{path, 0, false};
-    CheckedFile file(disk, path, OpenMode::kRead);
+    CheckedFile file(disk, path, OpenMode::kReadWrite);
     state.size = file.Size();
     refs.Reserve(refs.size() + static_cast<size_t>(state.size / FileEntry::kSize));
     int32_t n = 0;

@@ -373,3 +373,22 @@ TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
 
 }  // namespace
 }  // namespace qfx
+
+namespace qfx {
+namespace {
+
+TEST(PackTest, AReadOnlyBoardFileIsNotReplaced) {
+  for (const char* file : {"DATA/VERBOSE.DAT", "DIRS/ORPHAN.DIR"}) {
+    SCOPED_TRACE(file);
+    testkit::TempDir dir;
+    WriteRandomBoard(dir.path(), 5);
+    ASSERT_EQ(::chmod((dir / file).c_str(), 0444), 0);
+    Snapshot before = Take(dir.path());
+    RunResult run = RunInProcess({"pack"}, dir.path());
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(Take(dir.path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace qfx
