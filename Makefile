@@ -50,7 +50,9 @@ install: build
 
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1" \
-	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx"
+	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx" \
+	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json"
+	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" 2>/dev/null
 
 deb: build
 	@cd $(BUILD) && cpack -G DEB

@@ -4,7 +4,7 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip or refresh. A benchmark whose command the
+// NAME is list, add-bbs, add-zip, refresh or export. A benchmark whose command the
 // binary does not do yet is skipped with a line that says so. --strict
 // makes a missed target fail the run (exit 3); otherwise misses are only
 // reported, since a loaded machine can miss one.
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "export_bench.h"
 #include "layout.h"
 #include "pack_check.h"
 #include "runner.h"
@@ -101,6 +102,10 @@ class Bench {
     if (Wanted("add-bbs")) AddFromList();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
+    if (Wanted("export")) {
+      for (const ExportRow& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
+        verdicts_.push_back({row.name, row.figure, row.met, row.skipped});
+    }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
     RestoreBig();
@@ -353,10 +358,10 @@ class Bench {
 };
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only list|add-bbs|add-zip|refresh]... "
-      "[--strict]\n");
+  std::fprintf(stderr,
+               "usage: qfx-bench --qfx PATH --data DIR [--runs N] "
+               "[--only list|add-bbs|add-zip|refresh|export]... "
+               "[--strict]\n");
   return 2;
 }
 

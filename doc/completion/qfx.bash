@@ -38,7 +38,7 @@ _qfx() {
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --help --version --"
-  local commands="add list refresh flag areas"
+  local commands="add list refresh flag areas export"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -90,17 +90,20 @@ _qfx() {
       tokens="+F +V +H +R +O +P -F -V -H -R -O -P"
       ;;
     areas) tokens="--names" ;;
+    export) tokens="--format=json --format=html --output= --since= --link-prefix= --" ;;
     *) return 0 ;;
   esac
   if [[ $cur == /* ]]; then
     COMPREPLY=($(compgen -W "$slashes" -- "$cur"))
   elif [[ $cur == [-+]* ]]; then
     COMPREPLY=($(compgen -W "$tokens" -- "$cur"))
+    [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   else
     # Area names are upper-cased by qfx, so any case completes.
     local IFS=$'\n'
     COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -- "${cur^^}"))
   fi
+  ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
   return 0
 }
 

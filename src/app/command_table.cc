@@ -3,6 +3,7 @@
 #include "commands/add.h"
 #include "commands/areas.h"
 #include "commands/check.h"
+#include "commands/export.h"
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/pack.h"
@@ -29,6 +30,9 @@ constexpr CommandInfo kCommands[] = {
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
      PackCommand, false, true},
+    {"export",  "--format=json|html [option ...] [area ...]",
+                                                "the file lists as JSON or a web site: --output --since --link-prefix",
+     ExportCommand, false, false},
 };
 // clang-format on
 

@@ -56,10 +56,10 @@ std::string Modification(const OverlayDisk::Change& change) {
 std::vector<std::string> DryRunSummary(const std::vector<OverlayDisk::Change>& changes) {
   std::vector<std::string> lines;
   if (changes.empty()) {
-    lines.push_back("dry run: no file would have changed");
+    lines.push_back("dry run: no board file would have changed");
     return lines;
   }
-  lines.push_back("dry run: no file was changed; the run would have changed:");
+  lines.push_back("dry run: no board file was changed; the run would have changed:");
   for (const OverlayDisk::Change& change : changes) {
     std::string line = "  " + change.path;
     if (change.native_path) line += " (" + *change.native_path + ")";

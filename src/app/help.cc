@@ -59,7 +59,9 @@ constexpr HelpRow kEnvironment[] = {
 
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
-    {"1", "add or list found no configuration file; check found a problem"},
+    {"1",
+     "add or list found no configuration file; export was named an area\n"
+     "the catalogue lacks; check found a problem"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},

@@ -60,7 +60,10 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
       LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
   // A pack a crash interrupted is made whole before anything reads the board.
   RecoverInterruptedPack(platform.disk, settings);
-  Session session(platform, std::move(settings), args);
+  // The other board files likewise, unless the command changes them.
+  bool writes = dos || (command != nullptr && command->changes_files);
+  Session session(platform, std::move(settings), args,
+                  writes ? OpenMode::kReadWrite : OpenMode::kRead);
   SetDefaultOptions(session.options);
   if (dos) ScanOptions(session.args, session.options);
 
@@ -201,8 +204,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     disk = &*overlay;
   }
 
-  int status = RunCommandLine(
-      door.command_line, Platform{*disk, platform.console, platform.clock, platform.diagnostics});
+  int status = RunCommandLine(door.command_line, Platform{*disk, platform.console, platform.clock,
+                                                          platform.diagnostics, door.dry_run});
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

@@ -1,5 +1,7 @@
 #include "commands/area.h"
 
+#include <vector>
+
 #include "platform/checked_file.h"
 #include "platform/run_error.h"
 #include "store/area_catalogue.h"
@@ -14,12 +16,31 @@ std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
   area.typed_name = std::string(typed_name);
   area.name = UpperCase(Cut(typed_name, AreaRecord::kNameRoom));
   AreaRecord record;
-  area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record);
+  area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record,
+                         session.board_mode);
   if (area.number < 0) return std::nullopt;
   area.title = std::move(record.title);
   area.full_path = std::move(record.path);
   area.dir_file_path = DirFilePath(session.settings, area.name);
   return area;
+}
+
+void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit) {
+  // Read whole first, so the catalogue is closed while the areas are worked on.
+  std::vector<Area> areas;
+  int32_t number = 0;
+  for (const AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings)) {
+    Area area;
+    area.number = number++;
+    area.typed_name = record.name;
+    area.name = record.name;
+    area.title = record.title;
+    area.full_path = record.path;
+    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
+    area.dir_file_path = DirFilePath(session.settings, area.name);
+    areas.push_back(std::move(area));
+  }
+  for (const Area& area : areas) visit(area);
 }
 
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {

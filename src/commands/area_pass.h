@@ -14,9 +14,8 @@ namespace qfx {
 // pass left without Finish (the run is failing) lets both go unchecked.
 class AreaPass {
  public:
-  // kRead for a pass that only looks.
-  AreaPass(Session& session, const std::string& dir_file_path, OpenMode mode = OpenMode::kReadWrite)
-      : session_(session), file_(session.disk, dir_file_path, mode) {}
+  AreaPass(Session& session, const std::string& dir_file_path)
+      : session_(session), file_(session.disk, dir_file_path, session.board_mode) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();
   }

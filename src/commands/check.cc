@@ -142,7 +142,7 @@ class Checker {
   Checker(Session& session, CheckOptions options) : session_(session), options_(options) {}
 
   void Run(const std::vector<std::string>& words) {
-    std::vector<AreaRecord> catalogue = ReadCatalogue(session_.disk, session_.settings);
+    std::vector<AreaRecord> catalogue = ReadAreaCatalogue(session_.disk, session_.settings);
     {
       CheckedFile store(session_.disk, JoinDosPath(session_.settings.data_path, "VERBOSE.DAT"),
                         OpenMode::kRead);
@@ -228,7 +228,7 @@ class Checker {
     }
     // The records' names, kept small: a large area holds tens of thousands.
     std::vector<ShortName> records;
-    AreaPass pass(session_, area.dir_file_path, OpenMode::kRead);
+    AreaPass pass(session_, area.dir_file_path);
     records.reserve(static_cast<size_t>(pass.file().EntryCount()));
     refs_.Reserve(refs_.size() + static_cast<size_t>(pass.file().EntryCount()));
     covered_.insert(area.dir_file_path);

@@ -41,29 +41,38 @@ struct Platform {
   Console& console;
   Clock& clock;
   Diagnostics& diagnostics;
+  // -n: the run changes no file, not even one it writes for the user.
+  bool dry_run = false;
 };
 
 // What every command of one run works with: the platform, the board's
 // settings, the command line and its options, and the two files all areas
-// share. It holds nothing of any one area.
+// share. It holds nothing of any one area. `board_files` is how the
+// catalogue, the directory files and VERBOSE.DAT open: for reading and
+// writing as the board's tools do, or kRead for a command that only reads.
 struct Session {
-  Session(Platform platform, HostSettings host, std::vector<std::string> arguments)
+  Session(Platform platform, HostSettings host, std::vector<std::string> arguments,
+          OpenMode board_files = OpenMode::kReadWrite)
       : disk(platform.disk),
         console(platform.console),
         clock(platform.clock),
         diagnostics(platform.diagnostics),
+        dry_run(platform.dry_run),
         settings(std::move(host)),
         args(std::move(arguments)),
-        verbose(disk, settings),
+        board_mode(board_files),
+        verbose(disk, settings, board_files),
         announcement(disk, verbose) {}
 
   DiskInterface& disk;
   Console& console;
   Clock& clock;
   Diagnostics& diagnostics;
+  bool dry_run;
   HostSettings settings;
   // The words of the command line; args[0] is the command.
   std::vector<std::string> args;
+  OpenMode board_mode;
   RunOptions options;
   VerboseStore verbose;
   Announcement announcement;

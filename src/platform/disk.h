@@ -20,7 +20,7 @@ struct FoundFile {
 
 enum class OpenMode {
   kReadWrite,  // an existing record or byte file; never created
-  kRead,       // an existing text file
+  kRead,       // an existing file, only read (text files; board files in read-only runs)
   kCreate,     // a text file created anew, or emptied
   kAppend,     // an existing text file, written after its last byte
 };

@@ -23,23 +23,10 @@ void EncodeAreaRecord(const AreaRecord& area, uint8_t* record) {
   EncodeText(record + AreaRecord::kPathOffset, 255, area.path);
 }
 
-std::vector<AreaRecord> ReadCatalogue(DiskInterface& disk, const HostSettings& settings) {
-  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kRead);
-  std::vector<AreaRecord> areas;
-  int64_t count = file.Size() / static_cast<int64_t>(AreaRecord::kRecordSize);
-  uint8_t raw[AreaRecord::kRecordSize];
-  for (int64_t i = 0; i < count; ++i) {
-    file.ReadExact(i * static_cast<int64_t>(AreaRecord::kRecordSize), raw, sizeof raw);
-    areas.push_back(DecodeAreaRecord(raw));
-  }
-  file.Close();
-  return areas;
-}
-
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
-                 std::string* area_path, AreaRecord* record) {
+                 std::string* area_path, AreaRecord* record, OpenMode mode) {
   std::string_view key = Cut(name, AreaRecord::kNameRoom);
-  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), OpenMode::kReadWrite);
+  CheckedFile file(disk, JoinDosPath(settings.data_path, "FBASES.DAT"), mode);
   uint8_t raw[AreaRecord::kRecordSize];
   for (int64_t i = 0; i < file.Size() / static_cast<int64_t>(AreaRecord::kRecordSize); ++i) {
     file.ReadExact(i * static_cast<int64_t>(AreaRecord::kRecordSize), raw, sizeof raw);

@@ -32,13 +32,10 @@ constexpr size_t kAreaPathRoom = 50;
 
 // Looks `name` up (cut to 8, compared exactly with each stored name at its
 // stored length), reopening the catalogue on every call. Returns the area
-// number, or -1 with an empty area_path when no record matches.
-// Every record of the catalogue in order, read with the file opened for
-// reading only.
-std::vector<AreaRecord> ReadCatalogue(DiskInterface& disk, const HostSettings& settings);
-
+// number, or -1 with an empty area_path when no record matches. The
+// catalogue opens for reading and writing unless `mode` says kRead.
 int32_t FindArea(DiskInterface& disk, const HostSettings& settings, std::string_view name,
-                 std::string* area_path, AreaRecord* record);
+                 std::string* area_path, AreaRecord* record, OpenMode mode = OpenMode::kReadWrite);
 
 // Every record of the catalogue, in order, read from a file opened for
 // reading only; a trailing piece shorter than a record is no area.

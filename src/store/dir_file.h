@@ -17,10 +17,10 @@ namespace qfx {
 std::string DirFilePath(const HostSettings& settings, std::string_view area_name);
 
 // An open area directory file: a bare run of 150-byte records. Never
-// created; a trailing fragment is not a record.
+// created; a trailing fragment is not a record. Opened for reading and
+// writing, or with OpenMode::kRead for a pass that only reads.
 class DirFile {
  public:
-  // kRead for a pass that only looks, so it works without write permission.
   DirFile(DiskInterface& disk, const std::string& path, OpenMode mode = OpenMode::kReadWrite);
 
   // Whole records in the file, measured anew at every call.

@@ -31,8 +31,11 @@ VerboseText ComposeVerboseText(DosTextReader& lines) {
   return text;
 }
 
-VerboseStore::VerboseStore(DiskInterface& disk, const HostSettings& settings)
-    : disk_(disk), path_(JoinDosPath(settings.data_path, "VERBOSE.DAT")), cache_(kReadAhead) {}
+VerboseStore::VerboseStore(DiskInterface& disk, const HostSettings& settings, OpenMode reading)
+    : disk_(disk),
+      path_(JoinDosPath(settings.data_path, "VERBOSE.DAT")),
+      reading_(reading),
+      cache_(kReadAhead) {}
 
 VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
@@ -76,7 +79,7 @@ const char* VerboseStore::Bytes(int32_t offset, size_t n) {
 std::string_view VerboseStore::ReadVerboseText(int32_t offset, uint16_t length) {
   if (offset == -1) return {};
   if (!reader_) {
-    reader_.emplace(disk_, path_, OpenMode::kReadWrite);
+    reader_.emplace(disk_, path_, reading_);
     known_size_ = reader_->Size();
     cache_size_ = 0;
   }

@@ -70,7 +70,10 @@ class VerboseStore {
   // The most bytes the store may hold: every one addressable by an offset.
   static constexpr int64_t kMaxStoreSize = int64_t{1} << 31;
 
-  VerboseStore(DiskInterface& disk, const HostSettings& settings);
+  // `reading` is how the reading handle opens the store: for reading and
+  // writing as the board's tools do, or kRead for a run that only reads.
+  VerboseStore(DiskInterface& disk, const HostSettings& settings,
+               OpenMode reading = OpenMode::kReadWrite);
 
   // Appends the text at the store's end; returns where it lies.
   VerbosePlace AppendVerboseText(const VerboseText& text);
@@ -95,6 +98,7 @@ class VerboseStore {
 
   DiskInterface& disk_;
   std::string path_;
+  OpenMode reading_;
   std::optional<CheckedFile> reader_;
   int64_t known_size_ = 0;  // the store holds at least this many bytes
   std::vector<char> cache_;

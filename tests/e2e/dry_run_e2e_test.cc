@@ -163,10 +163,10 @@ TEST(DryRunBinaryTest, ChangesNothingPrintsTheSameAndForetellsTheRealRun) {
     EXPECT_FALSE(dry.err.empty());
     EXPECT_EQ(SummaryChanges(dry.err), real_changes) << dry.err;
     if (real_changes.empty()) {
-      EXPECT_EQ(dry.err, "qfx: dry run: no file would have changed\n");
+      EXPECT_EQ(dry.err, "qfx: dry run: no board file would have changed\n");
     } else {
       EXPECT_EQ(
-          dry.err.rfind("qfx: dry run: no file was changed; the run would have changed:\n", 0), 0u)
+          dry.err.rfind("qfx: dry run: no board file was changed; the run would have changed:\n", 0), 0u)
           << dry.err;
     }
   }

@@ -220,7 +220,7 @@ TEST(FrontDoorBinaryTest, Cases) {
        0,
        "LIST-GAMES",
        {},
-       "qfx: dry run: no file would have changed\n"},
+       "qfx: dry run: no board file would have changed\n"},
       {"--console=dos on a pipe",
        Where::kBoard,
        {"--console=dos", "list", "GAMES"},

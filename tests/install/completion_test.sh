@@ -50,7 +50,7 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas flag list refresh
+elsewhere|qfx |add areas export flag list refresh
 elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
@@ -69,7 +69,10 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas flag list refresh
+elsewhere|qfx -C BOARD |add areas export flag list refresh
+board|qfx export --f|--format=html --format=json
+board|qfx export --format = j|json
+board|qfx export --format=json |GAMES TEXTS UTILS
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"

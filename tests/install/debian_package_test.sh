@@ -48,10 +48,11 @@ done
 [ -n "$(field Maintainer)" ] || check "no Maintainer"
 [ -n "$(field Description)" ] || check "no Description"
 
-# Exactly the program, its manual page and its completion, nothing from the tests.
+# Exactly the program, its manual page, its completion and the export
+# schema, nothing from the tests.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
 printf '%s\n' ./usr/bin/qfx ./usr/share/bash-completion/completions/qfx ./usr/share/man/man1/qfx.1 \
-  | sort >"$scratch/expected"
+  ./usr/share/qfx/qfx-export.schema.json | sort >"$scratch/expected"
 cmp -s "$scratch/files" "$scratch/expected" || { check "package contents:"; cat "$scratch/files"; }
 
 root=$scratch/root
@@ -61,6 +62,8 @@ cmp -s "$root/usr/share/man/man1/qfx.1" "$manual_page" || check "installed manua
 completion=$(dirname "$manual_page")/completion/qfx.bash
 cmp -s "$root/usr/share/bash-completion/completions/qfx" "$completion" ||
   check "installed completion differs from $completion"
+schema=$(dirname "$manual_page")/qfx-export.schema.json
+cmp -s "$root/usr/share/qfx/qfx-export.schema.json" "$schema" || check "installed export schema differs from $schema"
 
 # No arguments: banner and usage, no file read, status 0; the same bytes as
 # the program of the build tree.

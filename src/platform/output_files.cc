@@ -1,0 +1,121 @@
+#include "platform/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/dos_error.h"
+#include "platform/run_error.h"
+
+namespace qfx {
+
+std::string WorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
+  return buffer;
+}
+
+namespace {
+
+[[noreturn]] void FailWithReason(Diagnostics& diagnostics, int code, std::string_view operation,
+                                 const std::string& path, int err) {
+  diagnostics.Error(std::string(operation) + " " + path + ": " + std::strerror(err));
+  Fail(code, operation, path);
+}
+
+}  // namespace
+
+void MakeDirectories(const std::string& path, Diagnostics& diagnostics) {
+  if (path.empty()) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) FailWithReason(diagnostics, kPathNotFound, "mkdir", path, ENOTDIR);
+    return;
+  }
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    MakeDirectories(path.substr(0, slash), diagnostics);
+  }
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    int err = errno;
+    FailWithReason(diagnostics, err == ENOENT || err == ENOTDIR ? kPathNotFound : kAccessDenied,
+                   "mkdir", path, err);
+  }
+}
+
+ExistingOutput ExamineOutput(const std::string& path, std::string_view header) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? ExistingOutput::kNone : ExistingOutput::kOther;
+  }
+  if (!S_ISREG(st.st_mode)) return ExistingOutput::kOther;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return ExistingOutput::kOther;
+  std::string start(header.size(), '\0');
+  size_t got = 0;
+  while (got < start.size()) {
+    ssize_t n = ::read(fd, start.data() + got, start.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == header.size() && start == header ? ExistingOutput::kOurs : ExistingOutput::kOther;
+}
+
+ReplacementFile::ReplacementFile(std::string path, Diagnostics& diagnostics)
+    : path_(std::move(path)), diagnostics_(diagnostics) {
+  size_t slash = path_.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp_path_ = dir + "." + base + ".qfx-" + suffix;
+    fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    int err = errno;
+    temp_path_.clear();
+    Failed(DosErrorFromErrno(err, true), "create", err);
+  }
+}
+
+void ReplacementFile::Failed(int code, std::string_view operation, int err) {
+  FailWithReason(diagnostics_, code, operation, path_, err);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+void ReplacementFile::Write(std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    ssize_t done = ::write(fd_, data, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) Failed(kWriteFault, "write", done < 0 ? errno : ENOSPC);
+    data += done;
+    n -= static_cast<size_t>(done);
+  }
+}
+
+void ReplacementFile::Commit() {
+  int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 && errno != EINTR) Failed(kWriteFault, "write", errno);
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) Failed(kAccessDenied, "rename", errno);
+  temp_path_.clear();
+}
+
+}  // namespace qfx

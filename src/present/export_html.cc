@@ -1,0 +1,317 @@
+#include "present/export_html.h"
+
+#include <array>
+
+#include "store/verbose_store.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr size_t kPutAt = 32 * 1024;
+
+// Small and plain; the long descriptions need a monospace face that has
+// the box-drawing and block characters, and lines that touch, so CP437
+// art stays joined.
+constexpr std::string_view kStylesheet =
+    "body { font-family: system-ui, -apple-system, \"Segoe UI\", Roboto, \"DejaVu Sans\", "
+    "sans-serif;\n"
+    "       margin: 1.5rem; color: #1b1b1b; background: #fdfdfb; line-height: 1.4; }\n"
+    "h1 { font-size: 1.5rem; margin: 0 0 .5rem; }\n"
+    "nav, footer, .about { color: #555; font-size: .9rem; }\n"
+    "table { border-collapse: collapse; margin: 1rem 0; }\n"
+    "th, td { text-align: left; vertical-align: top; padding: .35rem .7rem;\n"
+    "         border-bottom: 1px solid #ddd; }\n"
+    "th { background: #eeeee8; }\n"
+    ".num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }\n"
+    ".date, .name { white-space: nowrap; }\n"
+    ".flag { display: inline-block; font-size: .75rem; padding: 0 .35rem; margin-left: .4rem;\n"
+    "        border: 1px solid #999; border-radius: .3rem; color: #444; }\n"
+    "pre { font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, Menlo, "
+    "\"Noto Sans Mono\",\n"
+    "      \"Liberation Mono\", \"Courier New\", monospace;\n"
+    "      font-size: .85rem; line-height: 1.0; margin: .4rem 0 0; padding: .4rem;\n"
+    "      background: #f3f3ee; white-space: pre; overflow-x: auto; }\n";
+
+bool AsciiAlphaNumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SafeLinkPrefix(std::string_view prefix) {
+  for (char c : prefix) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' ||
+        c == '\\') {
+      return false;
+    }
+  }
+  size_t colon = prefix.find(':');
+  size_t path = prefix.find_first_of("/?#");
+  if (colon == std::string_view::npos || (path != std::string_view::npos && path < colon)) {
+    return true;  // relative: no scheme
+  }
+  std::string scheme;
+  for (char c : prefix.substr(0, colon)) scheme.push_back(Lower(c));
+  return (scheme == "http" || scheme == "https") && prefix.substr(colon).rfind("://", 0) == 0;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
+  // Most bytes need no reference, so the runs between those that do are
+  // copied whole.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) table[c] = true;
+    return table;
+  }();
+  const char* at = utf8.data();
+  const char* end = at + utf8.size();
+  while (at < end) {
+    const char* run = at;
+    while (run < end && !kSpecial[static_cast<unsigned char>(*run)]) ++run;
+    out.append(at, static_cast<size_t>(run - at));
+    if (run == end) break;
+    switch (*run) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      default: out.append("&#39;"); break;
+    }
+    at = run + 1;
+  }
+}
+
+void AppendUrlEscaped(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : utf8) {
+    if (AsciiAlphaNumeric(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(c);
+      continue;
+    }
+    unsigned char u = static_cast<unsigned char>(c);
+    out.push_back('%');
+    out.push_back(kHex[u >> 4]);
+    out.push_back(kHex[u & 15]);
+  }
+}
+
+HtmlExport::HtmlExport(SiteOutput& site, const ExportBoard& board, std::string link_prefix)
+    : site_(site), board_(board), link_prefix_(std::move(link_prefix)) {
+  out_.reserve(kPutAt + 80 * 1024);
+}
+
+void HtmlExport::Escaped(std::string_view utf8) { AppendHtmlEscaped(out_, utf8); }
+
+void HtmlExport::BoardText(std::string_view cp437) {
+  AppendExportTextWith(out_, cp437,
+                       [](std::string& out, std::string_view run) { AppendHtmlEscaped(out, run); });
+}
+
+void HtmlExport::PutIfFull() {
+  if (out_.size() < kPutAt) return;
+  sink_->Put(out_);
+  out_.clear();
+}
+
+// The page of an area: its name in lower case where that is letters,
+// digits and "_" only and no other page has it; else by its number,
+// which no such name can take.
+std::string HtmlExport::PageName(const ExportArea& area) {
+  std::string stem;
+  bool plain = !area.name.empty();
+  for (char c : area.name) {
+    if (!AsciiAlphaNumeric(c) && c != '_') plain = false;
+    stem.push_back(Lower(c));
+  }
+  if (!plain || stem == "index" || pages_.count(stem) > 0) {
+    stem = "area-" + std::to_string(area.number);
+  }
+  pages_.insert(stem);
+  return stem + ".html";
+}
+
+void HtmlExport::Head(std::string_view title) {
+  out_.append(kHtmlHeader);
+  out_ +=
+      "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"generator\" content=\"qfx\">\n<title>";
+  Escaped(title);
+  out_ += "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
+}
+
+// The pages are for the public: they say when, but not where on the
+// server the board lies.
+void HtmlExport::Stamp() {
+  out_ += "<footer>Exported at <time>";
+  AppendIsoTime(out_, board_.exported);
+  out_ += "</time>";
+  if (board_.since) {
+    out_ += "; files uploaded on or after <time>";
+    AppendIsoDate(out_, *board_.since);
+    out_ += "</time>";
+  }
+  out_ += ".</footer>\n</body>\n</html>\n";
+}
+
+void HtmlExport::BeginArea(const ExportArea& area) {
+  AreaSummary summary;
+  summary.number = area.number;
+  AppendExportText(summary.name, area.name);
+  AppendExportText(summary.title, area.title);
+  if (summary.title.empty()) summary.title = summary.name;
+  summary.page = PageName(area);
+  summary.dir_file_found = area.dir_file_found;
+  areas_.push_back(std::move(summary));
+  const AreaSummary& s = areas_.back();
+
+  sink_ = &site_.Begin(s.page, kHtmlHeader);
+  Head(s.title + " (" + s.name + ")");
+  out_ += "<nav><a href=\"index.html\">All file areas</a></nav>\n<h1>";
+  Escaped(s.title);
+  out_ += "</h1>\n<p class=\"about\">File area ";
+  out_ += std::to_string(s.number);
+  out_ += ", ";
+  Escaped(s.name);
+  out_ += ".</p>\n";
+  if (!area.dir_file_found) {
+    out_ += "<p>This area has no directory file, so it lists no files.</p>\n";
+  }
+}
+
+void HtmlExport::File(const FileEntry& entry, std::string_view long_text) {
+  // The board shows its callers no file the sysop has not validated; a
+  // public page shows no more than they see.
+  if (!entry.flags.Has(Flag::kValidated)) return;
+  AreaSummary& s = areas_.back();
+  if (s.count == 0) {
+    out_ +=
+        "<table>\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Uploaded</th>"
+        "<th>Description</th></tr></thead>\n<tbody>\n";
+  }
+  ++s.count;
+  s.bytes += entry.size;
+  std::string date;
+  if (AppendIsoDate(date, entry.added_day) && (!s.has_newest || entry.added_day > s.newest)) {
+    s.has_newest = true;
+    s.newest = entry.added_day;
+  }
+
+  out_ += "<tr><td class=\"name\">";
+  scratch_.clear();
+  AppendExportText(scratch_, entry.name);
+  if (!link_prefix_.empty()) {
+    out_ += "<a href=\"";
+    std::string url = link_prefix_;
+    AppendUrlEscaped(url, scratch_);
+    Escaped(url);
+    out_ += "\">";
+    Escaped(scratch_);
+    out_ += "</a>";
+  } else {
+    Escaped(scratch_);
+  }
+  out_ += "</td><td class=\"num\">";
+  AppendGroupedNumber(out_, entry.size);
+  out_ += "</td><td class=\"date\">";
+  out_ += date.empty() ? std::string_view("-") : std::string_view(date);
+  out_ += "</td><td>";
+  BoardText(entry.description);
+  for (const ExportFlagName& f : kExportFlags) {
+    if (f.flag == Flag::kValidated || !entry.flags.Has(f.flag)) continue;
+    out_ += "<span class=\"flag\">";
+    out_ += f.name;
+    out_ += "</span>";
+  }
+  if (!long_text.empty()) {
+    // The newline after <pre> is dropped by every parser, so a first line
+    // that is empty keeps its place.
+    out_ += "<pre>\n";
+    bool first = true;
+    ForEachVerboseLine(long_text, [this, &first](std::string_view line) {
+      if (!first) out_.push_back('\n');
+      first = false;
+      BoardText(line);
+    });
+    out_ += "</pre>";
+  }
+  out_ += "</td></tr>\n";
+  PutIfFull();
+}
+
+void HtmlExport::EndArea() {
+  const AreaSummary& s = areas_.back();
+  if (s.count > 0) {
+    out_ += "</tbody>\n</table>\n";
+  } else if (s.dir_file_found) {
+    out_ += board_.since ? "<p>No files uploaded since then.</p>\n" : "<p>No files.</p>\n";
+  }
+  out_ += "<p class=\"about\">";
+  AppendGroupedNumber(out_, s.count);
+  out_ += s.count == 1 ? " file, " : " files, ";
+  AppendGroupedNumber(out_, s.bytes);
+  out_ += " bytes.</p>\n";
+  Stamp();
+  sink_->Put(out_);
+  out_.clear();
+  site_.End();
+  sink_ = nullptr;
+}
+
+void HtmlExport::Finish() {
+  ExportSink& css = site_.Begin("style.css", kCssHeader);
+  out_.assign(kCssHeader);
+  out_.append(kStylesheet);
+  css.Put(out_);
+  out_.clear();
+  site_.End();
+
+  sink_ = &site_.Begin("index.html", kHtmlHeader);
+  Head("File areas");
+  out_ += "<h1>File areas</h1>\n";
+  if (areas_.empty()) {
+    out_ += "<p>No file areas.</p>\n";
+  } else {
+    out_ +=
+        "<table>\n<thead><tr><th class=\"num\">Area</th><th>Title</th><th>Name</th>"
+        "<th class=\"num\">Files</th><th class=\"num\">Total size</th><th>Newest upload</th>"
+        "</tr></thead>\n<tbody>\n";
+    for (const AreaSummary& s : areas_) {
+      out_ += "<tr><td class=\"num\">";
+      out_ += std::to_string(s.number);
+      out_ += "</td><td><a href=\"";
+      Escaped(s.page);
+      out_ += "\">";
+      Escaped(s.title);
+      out_ += "</a></td><td class=\"name\">";
+      Escaped(s.name);
+      out_ += "</td><td class=\"num\">";
+      if (s.dir_file_found) {
+        AppendGroupedNumber(out_, s.count);
+      } else {
+        out_ += "no directory file";
+      }
+      out_ += "</td><td class=\"num\">";
+      AppendGroupedNumber(out_, s.bytes);
+      out_ += " bytes</td><td class=\"date\">";
+      if (s.has_newest) {
+        AppendIsoDate(out_, s.newest);
+      } else {
+        out_ += "-";
+      }
+      out_ += "</td></tr>\n";
+    }
+    out_ += "</tbody>\n</table>\n";
+  }
+  Stamp();
+  sink_->Put(out_);
+  out_.clear();
+  site_.End();
+  sink_ = nullptr;
+}
+
+}  // namespace qfx

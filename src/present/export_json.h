@@ -1,0 +1,41 @@
+#ifndef QFX_PRESENT_EXPORT_JSON_H_
+#define QFX_PRESENT_EXPORT_JSON_H_
+
+#include <string>
+#include <string_view>
+
+#include "present/export_text.h"
+
+namespace qfx {
+
+// The board's file lists as one UTF-8 JSON document, in the shape of
+// doc/qfx-export.schema.json, written as it goes: one line per file.
+class JsonExport : public ExportWriter {
+ public:
+  JsonExport(ExportSink& sink, const ExportBoard& board);
+
+  void BeginArea(const ExportArea& area) override;
+  void File(const FileEntry& entry, std::string_view long_text) override;
+  void EndArea() override;
+  void Finish() override;
+
+ private:
+  void Key(std::string_view key);
+  // A string from board text (CP437) or from a Linux text.
+  void BoardString(std::string_view cp437);
+  void LinuxString(std::string_view bytes);
+  void EscapedString(std::string_view utf8);
+  void Date(DayNumber day);
+  void Number(int64_t n);
+  void PutIfFull();
+
+  ExportSink& sink_;
+  std::string out_;
+  std::string scratch_;
+  bool first_area_ = true;
+  bool first_file_ = true;
+};
+
+}  // namespace qfx
+
+#endif

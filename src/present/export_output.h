@@ -1,0 +1,66 @@
+#ifndef QFX_PRESENT_EXPORT_OUTPUT_H_
+#define QFX_PRESENT_EXPORT_OUTPUT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/diagnostics.h"
+#include "platform/output_files.h"
+#include "present/export_html.h"
+#include "present/export_text.h"
+
+namespace qfx {
+
+// An export on standard output. Its bytes are UTF-8 already and go out as
+// they are, on a terminal too, never translated from CP437 again.
+class ConsoleExportSink : public ExportSink {
+ public:
+  explicit ConsoleExportSink(Console& console) : console_(console) {}
+  void Put(std::string_view bytes) override { console_.WriteHost(bytes); }
+
+ private:
+  Console& console_;
+};
+
+// An export into a file (a Linux path) that replaces the file at Commit.
+// In a dry run nothing is written; Commit says what would have been.
+class FileExportSink : public ExportSink {
+ public:
+  FileExportSink(std::string path, bool dry_run, Diagnostics& diagnostics);
+  void Put(std::string_view bytes) override;
+  void Commit();
+
+ private:
+  std::string path_;
+  Diagnostics& diagnostics_;
+  std::optional<ReplacementFile> file_;  // none in a dry run
+  int64_t bytes_ = 0;
+};
+
+// A site in a directory (a Linux path), made if missing. Each file is
+// replaced whole when it is done; a file of one of the site's names that
+// qfx did not write is never replaced: the run ends with 5 and says why.
+// In a dry run the directory and its files are left as they are.
+class DirectorySite : public SiteOutput {
+ public:
+  DirectorySite(std::string dir, bool dry_run, Diagnostics& diagnostics);
+
+  ExportSink& Begin(const std::string& name, std::string_view header) override;
+  void End() override;
+
+ private:
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Check(const std::string& name, std::string_view header);
+
+  std::string dir_;
+  bool dry_run_;
+  Diagnostics& diagnostics_;
+  std::optional<FileExportSink> file_;
+};
+
+}  // namespace qfx
+
+#endif

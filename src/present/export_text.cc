@@ -1,0 +1,191 @@
+#include "present/export_text.h"
+
+#include "platform/cp437.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+
+bool Between(char c, int low, int high) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= low && u <= high;
+}
+
+}  // namespace
+
+size_t SkipEscapeSequence(std::string_view text, size_t at) {
+  size_t n = text.size();
+  size_t i = at + 1;
+  if (i >= n) return i;
+  char kind = text[i];
+  if (kind == '[') {
+    // CSI: parameters and intermediates, then one final byte.
+    ++i;
+    while (i < n && Between(text[i], 0x20, 0x3F)) ++i;
+    if (i < n && Between(text[i], 0x40, 0x7E)) ++i;
+    return i;
+  }
+  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+    // A control string (OSC, DCS, SOS, PM, APC): up to BEL or ESC \. Its
+    // payload is no text, so an unended one runs to the end.
+    ++i;
+    while (i < n) {
+      if (text[i] == kBel) return i + 1;
+      if (text[i] == kEsc && i + 1 < n && text[i + 1] == '\\') return i + 2;
+      ++i;
+    }
+    return i;
+  }
+  if (Between(kind, 0x20, 0x2F)) {
+    while (i < n && Between(text[i], 0x20, 0x2F)) ++i;
+    if (i < n && Between(text[i], 0x30, 0x7E)) ++i;
+    return i;
+  }
+  if (Between(kind, 0x30, 0x7E)) return i + 1;
+  return i;  // a lone ESC
+}
+
+namespace {
+
+void AppendPadded(std::string& out, int value, int width) {
+  char digits[12];
+  int length = 0;
+  unsigned v = static_cast<unsigned>(value);
+  do {
+    digits[length++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int i = length; i < width; ++i) out.push_back('0');
+  while (length > 0) out.push_back(digits[--length]);
+}
+
+}  // namespace
+
+void AppendExportText(std::string& out, std::string_view cp437) {
+  AppendExportTextWith(out, cp437, [](std::string& to, std::string_view run) { to.append(run); });
+}
+
+void AppendLinuxText(std::string& out, std::string_view bytes) {
+  size_t n = bytes.size();
+  size_t i = 0;
+  auto byte = [&bytes](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < n) {
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+      if (c >= 0x20 && c != 0x7F) out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // The length of a well-formed sequence starting here, or 0.
+    size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+    }
+    bool ok = length > 0 && i + length <= n;
+    for (size_t k = 1; ok && k < length; ++k) ok = (byte(i + k) & 0xC0) == 0x80;
+    if (ok && length >= 3) {
+      unsigned char second = byte(i + 1);
+      // No overlong forms, no surrogates, nothing past U+10FFFF.
+      if (c == 0xE0 && second < 0xA0) ok = false;
+      if (c == 0xED && second > 0x9F) ok = false;
+      if (c == 0xF0 && second < 0x90) ok = false;
+      if (c == 0xF4 && second > 0x8F) ok = false;
+    }
+    if (ok && length == 2 && c == 0xC2 && byte(i + 1) < 0xA0) {
+      i += 2;  // a C1 control
+      continue;
+    }
+    if (ok) {
+      out.append(bytes.data() + i, length);
+      i += length;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+}
+
+namespace {
+
+bool IsDate(const CalendarDate& date, DayNumber day) {
+  return date.year >= 1 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
+         date.day >= 1 && date.day <= 31 && DayFromDate(date.month, date.day, date.year) == day;
+}
+
+}  // namespace
+
+bool DayIsDate(DayNumber day) { return IsDate(DateFromDay(day), day); }
+
+bool AppendIsoDate(std::string& out, DayNumber day) {
+  CalendarDate date = DateFromDay(day);
+  if (!IsDate(date, day)) return false;
+  AppendPadded(out, date.year, 4);
+  out.push_back('-');
+  AppendPadded(out, date.month, 2);
+  out.push_back('-');
+  AppendPadded(out, date.day, 2);
+  return true;
+}
+
+void AppendIsoTime(std::string& out, const CivilTime& time) {
+  AppendPadded(out, time.date.year, 4);
+  out.push_back('-');
+  AppendPadded(out, time.date.month, 2);
+  out.push_back('-');
+  AppendPadded(out, time.date.day, 2);
+  out.push_back('T');
+  AppendPadded(out, time.hour, 2);
+  out.push_back(':');
+  AppendPadded(out, time.minute, 2);
+  out.push_back(':');
+  AppendPadded(out, time.second, 2);
+  int offset = time.utc_offset_minutes;
+  if (offset == 0) {
+    out.push_back('Z');
+    return;
+  }
+  out.push_back(offset < 0 ? '-' : '+');
+  if (offset < 0) offset = -offset;
+  AppendPadded(out, offset / 60, 2);
+  out.push_back(':');
+  AppendPadded(out, offset % 60, 2);
+}
+
+std::optional<DayNumber> ParseIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int fields[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8};
+  const int widths[3] = {4, 2, 2};
+  for (int f = 0; f < 3; ++f) {
+    for (int k = 0; k < widths[f]; ++k) {
+      char c = text[static_cast<size_t>(starts[f] + k)];
+      if (c < '0' || c > '9') return std::nullopt;
+      fields[f] = fields[f] * 10 + (c - '0');
+    }
+  }
+  int year = fields[0], month = fields[1], day = fields[2];
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  DayNumber number = DayFromDate(month, day, year);
+  CalendarDate back = DateFromDay(number);
+  if (back.year != year || back.month != month || back.day != day) return std::nullopt;
+  return number;
+}
+
+void AppendGroupedNumber(std::string& out, int64_t n) {
+  if (n < 0) out.push_back('-');
+  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  std::string digits = std::to_string(magnitude);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+}
+
+}  // namespace qfx

@@ -1,0 +1,131 @@
+#include "present/export_text.h"
+
+#include <gtest/gtest.h>
+
+namespace qfx {
+namespace {
+
+std::string Exported(std::string_view cp437) {
+  std::string out;
+  AppendExportText(out, cp437);
+  return out;
+}
+
+std::string Linux(std::string_view bytes) {
+  std::string out;
+  AppendLinuxText(out, bytes);
+  return out;
+}
+
+TEST(ExportTextTest, ConvertsCp437AndDropsEscapesAndControlBytes) {
+  struct Case {
+    std::string_view cp437;
+    std::string_view utf8;
+  } cases[] = {
+      {"plain text", "plain text"},
+      // Box drawing, a block and an accented letter.
+      {"\xC9\xCD\xBB \xB0\xDB caf\x82", "\u2554\u2550\u2557 \u2591\u2588 caf\u00E9"},
+      // 0x9B is a cent sign in CP437, never an 8-bit CSI.
+      {"5\x9B", "5\u00A2"},
+      {"\x1B[1;31mRed\x1B[0m text", "Red text"},
+      {"\x1B[?25lhidden cursor", "hidden cursor"},
+      // A window title (OSC) ended by BEL or by ST, and one never ended.
+      {"a\x1B]0;title\x07z", "az"},
+      {"a\x1B]2;title\x1B\\z", "az"},
+      {"a\x1B]0;no end", "a"},
+      {"a\x1BPdevice control\x1B\\z", "az"},
+      // Two-byte and nF forms, an unended CSI, a lone ESC.
+      {"a\x1B"
+       "7b\x1B"
+       "8c",
+       "abc"},
+      {"a\x1B(Bb", "ab"},
+      {"a\x1B[12", "a"},
+      {"a\x1B", "a"},
+      {"a\x1B\x01z", "az"},
+      // Other control bytes go (bell, backspace, CR, NUL, DEL); a tab is a blank.
+      {std::string_view("a\x07\x08\r\0b\x7F"
+                        "c",
+                        8),
+       "abc"},
+      {"one\ttwo", "one two"},
+      {"\xFF", "\u00A0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exported(c.cp437), c.utf8) << "for " << testing::PrintToString(std::string(c.cp437));
+  }
+}
+
+TEST(ExportTextTest, LinuxTextBecomesValidUtf8) {
+  EXPECT_EQ(Linux("/srv/bbs/caf\xC3\xA9/\xE2\x95\x94"), "/srv/bbs/caf\u00E9/\u2554");
+  EXPECT_EQ(Linux("/srv/\x82/x"), "/srv/\uFFFD/x");        // a lone continuation byte
+  EXPECT_EQ(Linux("\xC0\xAF"), "\uFFFD\uFFFD");            // an overlong "/"
+  EXPECT_EQ(Linux("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a surrogate
+  EXPECT_EQ(Linux("\xF0\x9F\x98\x80!"), "\U0001F600!");
+  EXPECT_EQ(Linux("a\x1B[0m\xC2\x9B"
+                  "b\n"),
+            "a[0mb");                            // controls, C1 included
+  EXPECT_EQ(Linux("\xE2\x95"), "\uFFFD\uFFFD");  // cut short
+}
+
+TEST(ExportTextTest, DatesAreIsoOrNone) {
+  std::string out;
+  EXPECT_TRUE(AppendIsoDate(out, DayFromDate(3, 22, 1994)));
+  EXPECT_EQ(out, "1994-03-22");
+  out.clear();
+  EXPECT_TRUE(AppendIsoDate(out, DayFromDate(1, 1, 1)));
+  EXPECT_EQ(out, "0001-01-01");
+  for (DayNumber none : {0, -1, -2147483647 - 1, 2147483647, DayFromDate(1, 1, 10000)}) {
+    out.clear();
+    EXPECT_FALSE(AppendIsoDate(out, none)) << none;
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(DayIsDate(none));
+  }
+  EXPECT_TRUE(DayIsDate(DayFromDate(12, 31, 2107)));
+}
+
+TEST(ExportTextTest, ParsesOnlyRealDates) {
+  EXPECT_EQ(ParseIsoDate("1994-03-22"), DayFromDate(3, 22, 1994));
+  EXPECT_EQ(ParseIsoDate("2024-02-29"), DayFromDate(2, 29, 2024));
+  for (std::string_view bad :
+       {"2023-02-29", "1994-13-01", "1994-00-10", "1994-04-31", "1994-3-22", "03-22-1994",
+        "1994-03-22x", "", "0000-01-01", "1994/03/22", "199a-03-22", "+994-03-22"}) {
+    EXPECT_FALSE(ParseIsoDate(bad).has_value()) << bad;
+  }
+}
+
+TEST(ExportTextTest, TimesCarryTheirOffset) {
+  struct Case {
+    CivilTime time;
+    std::string_view text;
+  } cases[] = {
+      {{{3, 22, 1994}, 0, 0, 0, 0}, "1994-03-22T00:00:00Z"},
+      {{{12, 1, 2026}, 23, 5, 9, 60}, "2026-12-01T23:05:09+01:00"},
+      {{{7, 4, 2026}, 8, 30, 0, -570}, "2026-07-04T08:30:00-09:30"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendIsoTime(out, c.time);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(ExportTextTest, GroupsDigitsInThrees) {
+  struct Case {
+    int64_t n;
+    std::string_view text;
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {2109342, "2,109,342"},
+               {-1234567, "-1,234,567"},
+               {INT64_MIN, "-9,223,372,036,854,775,808"}};
+  for (const Case& c : cases) {
+    std::string out;
+    AppendGroupedNumber(out, c.n);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace qfx
