@@ -247,7 +247,15 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   TextReferences refs;
   std::vector<DirFileState> dir_files;
   std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
-  for (const std::string& path : BoardDirFiles(disk, settings)) {
+  std::vector<std::string> paths = BoardDirFiles(disk, settings);
+  // With no directory file at all every text would go: far more likely a
+  // dir_path that names the wrong place than a board whose records are gone.
+  if (paths.empty() && result.old_size > 0) {
+    FailBecause(kFileNotFound, "pack", JoinDosPath(settings.dir_path, "*.DIR"),
+                "no directory file in " + settings.dir_path +
+                    ", so no text would be kept; nothing was packed");
+  }
+  for (const std::string& path : paths) {
     DirFileState state{path, 0, false};
     CheckedFile file(disk, path, OpenMode::kReadWrite);
     state.size = file.Size();

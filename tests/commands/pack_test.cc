@@ -392,3 +392,21 @@ TEST(PackTest, AReadOnlyBoardFileIsNotReplaced) {
 
 }  // namespace
 }  // namespace qfx
+
+namespace qfx {
+namespace {
+
+TEST(PackTest, NoDirectoryFileAtAllPacksNothing) {
+  testkit::TempDir dir;
+  WriteRandomBoard(dir.path(), 2);
+  for (const auto& item : std::filesystem::directory_iterator(dir / "DIRS"))
+    std::filesystem::remove(item.path());
+  Snapshot before = Take(dir.path());
+  RunResult run = RunInProcess({"pack"}, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("no directory file"), std::string::npos) << run.errors;
+  EXPECT_EQ(Take(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace qfx
