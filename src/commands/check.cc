@@ -319,7 +319,8 @@ class Checker {
   // For --hash: the present files that have records, with their sizes.
   void GatherPresent(const Area& area, const std::vector<ShortName>& firsts) {
     std::vector<DirectoryEntry> entries;
-    if (session_.disk.ListDirectory(area.full_path, &entries) != kDosOk) return;
+    int error = session_.disk.ListDirectory(area.full_path, &entries);
+    if (error != kDosOk) Fail(error, "list", area.full_path);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
     std::unordered_set<std::string> taken;

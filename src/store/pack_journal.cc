@@ -154,9 +154,11 @@ void CompletePackRenames(DiskInterface& disk, const HostSettings& settings,
                          const std::vector<PackRename>& renames) {
   std::vector<std::string> dirs;
   for (const PackRename& rename : renames) {
-    // A new file already gone was renamed before: its name is in place.
-    if (!disk.FindFile(rename.from)) continue;
     int error = disk.Rename(rename.from, rename.to);
+    // A new file already gone was renamed before, by a run that stopped:
+    // then the old name holds it whole.
+    if (error == kFileNotFound && IsWhole(disk, rename.to, rename.size, rename.checksum))
+      error = kDosOk;
     if (error != kDosOk) Fail(error, "rename", rename.from);
     std::string dir = DirectoryOf(rename.to);
     bool seen = false;
@@ -194,9 +196,8 @@ PackRecovery RecoverInterruptedPack(DiskInterface& disk, const HostSettings& set
   bool begun = false;
   if (renames) {
     for (const PackRename& rename : *renames) {
-      if (disk.FindFile(rename.from)) {
-        if (!IsWhole(disk, rename.from, rename.size, rename.checksum)) all_whole = false;
-      } else if (IsWhole(disk, rename.to, rename.size, rename.checksum)) {
+      if (IsWhole(disk, rename.from, rename.size, rename.checksum)) continue;
+      if (IsWhole(disk, rename.to, rename.size, rename.checksum)) {
         begun = true;
       } else {
         all_whole = false;

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
+#include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -228,6 +230,46 @@ TEST_F(CheckTest, OnlyReadsSoAReadOnlyBoardIsChecked) {
   run = Check();
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("Runtime error 002 at open DATA\\VERBOSE.DAT."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qfx
+
+namespace qfx {
+namespace {
+
+// Every disk operation of a check failing in turn: the run ends with the
+// failure's number (a file that cannot be read) or goes on where a failed
+// look only hides a file, and nothing on the board changes.
+TEST_F(CheckTest, AFailureAtEveryOperationEndsTheRunAndChangesNothing) {
+  Write();
+  RealDisk real;
+  int64_t operations = 0;
+  {
+    FaultyDisk disk(real);
+    ASSERT_EQ(RunInProcess({"check", "--hash"}, dir_.path(), disk).status, 0);
+    operations = disk.count();
+  }
+  std::string before =
+      board::ReadFile(dir_ / "DIRS/GAMES.DIR") + board::ReadFile(dir_ / "DATA/VERBOSE.DAT");
+  for (int64_t i = 1; i <= operations; ++i) {
+    FaultyDisk disk(real);
+    disk.FailAt(i);
+    RunResult run = RunInProcess({"check", "--hash"}, dir_.path(), disk);
+    const DiskEvent& event = disk.log()[static_cast<size_t>(i - 1)];
+    SCOPED_TRACE(Describe(event));
+    if (event.op == DiskOp::kFind || event.op == DiskOp::kNativePath) {
+      EXPECT_LE(run.status, 1);
+    } else if (event.op == DiskOp::kList && run.status == 1) {
+      // A listing that fails with 3 is a directory that is not there.
+      EXPECT_NE(run.output.find("does not exist"), std::string::npos) << run.output;
+    } else {
+      EXPECT_GE(run.status, 2) << run.output;
+      EXPECT_NE(run.output.find("Runtime error"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(board::ReadFile(dir_ / "DIRS/GAMES.DIR") + board::ReadFile(dir_ / "DATA/VERBOSE.DAT"),
+              before);
+  }
 }
 
 }  // namespace

@@ -267,8 +267,7 @@ void SweepPack(bool kill) {
       } else {
         disk.FailAt(i);
       }
-      RunResult stopped = RunInProcess({"pack"}, dir.path(), disk);
-      if (!kill && stopped.status == 0) continue;  // a find that reported nothing
+      RunInProcess({"pack"}, dir.path(), disk);
       // Any command finishes or discards the pack first.
       RunResult next = ListAll(dir.path(), areas);
       ASSERT_EQ(next.output, listed.output);
