@@ -4,10 +4,10 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh or export. A benchmark whose command the
-// binary does not do yet is skipped with a line that says so. --strict
-// makes a missed target fail the run (exit 3); otherwise misses are only
-// reported, since a loaded machine can miss one.
+// NAME is list, add-bbs, add-zip, refresh, export or scan (both scan rows). A benchmark whose
+// command the binary does not do yet is skipped with a line that says so. --strict makes a missed
+// target fail the run (exit 3); otherwise misses are only reported, since a loaded machine can miss
+// one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@
 #include "layout.h"
 #include "pack_check.h"
 #include "runner.h"
+#include "scan_bench.h"
 #include "store/file_entry.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,10 @@ class Bench {
     if (Wanted("export")) {
       for (const ExportRow& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
         verdicts_.push_back({row.name, row.figure, row.met, row.skipped});
+    }
+    if (Wanted("scan")) {
+      for (const ScanVerdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back({v.name, v.figure, v.met, v.skipped});
     }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
@@ -360,7 +365,7 @@ class Bench {
 int Usage() {
   std::fprintf(stderr,
                "usage: qfx-bench --qfx PATH --data DIR [--runs N] "
-               "[--only list|add-bbs|add-zip|refresh|export]... "
+               "[--only list|add-bbs|add-zip|refresh|export|scan]... "
                "[--strict]\n");
   return 2;
 }

@@ -18,6 +18,7 @@
 
 #include "layout.h"
 #include "platform/ascii.h"
+#include "scan_bench.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
 
@@ -308,6 +309,7 @@ int Main(int argc, char** argv) {
   std::string data = argv[1];
   fs::create_directories(data);
   WriteProbeBoards(data);
+  WriteScanBoard(data);
   std::string stamp_path = data + "/STAMP";
   if (board::FileExists(stamp_path) && board::ReadFile(stamp_path) == std::string(kStamp) + "\n")
     return 0;

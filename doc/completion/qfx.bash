@@ -37,8 +37,8 @@ _qfx() {
   ((cword > 0)) && prev=${words[cword - 1]}
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
-  local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --help --version --"
-  local commands="add list refresh flag areas export"
+  local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
+  local commands="add list refresh flag scan areas export"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -88,6 +88,10 @@ _qfx() {
     flag)
       slashes="/q"
       tokens="+F +V +H +R +O +P -F -V -H -R -O -P"
+      ;;
+    scan)
+      slashes="/# /a /d /F /n /p /q /U"
+      tokens="--skip-dupes"
       ;;
     areas) tokens="--names" ;;
     export) tokens="--format=json --format=html --output= --since= --link-prefix= --" ;;

@@ -8,6 +8,7 @@
 #include "commands/list.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
+#include "commands/scan.h"
 
 namespace qfx {
 
@@ -24,6 +25,9 @@ constexpr CommandInfo kCommands[] = {
      RefreshCommand, true, true},
     {"flag",    "[+X|-X|option ...] area ...",  "set (+X) and clear (-X) flags F V H R O P on every record",
      FlagCommand, true, true},
+    {"scan",    "[option ...] [--skip-dupes] [area ...]",
+                                                "give the files on disk without a record one (every area when none named)",
+     ScanCommand, true, true},
     {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",

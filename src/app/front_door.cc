@@ -41,6 +41,8 @@ std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor*
       door->dry_run = true;
     } else if (argument == "--no-warnings") {
       door->no_warnings = true;
+    } else if (argument == "--all-formats") {
+      door->all_formats = true;
     } else if (argument.substr(0, 2) == "-C") {
       if (argument.size() > 2) {
         door->board = std::string(argument.substr(2));

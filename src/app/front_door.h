@@ -16,7 +16,8 @@ struct FrontDoor {
   bool version = false;
   bool dry_run = false;
   bool no_warnings = false;
-  std::optional<std::string> board;         // -C DIR, --board=DIR
+  bool all_formats = false;          // add and refresh tell archives by content, as scan does
+  std::optional<std::string> board;  // -C DIR, --board=DIR
   std::optional<ConsoleText> console_text;  // --console=utf8|dos; else the terminal decides
   // The command word and what follows it, not yet split at blanks.
   std::vector<std::string> command_line;

@@ -43,6 +43,9 @@ constexpr HelpRow kGlobalOptions[] = {
      "write the board's exact bytes, on a terminal too\n"
      "(the default elsewhere)"},
     {"--no-warnings", "leave out the warnings on standard error"},
+    {"--all-formats",
+     "add and refresh tell archives by content (RAR, 7z,\n"
+     "CAB, ISO 9660, tar too), as scan always does"},
     {"-h, --help", "show this help and exit"},
     {"--version", "show the version and exit"},
     {"--", "end the global options"},

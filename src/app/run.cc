@@ -53,7 +53,7 @@ constexpr const char* kUsage[] = {
 // its scripts see, whatever the version of this build.
 constexpr const char* kBanner = "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994";
 
-void Dispatch(const std::vector<std::string>& args, Platform platform) {
+void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
   const CommandInfo* command = FindCommand(args[0]);
   bool dos = command == nullptr || command->dos;
   HostSettings settings =
@@ -66,6 +66,7 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
   SetDefaultOptions(session.options);
   if (dos) ScanOptions(session.args, session.options);
+  session.options.all_formats = door.all_formats;
 
   if (command != nullptr) {
     command->run(session);
@@ -75,7 +76,7 @@ void Dispatch(const std::vector<std::string>& args, Platform platform) {
   }
 }
 
-void Run(const std::vector<std::string>& args, Platform platform) {
+void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
   if (command == nullptr || command->dos) {
     Console& out = platform.console;
@@ -89,7 +90,7 @@ void Run(const std::vector<std::string>& args, Platform platform) {
     out.EndLine();
     return;
   }
-  Dispatch(args, platform);
+  Dispatch(args, door, platform);
 }
 
 // The one place a failed run ends: its line follows what was written, on
@@ -138,11 +139,11 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const std::vector<std::string>& command_line, Platform platform) {
+int RunCommandLine(const FrontDoor& door, Platform platform) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(command_line), platform);
+      Run(SplitArguments(door.command_line), door, platform);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
@@ -204,8 +205,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     disk = &*overlay;
   }
 
-  int status = RunCommandLine(door.command_line, Platform{*disk, platform.console, platform.clock,
-                                                          platform.diagnostics, door.dry_run});
+  int status = RunCommandLine(
+      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

@@ -4,18 +4,20 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "archive/rar_headers.h"
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
 
-bool IsDescriptionName(std::string_view name) {
-  static constexpr std::string_view kName = "FILE_ID.DIZ";
+bool IsMemberName(std::string_view name, std::string_view wanted) {
   if (!name.empty() && name.back() == '/') name.remove_suffix(1);
-  return EqualsIgnoringAsciiCase(name, kName);
+  return EqualsIgnoringAsciiCase(name, wanted);
 }
 
 long MemberReader::Read(char* buffer, size_t n) {
@@ -51,28 +53,72 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
+using Clock = std::chrono::steady_clock;
+
+// The formats and filters of kOther. Each filter must be built in: one that
+// libarchive would hand to an outside program (its ARCHIVE_WARN) is not
+// wanted, and the archive is then no description.
+bool SupportOtherFormats(struct archive* a) {
+  int (*const formats[])(struct archive*) = {
+      archive_read_support_format_rar,     archive_read_support_format_rar5,
+      archive_read_support_format_7zip,    archive_read_support_format_cab,
+      archive_read_support_format_iso9660, archive_read_support_format_tar,
+  };
+  int (*const filters[])(struct archive*) = {
+      archive_read_support_filter_gzip,
+      archive_read_support_filter_bzip2,
+      archive_read_support_filter_xz,
+      archive_read_support_filter_zstd,
+  };
+  for (auto format : formats) {
+    if (format(a) != ARCHIVE_OK) return false;
+  }
+  for (auto filter : filters) {
+    if (filter(a) != ARCHIVE_OK) return false;
+  }
+  return true;
+}
+
 // A libarchive reader over a File of the DiskInterface, positioned at the
 // description member once Find has succeeded.
 class LibarchiveMember : public MemberReader {
  public:
   LibarchiveMember(std::unique_ptr<File> file, int64_t size)
-      : file_(std::move(file)), size_(size), buffer_(kChunk), archive_(archive_read_new()) {}
+      : file_(std::move(file)),
+        size_(size),
+        buffer_(kChunk),
+        archive_(archive_read_new()),
+        deadline_(Clock::now() + std::chrono::seconds(kMaxArchiveSeconds)) {}
 
   ~LibarchiveMember() override {
     if (archive_ != nullptr) archive_read_free(archive_);
     file_->Close();
   }
 
-  bool Find(ArchiveFormat format) {
+  bool Find(ArchiveFormat format, std::string_view wanted) {
     if (archive_ == nullptr) return false;
-    // The one format the ending names, and no filter: a gzip or xz wrapped
-    // archive is not what a DOS archiver would have read either. ZIP is read
-    // by its central directory only, the one place that says whether a
-    // member is a link; the streaming reader would take a link for a file
-    // and read a ZIP without its directory, that is a damaged one.
-    int rc = format == ArchiveFormat::kZip ? archive_read_support_format_zip_seekable(archive_)
-                                           : archive_read_support_format_lha(archive_);
-    if (rc != ARCHIVE_OK) return false;
+    // ZIP and LHA: the one format the ending names, and no filter: a gzip
+    // or xz wrapped archive is not what a DOS archiver would have read
+    // either. ZIP is read by its central directory only, the one place that
+    // says whether a member is a link; the streaming reader would take a
+    // link for a file and read a ZIP without its directory, that is a
+    // damaged one. The others never include mtree, whose entries name
+    // files on this machine to read.
+    bool supported = false;
+    switch (format) {
+      case ArchiveFormat::kZip:
+        supported = archive_read_support_format_zip_seekable(archive_) == ARCHIVE_OK;
+        break;
+      case ArchiveFormat::kLha:
+        supported = archive_read_support_format_lha(archive_) == ARCHIVE_OK;
+        break;
+      case ArchiveFormat::kOther:
+        supported = SupportOtherFormats(archive_);
+        capped_ = true;
+        break;
+    }
+    if (!supported) return false;
+    int rc;
     archive_read_set_read_callback(archive_, &ReadCallback);
     archive_read_set_seek_callback(archive_, &SeekCallback);
     archive_read_set_skip_callback(archive_, &SkipCallback);
@@ -80,31 +126,61 @@ class LibarchiveMember : public MemberReader {
     if (archive_read_open1(archive_) != ARCHIVE_OK) return false;
 
     for (;;) {
+      if (Clock::now() > deadline_) return false;
       struct archive_entry* entry = nullptr;
       rc = archive_read_next_header(archive_, &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
       if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return false;
       const char* name = archive_entry_pathname(entry);
-      if (name == nullptr || !IsDescriptionName(name)) continue;
+      if (name == nullptr || !IsMemberName(name, wanted)) continue;
       // The first member of that name decides, whatever it is.
-      return archive_entry_filetype(entry) == AE_IFREG &&
-             archive_entry_hardlink(entry) == nullptr && archive_entry_symlink(entry) == nullptr &&
-             !archive_entry_is_encrypted(entry);
+      if (capped_ && archive_entry_size_is_set(entry) &&
+          archive_entry_size(entry) > kMaxMemberBytes) {
+        return false;
+      }
+      if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+          archive_entry_symlink(entry) != nullptr || archive_entry_is_encrypted(entry)) {
+        return false;
+      }
+      if (archive_format(archive_) == ARCHIVE_FORMAT_RAR) {
+        // The old RAR reader skips the CRC check; it is done here.
+        expected_crc_ = FindRarMemberCrc(*file_, wanted);
+        if (!expected_crc_) return false;
+      }
+      return true;
     }
   }
 
  protected:
   long ReadSome(char* buffer, size_t n) override {
+    if (Clock::now() > deadline_) return -1;
+    // The format's check (its CRC) is reported by the read that reaches the
+    // member's end: damage, a bad CRC, a missing passphrase are all failures.
     la_ssize_t got = archive_read_data(archive_, buffer, n);
-    // Damage, a bad CRC, a missing passphrase: all are failures.
     if (got < 0) return -1;
+    crc_ = Crc32Update(crc_, buffer, static_cast<size_t>(got));
+    taken_ += got;
+    if (capped_ && got > 0 && taken_ == kMaxMemberBytes) {
+      // At the cap a member must end here: a longer one, whatever it
+      // declared, is no description rather than a cut one.
+      char more;
+      if (archive_read_data(archive_, &more, 1) != 0 || !CompletedWell()) return -1;
+    }
     return static_cast<long>(got);
   }
+
+  bool CompletedWell() override { return !expected_crc_ || *expected_crc_ == crc_; }
 
  private:
   static la_ssize_t ReadCallback(struct archive* a, void* data, const void** block) {
     auto* self = static_cast<LibarchiveMember*>(data);
+    // Skipping to a member may mean unpacking all before it (a solid 7z, a
+    // tar.gz): the clock is looked at with every chunk of input.
+    if (Clock::now() > self->deadline_) {
+      archive_set_error(a, ETIMEDOUT, "took too long");
+      return -1;
+    }
     size_t done = 0;
     if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
         kDosOk) {
@@ -142,12 +218,17 @@ class LibarchiveMember : public MemberReader {
   int64_t offset_ = 0;
   std::vector<char> buffer_;
   struct archive* archive_;
+  Clock::time_point deadline_;
+  bool capped_ = false;                   // a member longer than the cap is refused
+  std::optional<uint32_t> expected_crc_;  // checked here, not by libarchive
+  uint32_t crc_ = 0;
+  int64_t taken_ = 0;  // bytes of the member read so far
 };
 
 }  // namespace
 
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
-                                                ArchiveFormat format) {
+                                                ArchiveFormat format, std::string_view wanted) {
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
@@ -156,7 +237,7 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
     return nullptr;
   }
   auto member = std::make_unique<LibarchiveMember>(std::move(file), size);
-  if (!member->Find(format)) return nullptr;
+  if (!member->Find(format, wanted)) return nullptr;
   return member;
 }
 

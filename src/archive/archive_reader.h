@@ -17,8 +17,22 @@ namespace qfx {
 // simply ends.
 constexpr int64_t kMaxMemberBytes = int64_t{4} << 20;
 
+// The members a description is taken from: the long one, and the short
+// one some upload tools add.
+constexpr std::string_view kFileIdDiz = "FILE_ID.DIZ";
+constexpr std::string_view kDescSdi = "DESC.SDI";
+
+// The longest an in-process read of one archive may take, headers, skipped
+// members and the member itself together; past it the archive is no
+// description.
+constexpr int kMaxArchiveSeconds = 10;
+
+// True when name is `wanted` (upper case) in any case of A-Z, with or
+// without one trailing "/".
+bool IsMemberName(std::string_view name, std::string_view wanted);
+
 // True for FILE_ID.DIZ in any case of A-Z, with or without one trailing "/".
-bool IsDescriptionName(std::string_view name);
+inline bool IsDescriptionName(std::string_view name) { return IsMemberName(name, kFileIdDiz); }
 
 // The data of the description member of an archive, read in chunks.
 class MemberReader {
@@ -49,18 +63,28 @@ class MemberReader {
   bool failed_ = false;
 };
 
-enum class ArchiveFormat { kZip, kLha };
+enum class ArchiveFormat {
+  kZip,
+  kLha,
+  // The formats no DOS archiver of the board named: RAR (both versions),
+  // 7z, CAB, ISO 9660 and tar, bare or in gzip, bzip2, xz or zstd.
+  kOther,
+};
 
 // Opens the archive at `path` through `disk` in process and finds the first
-// member at its root named FILE_ID.DIZ. Only `format` is accepted, with no
-// compression filter around it. Nothing is written anywhere.
+// member at its root named `member` (FILE_ID.DIZ unless told). Only
+// `format` is accepted; ZIP and LHA with no compression filter around them.
+// Nothing is written anywhere and no program is started.
 //
 // nullptr, meaning no description, when the archive cannot be opened or
 // read, is not of that format, holds no such member, or when the first such
 // member is not a regular file (a link, a directory, a device) or is
-// encrypted.
+// encrypted. For kOther also when the member is larger than
+// kMaxMemberBytes (its reads fail once that shows), and for every format
+// when reading takes longer than kMaxArchiveSeconds.
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
-                                                ArchiveFormat format);
+                                                ArchiveFormat format,
+                                                std::string_view member = kFileIdDiz);
 
 }  // namespace qfx
 

@@ -3,47 +3,79 @@
 #include <memory>
 
 #include "archive/archive_reader.h"
-#include "archive/outside_archivers.h"
 #include "platform/dos_path.h"
 #include "store/dos_text.h"
+#include "store/file_entry.h"
 #include "store/text.h"
 
 namespace qfx {
 
 namespace {
 
-std::unique_ptr<MemberReader> OpenDescription(DiskInterface& disk, const std::string& path) {
-  std::string upper = UpperCase(path);
-  if (upper.size() < 3) return nullptr;
-  std::string_view ending = std::string_view(upper).substr(upper.size() - 3);
-  if (ending == "ZIP") return OpenArchiveMember(disk, path, ArchiveFormat::kZip);
-  if (ending == "LHA" || ending == "LZH") return OpenArchiveMember(disk, path, ArchiveFormat::kLha);
-  if (ending == "ARJ") return ExtractArjMember(disk, path);
-  if (ending == "ARC") return ExtractArcMember(disk, path);
-  return nullptr;
+// The member's text composed for the store, with its first line that
+// holds more than blanks; nullopt unless the member was read whole.
+struct MemberText {
+  VerboseText text;
+  std::string first_line;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(std::string_view line) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  return std::string(Cut(line, FileEntry::kDescriptionRoom));
+}
+
+std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member) {
+  if (!member) return std::nullopt;
+  MemberText result;
+  bool have_line = false;
+  DosTextReader lines([&member](char* buffer, size_t n) { return member->Read(buffer, n); });
+  result.text = ComposeVerboseText(lines, [&](std::string_view line) {
+    if (have_line) return;
+    result.first_line = Trimmed(line);
+    have_line = !result.first_line.empty();
+  });
+  // The text may end early (Ctrl-Z, the 65,535-byte limit); the rest is
+  // still read so that a damaged member is never stored in part.
+  if (lines.failed() || !member->Finish()) return std::nullopt;
+  return result;
 }
 
 }  // namespace
 
-VerbosePlace ExtractDescription(Session& session, const std::string& archive_path) {
-  std::unique_ptr<MemberReader> member = OpenDescription(session.disk, archive_path);
+VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
+                                Recognition how) {
+  std::optional<MemberText> member =
+      ReadMember(OpenDescriptionMember(session.disk, archive_path, how));
+  // The reader, and whatever the archiver left behind, is gone before the
+  // store is touched.
   if (!member) return VerbosePlace{};
-  DosTextReader lines([&member](char* buffer, size_t n) { return member->Read(buffer, n); });
-  VerboseText text = ComposeVerboseText(lines);
-  // The text may end early (Ctrl-Z, the 65,535-byte limit); the rest is
-  // still read so that a damaged member is never stored in part.
-  if (lines.failed() || !member->Finish()) return VerbosePlace{};
-  // Whatever the archiver left behind is gone before the store is touched.
-  member.reset();
-  return session.verbose.AppendVerboseText(text);
+  return session.verbose.AppendVerboseText(member->text);
 }
 
 void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,
                      FileEntry& entry) {
   if (!policy.take_file_id) return;
-  VerbosePlace place = ExtractDescription(session, JoinDosPath(area_dir, entry.name));
+  VerbosePlace place =
+      ExtractDescription(session, JoinDosPath(area_dir, entry.name), policy.recognition);
   entry.verbose_offset = place.offset;
   entry.verbose_length = place.length;
+}
+
+ArchiveDescriptions ReadArchiveDescriptions(DiskInterface& disk, const std::string& archive_path) {
+  ArchiveDescriptions result;
+  ArchiveKind kind = RecogniseArchive(disk, archive_path, Recognition::kByContent);
+  if (kind == ArchiveKind::kNone) return result;
+  if (std::optional<MemberText> diz = ReadMember(OpenKindMember(disk, archive_path, kind))) {
+    result.short_text = std::move(diz->first_line);
+    result.file_id = std::move(diz->text);
+  } else if (std::optional<MemberText> sdi =
+                 ReadMember(OpenKindMember(disk, archive_path, kind, kDescSdi))) {
+    result.short_text = std::move(sdi->first_line);
+  }
+  return result;
 }
 
 }  // namespace qfx

@@ -30,6 +30,7 @@ struct RunOptions {
   bool show_unvalidated = false;      // /u
   bool show_flags = false;            // /f
   int16_t points_override = -1;       // -1: none
+  bool all_formats = false;           // --all-formats: archives told by content
 };
 
 // Add, refresh and flag show every record they touch, with its flags.

@@ -15,6 +15,7 @@ UploadPolicy PolicyFromOptions(const RunOptions& options) {
   policy.points = options.points_override;
   policy.announce = options.announce;
   policy.take_file_id = options.use_file_id;
+  if (options.all_formats) policy.recognition = Recognition::kByContent;
   return policy;
 }
 

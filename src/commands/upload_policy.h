@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/archive_kind.h"
 #include "commands/add_config.h"
 #include "commands/session.h"
 #include "platform/disk.h"
@@ -26,6 +27,8 @@ struct UploadPolicy {
   int16_t points = -1;       // /p; -1: by size
   bool announce = false;     // /a, or a line's /A in its place
   bool take_file_id = true;  // cleared by /d
+  // The board's four endings, or every format by content (--all-formats).
+  Recognition recognition = Recognition::kByEnding;
 };
 
 // Refresh: the options alone.

@@ -10,12 +10,14 @@
 
 namespace qfx {
 
-VerboseText ComposeVerboseText(DosTextReader& lines) {
+VerboseText ComposeVerboseText(DosTextReader& lines,
+                               const std::function<void(std::string_view)>& each_line) {
   VerboseText text;
   std::string line;
   bool any = false;
   bool last_empty = false;
   while (lines.ReadLine(&line)) {
+    if (each_line) each_line(line);
     size_t n =
         line.size() < VerboseStore::kMaxLineLength ? line.size() : VerboseStore::kMaxLineLength;
     if (text.bytes.size() + n + 1 > VerboseStore::kMaxStoredLength) break;

@@ -30,8 +30,10 @@ struct VerboseText {
 };
 
 // Turns FILE_ID.DIZ lines into the stored form. Stops adding lines when the
-// next one would take the text past 65,535 bytes.
-VerboseText ComposeVerboseText(DosTextReader& lines);
+// next one would take the text past 65,535 bytes. `each_line`, when given,
+// sees every line read, whole, before it is cut.
+VerboseText ComposeVerboseText(DosTextReader& lines,
+                               const std::function<void(std::string_view)>& each_line = nullptr);
 
 // Splits a text as read by ReadVerboseText into its lines: the last byte is
 // the carriage return of the last line and is never examined; a last line

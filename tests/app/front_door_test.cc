@@ -57,5 +57,16 @@ TEST(FrontDoorTest, HelpVersionAndWarnings) {
   EXPECT_EQ(door.command_line, std::vector<std::string>{"list"});
 }
 
+TEST(FrontDoorTest, AllFormatsBeforeTheCommandWordOnly) {
+  FrontDoor door;
+  ASSERT_EQ(ParseFrontDoor({"--all-formats", "-n", "add", "--all-formats"}, &door), "");
+  EXPECT_TRUE(door.all_formats);
+  EXPECT_EQ(door.command_line, (std::vector<std::string>{"add", "--all-formats"}));
+  FrontDoor plain;
+  ASSERT_EQ(ParseFrontDoor({"refresh", "GAMES"}, &plain), "");
+  EXPECT_FALSE(plain.all_formats);
+  EXPECT_EQ(ParseFrontDoor({"--all-format", "add"}, &plain), "unknown option '--all-format'");
+}
+
 }  // namespace
 }  // namespace qfx

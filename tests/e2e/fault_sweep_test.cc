@@ -185,6 +185,12 @@ class FaultSweep {
           EXPECT_EQ(outcome.status, 0) << outcome.output;
           continue;
         }
+        if (event.op == DiskOp::kList && fault.error == kPathNotFound) {
+          // An area directory that is not there holds no file to add.
+          EXPECT_EQ(outcome.status, 0) << outcome.output;
+          CheckConsistent(outcome);
+          continue;
+        }
         int expected = ExpectedError(event, fault);
         if (outcome.status == 0) {
           // The fault was absorbed (a short read the reader asked again
@@ -228,6 +234,8 @@ TEST(FaultSweepTest, List) { EXPECT_GT(FaultSweep({"list", "/u"}).Sweep("list"),
 TEST(FaultSweepTest, Refresh) {
   EXPECT_GT(FaultSweep({"refresh", "GAMES", "UTILS", "/a"}).Sweep("refresh GAMES UTILS /a"), 20);
 }
+
+TEST(FaultSweepTest, Scan) { EXPECT_GT(FaultSweep({"scan", "/a"}).Sweep("scan /a"), 20); }
 
 TEST(FaultSweepTest, Flag) {
   EXPECT_GT(FaultSweep({"flag", "+F", "-V", "GAMES", "UTILS"}).Sweep("flag"), 10);

@@ -1,5 +1,6 @@
 // Arbitrary bytes as an archive: the in-process FILE_ID.DIZ reader takes
-// them as a ZIP and as an LHA archive, and the header walks as ARJ and ARC.
+// them as a ZIP, as an LHA archive and as one of the other formats (RAR,
+// 7z, CAB, ISO 9660, tar), and the header walks as ARJ, ARC and RAR.
 // No outside archiver runs. A description found is read the way the add
 // command reads it, through the DOS text rules into the stored form.
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "archive/archive_headers.h"
 #include "archive/archive_reader.h"
+#include "archive/rar_headers.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
 #include "platform/disk.h"
@@ -65,12 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture* fixture = new Fixture;
   qfx_fuzz::WriteBytes(fixture->path, std::string_view(reinterpret_cast<const char*>(data), size));
 
-  for (qfx::ArchiveFormat format : {qfx::ArchiveFormat::kZip, qfx::ArchiveFormat::kLha}) {
+  for (qfx::ArchiveFormat format :
+       {qfx::ArchiveFormat::kZip, qfx::ArchiveFormat::kLha, qfx::ArchiveFormat::kOther}) {
     std::unique_ptr<qfx::MemberReader> member =
         qfx::OpenArchiveMember(fixture->disk, fixture->path, format);
     if (member) ReadDescription(*member);
   }
   WalkHeaders(*fixture, &qfx::FindArjDescription);
   WalkHeaders(*fixture, &qfx::FindArcDescription);
+  {
+    std::unique_ptr<qfx::File> file;
+    FUZZ_CHECK(fixture->disk.Open(fixture->path, qfx::OpenMode::kRead, &file) == 0);
+    qfx::FindRarMemberCrc(*file, qfx::kFileIdDiz);
+    file->Close();
+  }
   return 0;
 }

@@ -2,11 +2,15 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "support/run_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace qfx {
 namespace archive {
@@ -343,6 +347,180 @@ void SetArjExtended(std::string& member, const std::string& data) {
   PutLe32(ext, Crc32(data));
   PutLe16(ext, 0);
   member.replace(start, end - start, ext);
+}
+
+Member MemberFile(const std::string& name, const std::string& data) {
+  Member m;
+  m.name = name;
+  m.data = data;
+  return m;
+}
+
+Member MemberLink(const std::string& name, const std::string& target) {
+  Member m;
+  m.name = name;
+  m.kind = Kind::kSymlink;
+  m.link = target;
+  return m;
+}
+
+Member MemberDirectory(const std::string& name) {
+  Member m;
+  m.name = name;
+  m.kind = Kind::kDirectory;
+  return m;
+}
+
+namespace {
+
+std::string WriteWithLibarchive(const std::vector<Member>& members,
+                                const std::function<void(struct ::archive*)>& setup) {
+  std::string out;
+  struct ::archive* a = archive_write_new();
+  setup(a);
+  archive_write_set_bytes_in_last_block(a, 1);
+  Check(archive_write_open2(a, &out, nullptr, &AppendToString, nullptr, nullptr), a, "open");
+  for (const Member& m : members) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, m.name.c_str());
+    archive_entry_set_mtime(e, 762000000, 0);
+    if (m.hardlink) {
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      archive_entry_set_hardlink(e, m.link.c_str());
+    } else if (m.kind == Kind::kFile) {
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
+    } else if (m.kind == Kind::kDirectory) {
+      archive_entry_set_filetype(e, AE_IFDIR);
+      archive_entry_set_perm(e, 0755);
+    } else {
+      archive_entry_set_filetype(e, AE_IFLNK);
+      archive_entry_set_perm(e, 0777);
+      archive_entry_set_symlink(e, m.link.c_str());
+    }
+    Check(archive_write_header(a, e), a, "header");
+    if (m.kind == Kind::kFile && !m.hardlink && !m.data.empty() &&
+        archive_write_data(a, m.data.data(), m.data.size()) < 0) {
+      Check(ARCHIVE_FATAL, a, "data");
+    }
+    archive_entry_free(e);
+  }
+  Check(archive_write_close(a), a, "close");
+  archive_write_free(a);
+  return out;
+}
+
+// The members as files, folders and links below dir.
+void LayOut(const ScratchDir& dir, const std::vector<Member>& members) {
+  for (const Member& m : members) {
+    size_t slash = m.name.rfind('/');
+    if (slash != std::string::npos) dir.MakeDir(m.name.substr(0, slash));
+    std::string path = dir / m.name;
+    if (m.kind == Kind::kDirectory) {
+      dir.MakeDir(m.name);
+    } else if (m.kind == Kind::kSymlink) {
+      if (::symlink(m.link.c_str(), path.c_str()) != 0) throw std::runtime_error("symlink");
+    } else {
+      WriteBytes(path, m.data);
+    }
+  }
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string TarBytes(const std::vector<Member>& members, Filter filter) {
+  return WriteWithLibarchive(members, [filter](struct ::archive* a) {
+    Check(archive_write_set_format_pax_restricted(a), a, "format");
+    switch (filter) {
+      case Filter::kNone: break;
+      case Filter::kGzip: Check(archive_write_add_filter_gzip(a), a, "gzip"); break;
+      case Filter::kBzip2: Check(archive_write_add_filter_bzip2(a), a, "bzip2"); break;
+      case Filter::kXz: Check(archive_write_add_filter_xz(a), a, "xz"); break;
+      case Filter::kZstd: Check(archive_write_add_filter_zstd(a), a, "zstd"); break;
+    }
+  });
+}
+
+std::string IsoBytes(const std::vector<Member>& members) {
+  return WriteWithLibarchive(members, [](struct ::archive* a) {
+    Check(archive_write_set_format_iso9660(a), a, "format");
+  });
+}
+
+std::string SevenZipBytes(const std::vector<Member>& members,
+                          const std::vector<std::string>& switches) {
+  ScratchDir dir;
+  ScratchDir layout;
+  LayOut(layout, members);
+  std::vector<std::string> args = {"a", "-t7z", "-bd", "-y", "-snl"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  args.push_back(dir / "out.7z");
+  for (const Member& m : members) args.push_back(m.name);
+  testkit::BinaryResult run = testkit::RunProgram("/usr/bin/7zz", args, layout.path());
+  if (run.status != 0) throw std::runtime_error("7zz a failed: " + run.err + run.out);
+  return ReadWhole(dir / "out.7z");
+}
+
+std::string CabBytes(const std::vector<Member>& members, bool compress) {
+  ScratchDir dir;
+  ScratchDir layout;
+  LayOut(layout, members);
+  std::vector<std::string> args = {"-c"};
+  if (compress) args.push_back("-z");
+  args.push_back(dir / "out.cab");
+  for (const Member& m : members) args.push_back(m.name);
+  testkit::BinaryResult run = testkit::RunProgram("/usr/bin/gcab", args, layout.path());
+  if (run.status != 0) throw std::runtime_error("gcab -c failed: " + run.err + run.out);
+  return ReadWhole(dir / "out.cab");
+}
+
+RarMember RarFile(const std::string& name, const std::string& data) {
+  RarMember m;
+  m.name = name;
+  m.data = data;
+  return m;
+}
+
+std::string RarBytes(const std::vector<RarMember>& members) {
+  // Each block: CRC-16 (the low half of the CRC-32 of what follows it in
+  // the header), type, flags, header size, then the type's fields.
+  auto block = [](uint8_t type, uint16_t flags, const std::string& fields) {
+    std::string body;
+    body.push_back(static_cast<char>(type));
+    PutLe16(body, flags);
+    PutLe16(body, static_cast<uint32_t>(2 + 1 + 2 + 2 + fields.size()));
+    body += fields;
+    std::string out;
+    PutLe16(out, Crc32(body) & 0xFFFF);
+    return out + body;
+  };
+  std::string out = std::string("Rar!\x1A\x07\x00", 7);
+  out += block(0x73, 0, std::string(6, '\0'));
+  for (const RarMember& m : members) {
+    std::string f;
+    PutLe32(f, static_cast<uint32_t>(m.data.size()));  // packed
+    PutLe32(f, static_cast<uint32_t>(m.data.size()));  // unpacked
+    f.push_back(static_cast<char>(m.host_os));
+    PutLe32(f, Crc32(m.data) ^ (m.bad_crc ? 1u : 0u));
+    PutLe32(f, 0x1861'6000);  // 1 March 1992, 12:00
+    f.push_back(20);          // needs 2.0 to unpack
+    f.push_back(0x30);        // stored
+    PutLe16(f, static_cast<uint32_t>(m.name.size()));
+    PutLe32(f, m.attributes);
+    f += m.name;
+    out += block(0x74, static_cast<uint16_t>(0x8000 | m.flags), f);
+    out += m.data;
+  }
+  out += block(0x7B, 0x4000, "");
+  return out;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

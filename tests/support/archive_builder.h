@@ -7,8 +7,9 @@
 
 namespace qfx {
 
-// Archives made by test code, hostile ones included: ZIP with libarchive's
-// writer, ARJ with Debian's arj, LHA and ARC by small encoders.
+// Archives made by test code, hostile ones included: ZIP, tar and ISO 9660
+// with libarchive's writer, ARJ, 7z and CAB with Debian's arj, 7zz and gcab,
+// LHA, ARC and RAR by small encoders.
 namespace archive {
 
 enum class Kind { kFile, kDirectory, kSymlink };
@@ -94,6 +95,44 @@ void SetArjHostOs(std::string& member, uint8_t host);
 // Puts one extended header (such as arj's "U" header of a link) in place
 // of the member's own.
 void SetArjExtended(std::string& member, const std::string& data);
+
+// A member of a tar, ISO 9660, 7z or CAB archive. Names may hold "/" for
+// folders, which are made as needed.
+struct Member {
+  std::string name;
+  std::string data;
+  Kind kind = Kind::kFile;
+  std::string link;       // kSymlink: its target
+  bool hardlink = false;  // tar: a hard link to `link`
+};
+Member MemberFile(const std::string& name, const std::string& data);
+Member MemberLink(const std::string& name, const std::string& target);
+Member MemberDirectory(const std::string& name);
+
+enum class Filter { kNone, kGzip, kBzip2, kXz, kZstd };
+std::string TarBytes(const std::vector<Member>& members, Filter filter = Filter::kGzip);
+std::string IsoBytes(const std::vector<Member>& members);
+
+// Lays the members out in a fresh folder and packs them with Debian's 7zz
+// (links kept as links), with extra switches ("-mx0" to store, "-pSECRET"
+// to encrypt), in the order given.
+std::string SevenZipBytes(const std::vector<Member>& members,
+                          const std::vector<std::string>& switches = {});
+// The same with Debian's gcab; `compress` packs with MSZIP.
+std::string CabBytes(const std::vector<Member>& members, bool compress = true);
+
+// RAR 1.5-4.x with stored members, written here since no Debian program
+// writes RAR.
+struct RarMember {
+  std::string name;  // "\\" or "/" between folders
+  std::string data;
+  uint8_t host_os = 0;         // 0 DOS, 3 Unix
+  uint32_t attributes = 0x20;  // DOS attributes, or the Unix mode for host 3
+  uint16_t flags = 0;          // 0x04 encrypted, 0xE0 a directory
+  bool bad_crc = false;        // the data's CRC is stored wrong
+};
+RarMember RarFile(const std::string& name, const std::string& data);
+std::string RarBytes(const std::vector<RarMember>& members);
 
 uint16_t Crc16(const std::string& data);
 uint32_t Crc32(const std::string& data);

@@ -1,0 +1,27 @@
+#ifndef QFX_ARCHIVE_RAR_HEADERS_H_
+#define QFX_ARCHIVE_RAR_HEADERS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/disk.h"
+
+namespace qfx {
+
+// The CRC-32 of RAR, ZIP and ARJ, carried along: start from 0.
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t n);
+
+// Walks the block headers of a RAR archive of versions 1.5 to 4 (the
+// "Rar!" mark at its start) to the first file header whose name, folders
+// joined by "\" or "/", is `wanted` at the root (see IsMemberName), and
+// gives the CRC-32 its header declares for the unpacked data. libarchive
+// does not check it for these archives. nullopt when there is no such
+// header, when the walk meets a damaged or truncated header first, or when
+// the member is split over volumes.
+std::optional<uint32_t> FindRarMemberCrc(File& file, std::string_view wanted);
+
+}  // namespace qfx
+
+#endif
