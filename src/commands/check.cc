@@ -438,9 +438,9 @@ void CheckCommand(Session& session) {
       options.dupes = true;
     } else if (word == "--hash") {
       options.hash = true;
-    } else if (word.rfind("--", 0) == 0) {
-      session.diagnostics.Error("check: unknown option " + word);
-      throw RunExit(1);
+    } else if (word.size() > 1 && word[0] == '-') {
+      session.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
+      throw RunExit(kUsageStatus);
     } else if (word[0] != '/') {
       words.push_back(word);
     }

@@ -33,10 +33,13 @@ void PackCommand(Session& session) {
     const std::string& word = session.args[i];
     if (word == "--drop-broken") {
       drop_broken = true;
-    } else if (word[0] != '/') {
-      session.diagnostics.Error("pack: unexpected word " + word +
-                                " (pack works on every directory file)");
-      throw RunExit(1);
+    } else if (word.size() > 1 && word[0] == '-') {
+      session.diagnostics.Error("pack: unknown option '" + word + "'; see qfx --help");
+      throw RunExit(kUsageStatus);
+    } else {
+      session.diagnostics.Error("pack: unexpected word '" + word +
+                                "': pack works on every directory file; see qfx --help");
+      throw RunExit(kUsageStatus);
     }
   }
   // The store is about to be rewritten: nothing may still be reading it.

@@ -89,6 +89,9 @@ TEST_F(CheckTest, ACleanBoardPasses) {
             "0 bytes no record points to (qfx pack reclaims them)\r\n"
             "No problems found in 2 areas\r\n");
   EXPECT_EQ(Check({"--dupes", "--hash"}).status, 0);
+  RunResult unknown = Check({"--bogus"});
+  EXPECT_EQ(unknown.status, 64);
+  EXPECT_NE(unknown.errors.find("--bogus"), std::string::npos);
 }
 
 TEST_F(CheckTest, EachPlantedFaultIsNamedExactly) {

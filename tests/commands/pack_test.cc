@@ -199,6 +199,10 @@ TEST_F(PackBrokenTest, RefusesNamingTheRecordsAndChangesNothing) {
             "2 records point outside VERBOSE.DAT; nothing was packed\r\n");
   EXPECT_NE(run.errors.find("--drop-broken"), std::string::npos);
   EXPECT_EQ(Take(dir_.path()), before);
+  // Words it does not know change nothing either.
+  EXPECT_EQ(RunInProcess({"pack", "--drop-brokn"}, dir_.path()).status, 64);
+  EXPECT_EQ(RunInProcess({"pack", "GAMES"}, dir_.path()).status, 64);
+  EXPECT_EQ(Take(dir_.path()), before);
 }
 
 TEST_F(PackBrokenTest, DropBrokenClearsThoseTextsAndSaysHowMany) {
