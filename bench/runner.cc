@@ -169,10 +169,24 @@ void PrintTable(const std::vector<Measured>& results) {
   }
 }
 
+namespace {
+
+// A board's files are on disk before a run, not waiting in the page cache:
+// a run that syncs what it changed must not pay for writing back the copy.
+void SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 void CopyFile(const std::string& from, const std::string& to) {
   fs::path target(to);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  SyncFile(to);
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
@@ -180,6 +194,8 @@ void CopyTree(const std::string& from, const std::string& to) {
   fs::path target(to);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
   fs::copy(from, to, fs::copy_options::recursive);
+  for (const auto& item : fs::recursive_directory_iterator(to)) SyncFile(item.path().string());
+  SyncFile(to);
 }
 
 }  // namespace qfx::bench

@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
+#include "platform/interrupt.h"
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
@@ -83,6 +84,9 @@ void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform p
     out.EndLine();
     out.Line(kBanner);
     out.EndLine();
+    // Standard output is tried before any file is touched: a run whose
+    // output cannot be written changes nothing.
+    out.Flush();
   }
   if (args.empty()) {
     Console& out = platform.console;
@@ -150,6 +154,14 @@ int RunCommandLine(const FrontDoor& door, Platform platform) {
     platform.console.Flush();
   } catch (const RunError& error) {
     return EndWithError(platform, error);
+  } catch (const RunInterrupted& interrupted) {
+    // Files are closed and private directories gone by now; what was
+    // written to the console still goes out.
+    try {
+      platform.console.Flush();
+    } catch (const RunError&) {
+    }
+    return 128 + interrupted.signal();
   } catch (const std::bad_alloc&) {
     return EndWithFault(platform, kNotEnoughMemory, "out of memory");
   } catch (const std::exception& error) {

@@ -77,13 +77,19 @@ ArchiveKind KindByContent(File& file) {
 }
 
 std::unique_ptr<MemberReader> OpenKindMember(DiskInterface& disk, const std::string& path,
-                                             ArchiveKind kind, std::string_view member) {
+                                             ArchiveKind kind, std::string_view member,
+                                             Diagnostics* diagnostics) {
   switch (kind) {
-    case ArchiveKind::kZip: return OpenArchiveMember(disk, path, ArchiveFormat::kZip, member);
-    case ArchiveKind::kLha: return OpenArchiveMember(disk, path, ArchiveFormat::kLha, member);
-    case ArchiveKind::kOther: return OpenArchiveMember(disk, path, ArchiveFormat::kOther, member);
-    case ArchiveKind::kArj: return member == kFileIdDiz ? ExtractArjMember(disk, path) : nullptr;
-    case ArchiveKind::kArc: return member == kFileIdDiz ? ExtractArcMember(disk, path) : nullptr;
+    case ArchiveKind::kZip:
+      return OpenArchiveMember(disk, path, ArchiveFormat::kZip, member, diagnostics);
+    case ArchiveKind::kLha:
+      return OpenArchiveMember(disk, path, ArchiveFormat::kLha, member, diagnostics);
+    case ArchiveKind::kOther:
+      return OpenArchiveMember(disk, path, ArchiveFormat::kOther, member, diagnostics);
+    case ArchiveKind::kArj:
+      return member == kFileIdDiz ? ExtractArjMember(disk, path, diagnostics) : nullptr;
+    case ArchiveKind::kArc:
+      return member == kFileIdDiz ? ExtractArcMember(disk, path, diagnostics) : nullptr;
     case ArchiveKind::kNone: break;
   }
   return nullptr;
@@ -99,8 +105,9 @@ ArchiveKind RecogniseArchive(DiskInterface& disk, const std::string& path, Recog
 }
 
 std::unique_ptr<MemberReader> OpenDescriptionMember(DiskInterface& disk, const std::string& path,
-                                                    Recognition how, std::string_view member) {
-  return OpenKindMember(disk, path, RecogniseArchive(disk, path, how), member);
+                                                    Recognition how, std::string_view member,
+                                                    Diagnostics* diagnostics) {
+  return OpenKindMember(disk, path, RecogniseArchive(disk, path, how), member, diagnostics);
 }
 
 }  // namespace qfx

@@ -10,6 +10,8 @@
 
 namespace qfx {
 
+class Diagnostics;
+
 enum class ArchiveKind { kNone, kZip, kLha, kArj, kArc, kOther };
 
 // The board's way: the last three characters of the upper-cased path (ZIP,
@@ -30,9 +32,11 @@ enum class Recognition { kByEnding, kByContent };
 // and ARC by their outside archivers, which know FILE_ID.DIZ only. nullptr
 // for no such member, and whenever anything is amiss (see
 // OpenArchiveMember, ExtractArjMember).
+// What is amiss besides a missing member is warned of on `diagnostics`
+// when one is given.
 std::unique_ptr<MemberReader> OpenKindMember(DiskInterface& disk, const std::string& path,
-                                             ArchiveKind kind,
-                                             std::string_view member = kFileIdDiz);
+                                             ArchiveKind kind, std::string_view member = kFileIdDiz,
+                                             Diagnostics* diagnostics = nullptr);
 
 // The kind of the archive at `path` as `how` tells it; kNone when it is
 // missing or unreadable.
@@ -41,7 +45,8 @@ ArchiveKind RecogniseArchive(DiskInterface& disk, const std::string& path, Recog
 // RecogniseArchive, then OpenKindMember.
 std::unique_ptr<MemberReader> OpenDescriptionMember(DiskInterface& disk, const std::string& path,
                                                     Recognition how,
-                                                    std::string_view member = kFileIdDiz);
+                                                    std::string_view member = kFileIdDiz,
+                                                    Diagnostics* diagnostics = nullptr);
 
 }  // namespace qfx
 

@@ -11,6 +11,7 @@
 
 #include "archive/rar_headers.h"
 #include "platform/ascii.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -22,16 +23,31 @@ bool IsMemberName(std::string_view name, std::string_view wanted) {
 
 long MemberReader::Read(char* buffer, size_t n) {
   if (failed_) return -1;
-  if (ended_ || taken_ >= kMaxMemberBytes) return 0;
+  if (ended_) return 0;
+  if (n == 0) return 0;
+  if (taken_ >= kMaxMemberBytes) {
+    // At the cap: a byte more means a member too large to hold, which is
+    // no description at all rather than a cut one.
+    char probe;
+    long got = ReadSome(&probe, 1);
+    if (got != 0) {
+      too_big_ = got > 0;
+      failed_ = true;
+      return -1;
+    }
+    n = 0;
+  }
   int64_t room = kMaxMemberBytes - taken_;
   if (static_cast<int64_t>(n) > room) n = static_cast<size_t>(room);
-  long got = ReadSome(buffer, n);
+  long got = n == 0 ? 0 : ReadSome(buffer, n);
   if (got < 0) {
     failed_ = true;
     return -1;
   }
   if (got == 0) {
     ended_ = true;
+    // Only a member read to its end is vouched for (its checksum, the
+    // archiver's status).
     if (!CompletedWell()) {
       failed_ = true;
       return -1;
@@ -95,6 +111,10 @@ class LibarchiveMember : public MemberReader {
     file_->Close();
   }
 
+  // What kept the member from being a description, for the warning; empty
+  // when nothing was amiss (no such member is no trouble).
+  const std::string& trouble() const { return trouble_; }
+
   bool Find(ArchiveFormat format, std::string_view wanted) {
     if (archive_ == nullptr) return false;
     // ZIP and LHA: the one format the ending names, and no filter: a gzip
@@ -123,7 +143,10 @@ class LibarchiveMember : public MemberReader {
     archive_read_set_seek_callback(archive_, &SeekCallback);
     archive_read_set_skip_callback(archive_, &SkipCallback);
     archive_read_set_callback_data(archive_, this);
-    if (archive_read_open1(archive_) != ARCHIVE_OK) return false;
+    if (archive_read_open1(archive_) != ARCHIVE_OK) {
+      trouble_ = "damaged, or not of the kind its name says";
+      return false;
+    }
 
     for (;;) {
       if (Clock::now() > deadline_) return false;
@@ -131,16 +154,26 @@ class LibarchiveMember : public MemberReader {
       rc = archive_read_next_header(archive_, &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
-      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return false;
+      if (rc == ARCHIVE_EOF) return false;
+      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+        trouble_ = "damaged";
+        return false;
+      }
       const char* name = archive_entry_pathname(entry);
       if (name == nullptr || !IsMemberName(name, wanted)) continue;
       // The first member of that name decides, whatever it is.
-      if (capped_ && archive_entry_size_is_set(entry) &&
-          archive_entry_size(entry) > kMaxMemberBytes) {
+      if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+          archive_entry_symlink(entry) != nullptr) {
         return false;
       }
-      if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
-          archive_entry_symlink(entry) != nullptr || archive_entry_is_encrypted(entry)) {
+      if (archive_entry_is_encrypted(entry)) {
+        trouble_ = std::string(wanted) + " is encrypted";
+        return false;
+      }
+      // Whatever the format: a member said to be larger than the cap is no
+      // description, never a cut one.
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxMemberBytes) {
+        trouble_ = std::string(wanted) + " is too big to be a description";
         return false;
       }
       if (archive_format(archive_) == ARCHIVE_FORMAT_RAR) {
@@ -219,7 +252,8 @@ class LibarchiveMember : public MemberReader {
   std::vector<char> buffer_;
   struct archive* archive_;
   Clock::time_point deadline_;
-  bool capped_ = false;                   // a member longer than the cap is refused
+  bool capped_ = false;  // a member longer than the cap is refused
+  std::string trouble_;
   std::optional<uint32_t> expected_crc_;  // checked here, not by libarchive
   uint32_t crc_ = 0;
   int64_t taken_ = 0;  // bytes of the member read so far
@@ -227,8 +261,18 @@ class LibarchiveMember : public MemberReader {
 
 }  // namespace
 
+void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::string_view why) {
+  if (diagnostics == nullptr) return;
+  std::string text = path;
+  text += ": archive could not be read (";
+  text += why;
+  text += "); no description taken";
+  diagnostics->Warning(text);
+}
+
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
-                                                ArchiveFormat format, std::string_view wanted) {
+                                                ArchiveFormat format, std::string_view wanted,
+                                                Diagnostics* diagnostics) {
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
@@ -237,7 +281,10 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
     return nullptr;
   }
   auto member = std::make_unique<LibarchiveMember>(std::move(file), size);
-  if (!member->Find(format, wanted)) return nullptr;
+  if (!member->Find(format, wanted)) {
+    if (!member->trouble().empty()) WarnUnreadable(diagnostics, path, member->trouble());
+    return nullptr;
+  }
   return member;
 }
 

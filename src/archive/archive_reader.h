@@ -11,10 +11,12 @@
 
 namespace qfx {
 
+class Diagnostics;
+
 // The most bytes of a FILE_ID.DIZ member that are ever read. A real one is a
 // few hundred bytes and at most 65,535 of them are stored, so an archive
-// cannot make the reader (or an archiver) produce more: past this the text
-// simply ends.
+// cannot make the reader (or an archiver) produce more: a larger member is
+// no description at all (never a cut one).
 constexpr int64_t kMaxMemberBytes = int64_t{4} << 20;
 
 // The members a description is taken from: the long one, and the short
@@ -39,15 +41,18 @@ class MemberReader {
  public:
   virtual ~MemberReader() = default;
 
-  // Fills up to n bytes: how many, 0 at the member's end or once
-  // kMaxMemberBytes have been read, -1 when reading failed (a damaged
-  // archive). The contract of a DosTextReader's source.
+  // Fills up to n bytes: how many, 0 at the member's end, -1 when reading
+  // failed (a damaged archive, a bad checksum) or the member holds more
+  // than kMaxMemberBytes. The contract of a DosTextReader's source.
   long Read(char* buffer, size_t n);
 
-  // Reads what is left up to the cap, so that damage past the point where
-  // the text ended is seen too. True when the member was read completely
-  // (or to the cap) without an error.
+  // Reads what is left, so that damage past the point where the text ended
+  // is seen too. True when the member was read completely, vouched for
+  // and within the cap.
   bool Finish();
+
+  // Whether reading failed because the member is larger than the cap.
+  bool too_big() const { return too_big_; }
 
  protected:
   // The next bytes of the member: count, 0 at its end, -1 on failure.
@@ -61,6 +66,7 @@ class MemberReader {
   int64_t taken_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  bool too_big_ = false;
 };
 
 enum class ArchiveFormat {
@@ -79,12 +85,17 @@ enum class ArchiveFormat {
 // nullptr, meaning no description, when the archive cannot be opened or
 // read, is not of that format, holds no such member, or when the first such
 // member is not a regular file (a link, a directory, a device) or is
-// encrypted. For kOther also when the member is larger than
-// kMaxMemberBytes (its reads fail once that shows), and for every format
-// when reading takes longer than kMaxArchiveSeconds.
+// encrypted, or larger than kMaxMemberBytes (declared so, or its reads
+// fail once that shows), and for every format when reading takes longer
+// than kMaxArchiveSeconds. A damaged or encrypted archive, or a member too
+// large, is warned of on `diagnostics` when one is given.
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
                                                 ArchiveFormat format,
-                                                std::string_view member = kFileIdDiz);
+                                                std::string_view member = kFileIdDiz,
+                                                Diagnostics* diagnostics = nullptr);
+
+// "PATH: archive could not be read (WHY); no description taken".
+void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::string_view why);
 
 }  // namespace qfx
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive_headers.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_error.h"
 #include "platform/limited_program.h"
 #include "platform/private_temp_dir.h"
@@ -30,25 +31,73 @@ constexpr const char* kArcLink = "archive.arc";
 // before it is stopped.
 constexpr int64_t kMaxExtraOutput = kMaxMemberBytes;
 
-std::optional<MemberHeader> ScanHeaders(DiskInterface& disk, const std::string& path,
-                                        std::optional<MemberHeader> (*scan)(File&)) {
+// The archive as qfx itself opened and checked it: a regular file (the open
+// refuses anything else without blocking on a FIFO), its headers walked to
+// the description member. The archiver is handed this very file.
+struct CheckedArchive {
   std::unique_ptr<File> file;
-  if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return std::nullopt;
-  std::optional<MemberHeader> header = scan(*file);
-  file->Close();
-  return header;
+  MemberHeader header;
+};
+
+std::optional<CheckedArchive> OpenChecked(DiskInterface& disk, const std::string& path,
+                                          std::optional<MemberHeader> (*scan)(File&),
+                                          Diagnostics* diagnostics) {
+  CheckedArchive archive;
+  if (disk.Open(path, OpenMode::kRead, &archive.file) != kDosOk) return std::nullopt;
+  std::optional<MemberHeader> header = scan(*archive.file);
+  if (!header) return std::nullopt;
+  if (header->size > kMaxMemberBytes) {
+    WarnUnreadable(diagnostics, path, "FILE_ID.DIZ is too big to be a description");
+    return std::nullopt;
+  }
+  archive.header = std::move(*header);
+  return archive;
 }
 
-// A private directory holding a link to the archive at `link_name`.
+// A private directory holding a link to the archive at `link_name`: to the
+// descriptor the child is handed, so that whatever is put at the archive's
+// name since it was checked is never what the archiver reads.
 std::unique_ptr<PrivateTempDir> PrepareDirectory(DiskInterface& disk, const std::string& path,
-                                                 const char* link_name) {
-  std::optional<std::string> native = disk.NativePath(path);
-  if (!native) return nullptr;
+                                                 File& file, const char* link_name) {
+  std::string target;
+  if (file.Descriptor() >= 0) {
+    target = "/proc/self/fd/" + std::to_string(kHandedDescriptor);
+  } else {
+    // A file of no descriptor (a test's disk) is reached by its name.
+    std::optional<std::string> native = disk.NativePath(path);
+    if (!native) return nullptr;
+    target = *native;
+  }
   auto dir = std::make_unique<PrivateTempDir>();
   if (!dir->ok()) return nullptr;
   std::string link = dir->path() + "/" + link_name;
-  if (::symlink(native->c_str(), link.c_str()) != 0) return nullptr;
+  if (::symlink(target.c_str(), link.c_str()) != 0) return nullptr;
   return dir;
+}
+
+// Whether the archiver ran to a clean end; warns of why not.
+bool RanCleanly(const ProgramOutcome& run, const char* program, const char* package,
+                const std::string& path, Diagnostics* diagnostics) {
+  if (run.missing) {
+    if (diagnostics != nullptr) {
+      diagnostics->WarningOnce(std::string(program) +
+                               " is not installed: no descriptions are read from such uploads"
+                               " (install the Debian package " +
+                               package + ")");
+    }
+    return false;
+  }
+  if (run.timed_out) {
+    WarnUnreadable(diagnostics, path, std::string(program) + " did not finish in time");
+    return false;
+  }
+  if (run.started && run.exited && run.exit_status == 0) return true;
+  if (run.started && !run.exited && run.signal == SIGXFSZ) {
+    WarnUnreadable(diagnostics, path, "FILE_ID.DIZ is too big to be a description");
+  } else {
+    WarnUnreadable(diagnostics, path, "damaged or encrypted");
+  }
+  return false;
 }
 
 // The one file the tool left beside the link, opened for reading: it must
@@ -133,48 +182,48 @@ class BufferedMember : public MemberReader {
 
 }  // namespace
 
-std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::string& path) {
-  std::optional<MemberHeader> header = ScanHeaders(disk, path, &FindArjDescription);
-  if (!header) return nullptr;
-  std::unique_ptr<PrivateTempDir> dir = PrepareDirectory(disk, path, kArjLink);
+std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::string& path,
+                                               Diagnostics* diagnostics) {
+  std::optional<CheckedArchive> archive = OpenChecked(disk, path, &FindArjDescription, diagnostics);
+  if (!archive) return nullptr;
+  std::unique_ptr<PrivateTempDir> dir = PrepareDirectory(disk, path, *archive->file, kArjLink);
   if (!dir) return nullptr;
 
   ProgramLimits limits;
-  // A larger member stops arj with SIGXFSZ: its text ends at the cap.
+  // A member larger than its header said stops arj with SIGXFSZ: no
+  // description, never a cut one.
   limits.max_file_bytes = kMaxMemberBytes;
   // e: unpack without paths; -+: ignore ARJ_SW; -y: ask nothing; -p: match
   // the whole stored path, so only the root member; -jc1: stop after it,
-  // so a later member of that name cannot replace it.
-  ProgramOutcome run = RunLimitedProgram(
-      {"arj", "e", "-+", "-y", "-p", "-jc1", kArjLink, header->name}, dir->path(), limits);
-  bool capped = run.started && !run.exited && run.signal == SIGXFSZ;
-  bool clean = run.started && run.exited && run.exit_status == 0;
-  if (!capped && !clean) return nullptr;
+  // so a later member of that name cannot replace it. arj checks the
+  // member's CRC and fails when it does not match.
+  ProgramOutcome run =
+      RunLimitedProgram({"arj", "e", "-+", "-y", "-p", "-jc1", kArjLink, archive->header.name},
+                        dir->path(), limits, nullptr, archive->file->Descriptor());
+  if (!RanCleanly(run, "arj", "arj", path, diagnostics)) return nullptr;
 
   int fd = OpenOnlyPlainFile(dir->path(), kArjLink);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    WarnUnreadable(diagnostics, path, "arj left no FILE_ID.DIZ");
+    return nullptr;
+  }
   return std::make_unique<UnpackedMember>(std::move(dir), fd);
 }
 
-std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path) {
-  std::optional<MemberHeader> header = ScanHeaders(disk, path, &FindArcDescription);
-  if (!header) return nullptr;
-  std::unique_ptr<PrivateTempDir> dir = PrepareDirectory(disk, path, kArcLink);
+std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path,
+                                               Diagnostics* diagnostics) {
+  std::optional<CheckedArchive> archive = OpenChecked(disk, path, &FindArcDescription, diagnostics);
+  if (!archive) return nullptr;
+  std::unique_ptr<PrivateTempDir> dir = PrepareDirectory(disk, path, *archive->file, kArcLink);
   if (!dir) return nullptr;
 
-  const int64_t wanted = header->size < kMaxMemberBytes ? header->size : kMaxMemberBytes;
-  const bool over_cap = header->size > kMaxMemberBytes;
+  const int64_t wanted = archive->header.size;
   std::string data;
   int64_t extra = 0;
-  bool capped = false;
   auto take = [&](const char* bytes, size_t n) {
     size_t room = static_cast<size_t>(wanted) - data.size();
     size_t used = n < room ? n : room;
     data.append(bytes, used);
-    if (over_cap && static_cast<int64_t>(data.size()) == wanted) {
-      capped = true;
-      return false;
-    }
     // Later members of the same exact name follow; they must unpack too.
     extra += static_cast<int64_t>(n - used);
     return extra <= kMaxExtraOutput;
@@ -183,11 +232,18 @@ std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::s
   // -p writes to the pipe only; any file it tried to write would end it.
   limits.max_file_bytes = 0;
   // -p: unpack to standard output; -U: keep the stored case, so that the
-  // name matches that member's exact name only.
-  ProgramOutcome run =
-      RunLimitedProgram({"nomarch", "-p", "-U", kArcLink, header->name}, dir->path(), limits, take);
-  if (!run.started || static_cast<int64_t>(data.size()) != wanted) return nullptr;
-  if (!capped && !(run.exited && run.exit_status == 0)) return nullptr;
+  // name matches that member's exact name only. nomarch fails on a bad CRC.
+  ProgramOutcome run = RunLimitedProgram({"nomarch", "-p", "-U", kArcLink, archive->header.name},
+                                         dir->path(), limits, take, archive->file->Descriptor());
+  if (run.stopped) {
+    WarnUnreadable(diagnostics, path, "nomarch wrote more than the archive holds");
+    return nullptr;
+  }
+  if (!RanCleanly(run, "nomarch", "nomarch", path, diagnostics)) return nullptr;
+  if (static_cast<int64_t>(data.size()) != wanted) {
+    WarnUnreadable(diagnostics, path, "damaged");
+    return nullptr;
+  }
   return std::make_unique<BufferedMember>(std::move(data));
 }
 

@@ -11,14 +11,20 @@ namespace qfx {
 
 // The description member of an ARJ archive, unpacked by Debian's arj in a
 // private directory made for this one call and removed with the reader.
-// nullptr, meaning no description, whenever anything is amiss: no such
-// member (see FindArjDescription), no arj, a damaged archive, or anything
-// but one plain file left in the private directory.
-std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::string& path);
+// qfx opens and checks the archive itself and hands arj that very file;
+// arj runs under a wall-clock limit. nullptr, meaning no description,
+// whenever anything is amiss: no such member (see FindArjDescription), one
+// larger than kMaxMemberBytes, no arj, a damaged archive (arj's status), or
+// anything but one plain file left in the private directory. What is amiss
+// besides a missing member is warned of on `diagnostics` when one is given
+// (a missing arj once a run).
+std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::string& path,
+                                               Diagnostics* diagnostics = nullptr);
 
 // The description member of an ARC archive, unpacked by Debian's nomarch to
 // a pipe, so that nothing is written to disk; the same rules.
-std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path);
+std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path,
+                                               Diagnostics* diagnostics = nullptr);
 
 }  // namespace qfx
 

@@ -4,9 +4,7 @@
 #include "commands/area.h"
 #include "commands/import.h"
 #include "commands/upload_policy.h"
-#include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/run_error.h"
 
 namespace qfx {
 
@@ -25,14 +23,18 @@ void AddArea(Session& session, const Area& area, const UploadPolicy& policy) {
   ImportResult result = ImportUploadList(session, area, policy);
   out.EndLine();
   out.Number(result.count);
-  // Without a directory file nothing was imported: deleting the list would
-  // lose the uploads it names.
-  out.Line(result.no_directory_file ? " Files added, FILES.BBS kept: no directory file"
-                                    : " Files added, deleting FILES.BBS");
+  if (result.no_directory_file) {
+    // Nothing was imported: deleting the list would lose the uploads it names.
+    out.Line(" Files added, FILES.BBS kept: no directory file");
+  } else if (result.list->kept_count() == 0) {
+    out.Line(" Files added, deleting FILES.BBS");
+  } else {
+    out.Write(" Files added, FILES.BBS kept: ");
+    out.Number(static_cast<int64_t>(result.list->kept_count()));
+    out.Line(" lines not imported");
+  }
   if (policy.announce) session.announcement.CloseAnnouncementSection();
-  if (result.no_directory_file) return;
-  int error = session.disk.Remove(list_path);
-  if (error != kDosOk) Fail(error, "delete", list_path);
+  if (result.list) result.list->Settle();
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ void ForEachConfigLine(Session& session, const char* file_name,
     throw RunExit(1);
   }
   CheckedFile config(session.disk, file_name, OpenMode::kRead);
-  DosTextReader lines(config);
+  // Edited on Linux as often as on DOS: a lone line feed ends a line too.
+  DosTextReader lines(config, LineEnds::kLinuxToo);
   std::string line;
   while (lines.ReadLine(&line)) visit(line);
   config.Close();

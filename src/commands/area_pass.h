@@ -9,13 +9,24 @@
 
 namespace qfx {
 
-// One pass over an area's directory file: opened here, and at Finish closed
-// with the verbose reading ended, so that no handle outlives the pass. A
-// pass left without Finish (the run is failing) lets both go unchecked.
+// How a pass holds its directory file against other runs: list only reads
+// it; add, refresh and flag write records back. A glance holds nothing: a
+// hint (scan's duplicate names) read while the run holds a directory file,
+// which may be a moment old.
+enum class PassKind { kReading, kWriting, kGlance };
+
+// One pass over an area's directory file: opened and locked here (shared
+// for reading, exclusive for writing) for the whole pass, and at Finish
+// made durable and closed with the verbose reading ended, so that no handle
+// outlives the pass. A pass left without Finish (the run is failing or
+// interrupted) lets both go unchecked.
+//
+// Locks are taken in one order, a directory file and then VERBOSE.DAT, and
+// a run never holds two directory files, so runs cannot deadlock.
 class AreaPass {
  public:
-  AreaPass(Session& session, const std::string& dir_file_path)
-      : session_(session), file_(session.disk, dir_file_path, session.board_mode) {}
+  AreaPass(Session& session, const std::string& dir_file_path, PassKind kind)
+      : session_(session), file_(session.disk, dir_file_path, session.board_mode, LockOf(kind)) {}
   ~AreaPass() {
     if (!finished_) session_.verbose.ReleaseReading();
   }
@@ -30,14 +41,26 @@ class AreaPass {
     return ForEachEntry(file_, visit);
   }
 
-  // Closes the directory file, then ends the verbose reading.
+  // Syncs what the pass wrote, the texts before the records that point at
+  // them, closes the directory file, then ends the verbose reading.
   void Finish() {
     finished_ = true;
+    session_.verbose.SyncAppended();
+    file_.SyncWritten();
     file_.Close();
     session_.verbose.EndReading();
   }
 
  private:
+  static LockKind LockOf(PassKind kind) {
+    switch (kind) {
+      case PassKind::kReading: return LockKind::kShared;
+      case PassKind::kWriting: return LockKind::kExclusive;
+      case PassKind::kGlance: return LockKind::kNone;
+    }
+    return LockKind::kExclusive;
+  }
+
   Session& session_;
   DirFile file_;
   bool finished_ = false;
@@ -46,8 +69,9 @@ class AreaPass {
 // A whole pass: every record visited, then the pass finished. Returns the
 // number of records.
 template <typename Visit>
-int32_t PassOverArea(Session& session, const std::string& dir_file_path, Visit&& visit) {
-  AreaPass pass(session, dir_file_path);
+int32_t PassOverArea(Session& session, const std::string& dir_file_path, PassKind kind,
+                     Visit&& visit) {
+  AreaPass pass(session, dir_file_path, kind);
   int32_t count = pass.ForEach(visit);
   pass.Finish();
   return count;

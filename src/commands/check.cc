@@ -228,7 +228,7 @@ class Checker {
     }
     // The records' names, kept small: a large area holds tens of thousands.
     std::vector<ShortName> records;
-    AreaPass pass(session_, area.dir_file_path);
+    AreaPass pass(session_, area.dir_file_path, PassKind::kReading);
     records.reserve(static_cast<size_t>(pass.file().EntryCount()));
     refs_.Reserve(refs_.size() + static_cast<size_t>(pass.file().EntryCount()));
     covered_.insert(area.dir_file_path);

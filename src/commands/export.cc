@@ -118,7 +118,7 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
   exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
   writer.BeginArea(exported);
   if (exported.dir_file_found) {
-    PassOverArea(session, area.dir_file_path, [&](const FileEntry& entry, int32_t) {
+    PassOverArea(session, area.dir_file_path, PassKind::kReading, [&](const FileEntry& entry, int32_t) {
       if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
       writer.File(entry,
                   session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/archive_reader.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_path.h"
 #include "store/dos_text.h"
 #include "store/file_entry.h"
@@ -27,7 +28,11 @@ std::string Trimmed(std::string_view line) {
   return std::string(Cut(line, FileEntry::kDescriptionRoom));
 }
 
-std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member) {
+// A member that fails as it is read is warned of on `diagnostics`, when one
+// is given, as the archive at `path`.
+std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member,
+                                     Diagnostics* diagnostics = nullptr,
+                                     const std::string& path = "") {
   if (!member) return std::nullopt;
   MemberText result;
   bool have_line = false;
@@ -39,7 +44,11 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member) {
   });
   // The text may end early (Ctrl-Z, the 65,535-byte limit); the rest is
   // still read so that a damaged member is never stored in part.
-  if (lines.failed() || !member->Finish()) return std::nullopt;
+  if (lines.failed() || !member->Finish()) {
+    WarnUnreadable(diagnostics, path,
+                   member->too_big() ? "the member is too big to be a description" : "damaged");
+    return std::nullopt;
+  }
   return result;
 }
 
@@ -47,8 +56,9 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member) {
 
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
                                 Recognition how) {
-  std::optional<MemberText> member =
-      ReadMember(OpenDescriptionMember(session.disk, archive_path, how));
+  std::optional<MemberText> member = ReadMember(
+      OpenDescriptionMember(session.disk, archive_path, how, kFileIdDiz, &session.diagnostics),
+      &session.diagnostics, archive_path);
   // The reader, and whatever the archiver left behind, is gone before the
   // store is touched.
   if (!member) return VerbosePlace{};

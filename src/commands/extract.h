@@ -20,8 +20,10 @@ namespace qfx {
 // The text is appended to VERBOSE.DAT and its place returned; {-1, 0}, with
 // nothing written, for any other ending, a missing archive or archiver, a
 // damaged or encrypted archive, or no such member. Only a member read to
-// its end (or to the read cap) without error is stored. A failure of
-// VERBOSE.DAT itself ends the run as everywhere else.
+// its end without error, vouched for by its checksum or its archiver and
+// within the read cap, is stored. What is amiss besides a missing member is
+// warned of on standard error. A failure of VERBOSE.DAT itself ends the run
+// as everywhere else.
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
                                 Recognition how = Recognition::kByEnding);
 

@@ -38,7 +38,7 @@ void ApplyFlagToken(std::string_view token, FlagChanges& changes) {
 }
 
 int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagChanges& changes) {
-  AreaPass pass(session, dir_file_path);
+  AreaPass pass(session, dir_file_path, PassKind::kWriting);
   int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     entry.flags = FlagSet(
         static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));

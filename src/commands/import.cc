@@ -5,6 +5,7 @@
 #include "platform/checked_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
+#include "platform/interrupt.h"
 #include "present/entry_display.h"
 #include "store/day_number.h"
 #include "store/dos_text.h"
@@ -47,6 +48,19 @@ UploadLine SplitUploadLine(std::string_view line) {
   return upload;
 }
 
+namespace {
+
+// Why a line of the list names no file that can get a record.
+std::string NotImportedReason(std::string_view line) {
+  size_t space = line.find(' ');
+  if (space == std::string_view::npos) return "no blank after the file name";
+  if (space > FileEntry::kNameRoom) return "the file name is longer than 12 characters";
+  if (space == 0) return "no file name before the blank";
+  return "no such file in the area";
+}
+
+}  // namespace
+
 ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy) {
   ImportResult result;
   session.console.EndLine();
@@ -54,29 +68,37 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
   const std::string& area_dir = area.shown_path;
   std::string list_path = JoinDosPath(area_dir, "FILES.BBS");
   if (!session.disk.FindFile(list_path)) return result;
-  CheckedFile list(session.disk, list_path, OpenMode::kRead);
+  auto list = std::make_unique<UploadList>(session, list_path);
   if (!session.disk.FindFile(area.dir_file_path)) {
-    list.Close();
     result.no_directory_file = true;
     return result;
   }
-  AreaPass pass(session, area.dir_file_path);
-  DosTextReader lines(list);
+  AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
   std::string line;
-  while (lines.ReadLine(&line)) {
+  int32_t number = 0;
+  while (list->ReadLine(&line, &number)) {
+    // A signal ends the run here, between two records.
+    CheckInterrupt();
     if (line.empty()) continue;
-    ++result.count;
     UploadLine upload = SplitUploadLine(line);
     std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, upload.name);
-    if (!found) continue;
+    if (!found) {
+      list->Keep(line);
+      session.diagnostics.Warning(list_path + " line " + std::to_string(number) + ": " +
+                                  (upload.name.empty() ? line : upload.name) +
+                                  " not imported: " + NotImportedReason(line));
+      continue;
+    }
     int32_t slot = pass.file().FindEntrySlot(upload.name);
     FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
     if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
     if (policy.announce) session.announcement.AnnounceEntry(entry);
-    if (!entry.name.empty()) pass.file().WriteEntry(slot, entry);
+    pass.file().WriteEntry(slot, entry);
+    ++result.count;
   }
+  // The texts, then the records: synced before the list can go.
   pass.Finish();
-  list.Close();
+  result.list = std::move(list);
   return result;
 }
 

@@ -37,10 +37,11 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   std::string path = DirFilePath(session.settings, name);
   if (!session.disk.FindFile(path)) return totals;
   DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
-  totals.count = PassOverArea(session, path, [&](const FileEntry& entry, int32_t) {
-    totals.bytes += entry.size;
-    session.Show(entry, switches);
-  });
+  totals.count =
+      PassOverArea(session, path, PassKind::kReading, [&](const FileEntry& entry, int32_t) {
+        totals.bytes += entry.size;
+        session.Show(entry, switches);
+      });
   return totals;
 }
 

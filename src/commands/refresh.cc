@@ -11,7 +11,7 @@ int32_t RefreshArea(Session& session, const Area& area, const UploadPolicy& poli
   const RunOptions& options = session.options;
   // Refresh finds each file, and reads its archive, in the full catalogue path.
   const std::string& area_dir = area.full_path;
-  AreaPass pass(session, area.dir_file_path);
+  AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
   int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     if (options.unvalidated_only && entry.flags.Has(Flag::kValidated)) return;
     std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, entry.name);

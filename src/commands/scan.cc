@@ -45,9 +45,12 @@ class NameIndex {
     ForEachCatalogueArea(session, [&](const Area& area) {
       names_.push_back(area.name);
       if (!session.disk.FindFile(area.dir_file_path)) return;
-      PassOverArea(session, area.dir_file_path, [&](const FileEntry& entry, int32_t) {
-        read_.push_back({NameKey(entry.name), area.number});
-      });
+      // Built while scan holds an area's directory file: a glance, so that
+      // a run never waits on two directory files (nor on its own).
+      PassOverArea(session, area.dir_file_path, PassKind::kGlance,
+                   [&](const FileEntry& entry, int32_t) {
+                     read_.push_back({NameKey(entry.name), area.number});
+                   });
     });
     std::sort(read_.begin(), read_.end());
   }
@@ -176,7 +179,7 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    AreaPass pass(session_, area.dir_file_path);
+    AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());

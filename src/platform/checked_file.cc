@@ -6,7 +6,7 @@
 namespace qfx {
 
 CheckedFile::CheckedFile(DiskInterface& disk, std::string path, OpenMode mode)
-    : path_(std::move(path)) {
+    : disk_(&disk), mode_(mode), path_(std::move(path)) {
   int error = disk.Open(path_, mode, &file_);
   if (error != kDosOk) Fail(error, mode == OpenMode::kCreate ? "create" : "open", path_);
 }
@@ -47,6 +47,24 @@ bool CheckedFile::TryWrite(int64_t offset, const void* data, size_t n) {
 void CheckedFile::Sync() {
   int error = file_->Sync();
   if (error != kDosOk) Fail(error, "sync", path_);
+}
+
+void CheckedFile::Lock(LockKind kind) {
+  for (int attempt = 0;; ++attempt) {
+    int error = file_->Lock(kind);
+    if (error != kDosOk) {
+      throw RunError(error, "lock", path_)
+          .WithDetail(path_ +
+                      " stayed locked by another program (another qfx run?) for the whole wait;"
+                      " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
+    }
+    if (kind == LockKind::kNone || attempt == 8 || file_->StillNamed()) return;
+    // Another file took this one's name while we waited: that one counts.
+    file_->Close();
+    file_.reset();
+    error = disk_->Open(path_, mode_, &file_);
+    if (error != kDosOk) Fail(error, "open", path_);
+  }
 }
 
 void CheckedFile::Close() {

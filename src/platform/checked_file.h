@@ -29,11 +29,19 @@ class CheckedFile {
   void Write(int64_t offset, const void* data, size_t n);
   // A write whose failure is the caller's to handle; false when it failed.
   bool TryWrite(int64_t offset, const void* data, size_t n);
-  // What was written reaches the disk itself, or the run ends with 101.
+  // Makes what was written durable, or the run ends with 101.
   void Sync();
+  // Locks the whole file until it is closed; a lock held elsewhere past
+  // the wait ends the run with 5, saying on standard error what was locked.
+  // A file that another run replaced while this one waited (a pack) is
+  // opened again by its name and locked anew.
+  void Lock(LockKind kind);
+  File& file() { return *file_; }
   void Close();
 
  private:
+  DiskInterface* disk_;
+  OpenMode mode_;
   std::unique_ptr<File> file_;
   std::string path_;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/interrupt.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -15,7 +16,8 @@ namespace qfx {
 bool FdSink::Write(const char* data, size_t n) {
   while (n > 0) {
     ssize_t done = ::write(fd_, data, n);
-    if (done < 0 && errno == EINTR) continue;
+    // A signal that ends the run ends a write blocked on a stalled reader.
+    if (done < 0 && errno == EINTR && InterruptSignal() == 0) continue;
     if (done < 0) error_ = errno;
     if (done <= 0) return false;
     data += done;

@@ -7,6 +7,11 @@ void Diagnostics::Warning(std::string_view text) {
   if (warnings_) Emit("qfx: warning: ", text);
 }
 
+void Diagnostics::WarningOnce(std::string_view text) {
+  if (!said_once_.emplace(text).second) return;
+  Warning(text);
+}
+
 void Diagnostics::Error(std::string_view text) { Emit("qfx: ", text); }
 
 void Diagnostics::Emit(std::string_view prefix, std::string_view text) {

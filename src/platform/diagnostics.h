@@ -1,6 +1,7 @@
 #ifndef QFX_PLATFORM_DIAGNOSTICS_H_
 #define QFX_PLATFORM_DIAGNOSTICS_H_
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class Diagnostics {
   explicit Diagnostics(OutputSink& sink) : sink_(sink) {}
 
   void Warning(std::string_view text);
+  // A warning said once a run however often it is met (a program that is
+  // not installed).
+  void WarningOnce(std::string_view text);
   void Error(std::string_view text);
   // A line for people that is neither (a dry run's summary): never silenced.
   void Note(std::string_view text) { Emit("qfx: ", text); }
@@ -28,6 +32,7 @@ class Diagnostics {
   void Emit(std::string_view prefix, std::string_view text);
 
   OutputSink& sink_;
+  std::set<std::string, std::less<>> said_once_;
   bool warnings_ = true;
   int warning_count_ = 0;
 };

@@ -19,11 +19,20 @@ struct FoundFile {
 };
 
 enum class OpenMode {
-  kReadWrite,  // an existing record or byte file; never created
-  kRead,       // an existing file, only read (text files; board files in read-only runs)
-  kCreate,     // a text file created anew, or emptied
-  kAppend,     // an existing text file, written after its last byte
+  kReadWrite,       // an existing record or byte file; never created
+  kRead,            // an existing file, only read (text files; board files in read-only runs)
+  kCreate,          // a text file created anew, or emptied
+  kAppend,          // an existing text file, written after its last byte
+  kCreateOrAppend,  // a text file, made when missing; every write lands at its end then
+  // kCreate, kAppend and kCreateOrAppend are for files of fixed names
+  // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
+  // (5), never written through.
 };
+
+// Advisory locks, held by the open file until it is closed: shared ones
+// exclude only exclusive ones. kNone takes none (for a glance that may be a
+// moment old, while the run holds that file or another).
+enum class LockKind { kNone, kShared, kExclusive };
 
 // An open file. Every call returns a DOS error number, 0 on success.
 class File {
@@ -35,9 +44,28 @@ class File {
   virtual int Read(int64_t offset, void* buffer, size_t n, size_t* done) = 0;
   // Writes all n bytes at offset; a failed or short write is 101.
   virtual int Write(int64_t offset, const void* data, size_t n) = 0;
-  // Puts what was written on the disk itself; a failure is 101.
-  virtual int Sync() = 0;
   virtual int Close() = 0;
+  // Makes the bytes written so far durable (fdatasync); a failure is 101.
+  virtual int Sync() { return 0; }
+  // Locks the whole file against other runs and threads alike, waiting a
+  // bounded time for one held elsewhere: 5 when the wait runs out. The
+  // length measured after it is measured anew.
+  virtual int Lock(LockKind /*kind*/) { return 0; }
+  // Whether the name it was opened by still names this very file. A pack
+  // puts new files in the old ones' places; a run that waited for the
+  // lock of an old one must open the name again.
+  virtual bool StillNamed() { return true; }
+  // Waits a bounded time until no one has this file open for writing. Once
+  // its name is gone (removed or replaced), nothing more can then reach it:
+  // what it holds is final. 0 whether or not the wait came to that end.
+  virtual int AwaitNoWriters() { return 0; }
+  // Gives this file the permissions and, where allowed, the owner of
+  // `original`, so a file put in another's place serves its readers and
+  // writers as that one did.
+  virtual void TakeModeAndOwnerOf(File& /*original*/) {}
+  // The host descriptor, so a child program can be handed this very file
+  // rather than a name that might since name another; -1 when there is none.
+  virtual int Descriptor() { return -1; }
 };
 
 // What the system said about a failed operation, for the line on standard
@@ -81,16 +109,12 @@ class DiskInterface {
     for (const DirectoryEntry& entry : entries) visit(entry.name);
     return error;
   }
-  // Gives an existing file a new name in the same directory, atomically
-  // replacing any file that had it; `to` is taken as written, the existing
-  // entry of that name in another case when there is one; the file takes
-  // the permissions of the one it replaces. 5 on failure, and from a disk
-  // that cannot rename.
+  // Makes durable the entries of the directory holding `path`: a file
+  // created, removed or renamed there (fsync of the directory).
+  virtual int SyncDirectory(const std::string& /*path*/) { return 0; }
+  // Gives the file at `from` the name `to` in one step, replacing any file
+  // there; both in one directory.
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
-  // Makes the names created, renamed and removed in a directory last
-  // through a power cut; a failure is 101, a missing directory 3. A disk
-  // without a power cut to fear has nothing to do.
-  virtual int SyncDirectory(const std::string& /*dir_path*/) { return 0; }
 
   // For people, never for the board: the Linux path any DOS path maps to,
   // absolute, its case resolved as far as it exists; nullopt for an

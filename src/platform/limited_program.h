@@ -13,11 +13,16 @@ namespace qfx {
 struct ProgramLimits {
   int64_t max_file_bytes = -1;  // the largest file it may write; -1: no bound
   int cpu_seconds = 60;
+  // Wall-clock time before it is killed: a program blocked on something
+  // uses no CPU and would never meet cpu_seconds.
+  int wall_seconds = 30;
 };
 
 struct ProgramOutcome {
+  bool missing = false;  // not found on PATH: not installed
   bool started = false;
-  bool exited = false;  // ended by itself; exit_status is then valid
+  bool timed_out = false;  // killed at wall_seconds
+  bool exited = false;     // ended by itself; exit_status is then valid
   int exit_status = -1;
   int signal = 0;        // the signal that ended it, when it did not exit
   bool stopped = false;  // the output reader asked to stop it
@@ -26,14 +31,22 @@ struct ProgramOutcome {
 // Takes a chunk of the program's standard output; false stops the program.
 using OutputReader = std::function<bool(const char* data, size_t n)>;
 
+// The descriptor number a child gets for the file handed to it.
+constexpr int kHandedDescriptor = 3;
+
 // Runs argv[0] (searched on PATH) with the given arguments, never through a
 // shell, in working_dir, with the limits set, standard input and error on
 // /dev/null, and standard output to `output` (or /dev/null when it is
 // empty), and waits for it. A file the program writes past
-// max_file_bytes ends it with SIGXFSZ.
+// max_file_bytes ends it with SIGXFSZ. `handed_fd`, when not -1, is the
+// child's descriptor kHandedDescriptor.
+//
+// The program runs in a process group of its own, which is killed at the
+// wall-clock limit and when a signal ends the run: then, with the group
+// gone and waited for, RunInterrupted is thrown.
 ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv,
                                  const std::string& working_dir, const ProgramLimits& limits,
-                                 const OutputReader& output = nullptr);
+                                 const OutputReader& output = nullptr, int handed_fd = -1);
 
 }  // namespace qfx
 

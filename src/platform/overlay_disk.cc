@@ -155,8 +155,9 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
-    int error = below_.Open(path, mode == OpenMode::kCreate ? OpenMode::kReadWrite : mode, &below);
-    if (error == kFileNotFound && mode == OpenMode::kCreate) {
+    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+    int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
+    if (error == kFileNotFound && creates) {
       fresh->existed = false;
     } else if (error != kDosOk) {
       return error;
@@ -171,11 +172,11 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     state = fresh.get();
     order_.push_back(state);
     states_.emplace(Key(path), std::move(fresh));
-  } else if (state->removed && mode != OpenMode::kCreate) {
+  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend) {
     return kFileNotFound;
   }
 
-  if (mode == OpenMode::kCreate) {
+  if (mode == OpenMode::kCreate || (mode == OpenMode::kCreateOrAppend && state->removed)) {
     state->removed = false;
     state->replaced = true;
     state->base_size = 0;
@@ -321,7 +322,5 @@ int OverlayDisk::Rename(const std::string& from, const std::string& to) {
   source->base_size = source->size = 0;
   return kDosOk;
 }
-
-int OverlayDisk::SyncDirectory(const std::string& /*dir_path*/) { return kDosOk; }
 
 }  // namespace qfx

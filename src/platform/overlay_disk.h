@@ -26,6 +26,11 @@ class OverlayDisk : public DiskInterface {
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
+  // Kept in memory like any change: `to` then reads as `from` did (the
+  // same bytes below and pieces, never a copy of them).
+  int Rename(const std::string& from, const std::string& to) override;
+  // Nothing below is changed, so nothing is to be made durable.
+  int SyncDirectory(const std::string& /*path*/) override { return 0; }
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
@@ -33,9 +38,6 @@ class OverlayDisk : public DiskInterface {
     return below_.MappedPath(path);
   }
   std::optional<DiskFailure> LastFailure() override { return below_.LastFailure(); }
-  // The file under the new name shows what the old one held, in memory.
-  int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& dir_path) override;
 
   // What the run would have changed in one file.
   struct Change {

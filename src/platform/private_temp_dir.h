@@ -5,8 +5,10 @@
 
 namespace qfx {
 
-// A private directory made under TMPDIR (or /tmp) and removed with all it
-// holds when the object goes away.
+// A private directory made under TMPDIR (or /tmp), named qfx-PID-XXXXXX
+// after the process that owns it, and removed with all it holds when the
+// object goes away. The first one a process makes first removes those
+// whose owner is gone (killed outright, so it could not clean up).
 class PrivateTempDir {
  public:
   PrivateTempDir();

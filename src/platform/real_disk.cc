@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/interrupt.h"
+#include "platform/run_error.h"
 
 namespace qfx {
 
@@ -38,10 +41,11 @@ using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 class PosixFile : public File {
  public:
   // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open, FailureNote note, std::string dos_path,
+  PosixFile(int fd, int64_t size_at_open, int lock_seconds, FailureNote note, std::string dos_path,
             std::string native_path)
       : fd_(fd),
         size_at_open_(size_at_open),
+        lock_seconds_(lock_seconds),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
         native_path_(std::move(native_path)) {}
@@ -98,10 +102,84 @@ class PosixFile : public File {
 
   int Sync() override {
     size_at_open_ = -1;
-    while (::fsync(fd_) != 0) {
-      if (errno != EINTR) return kWriteFault;
+    for (;;) {
+      if (::fdatasync(fd_) == 0) return kDosOk;
+      if (errno == EINTR) continue;
+      // A file system that cannot sync has nothing more to make durable.
+      if (errno == EINVAL || errno == EROFS) return kDosOk;
+      return Failed(kWriteFault);
+    }
+  }
+
+  int Lock(LockKind kind) override {
+    if (kind == LockKind::kNone) return kDosOk;
+    // The length seen at the open may have changed before the lock came.
+    size_at_open_ = -1;
+    struct flock lock = {};
+    lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however it grows
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause_us = 200;
+    for (;;) {
+      // Tried without blocking and polled, so a signal or the deadline
+      // ends the wait at once and no timer is needed.
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        // A file system without such locks: there is nothing to wait for.
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
+        return kAccessDenied;
+      }
+      CheckInterrupt();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
+                      static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+      if (waited >= lock_seconds_) return kAccessDenied;
+      struct timespec pause = {0, pause_us * 1000};
+      ::nanosleep(&pause, nullptr);
+      if (pause_us < 20000) pause_us *= 2;
+    }
+  }
+
+  int AwaitNoWriters() override {
+    // A read lease is granted only while no one holds the file open for
+    // writing. Where leases are not to be had (another owner, a file
+    // system without them) a short pause has to do.
+    for (int waited_ms = 0; waited_ms < 2000; ++waited_ms) {
+      if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        return kDosOk;
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        return kDosOk;
+      }
+      CheckInterrupt();
+      struct timespec pause = {0, 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
     }
     return kDosOk;
+  }
+
+  void TakeModeAndOwnerOf(File& original) override {
+    struct stat st;
+    if (original.Descriptor() < 0 || ::fstat(original.Descriptor(), &st) != 0) return;
+    // The owner first: a change of owner may clear set-id bits.
+    [[maybe_unused]] int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+    ::fchmod(fd_, st.st_mode & 07777);
+  }
+
+  int Descriptor() override { return fd_; }
+
+  bool StillNamed() override {
+    struct stat opened, named;
+    if (::fstat(fd_, &opened) != 0) return true;
+    if (::stat(native_path_.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
   }
 
   int Close() override {
@@ -123,21 +201,31 @@ class PosixFile : public File {
 
   int fd_;
   int64_t size_at_open_;  // -1 once any other operation has run
+  int lock_seconds_;
   FailureNote note_;
   std::string dos_path_;
   std::string native_path_;
 };
 
-// O_NONBLOCK so that a FIFO in a file's place cannot stall the open.
+// O_NONBLOCK so that a FIFO in a file's place cannot stall the open. A
+// file of a fixed name is never written through a link in its place.
 int OpenFlags(OpenMode mode) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::kReadWrite:
-    case OpenMode::kAppend: flags |= O_RDWR; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    // Others append to it too: every write goes to the end as it is then.
+    case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
   }
   return flags;
+}
+
+bool RefusesLinks(OpenMode mode) { return mode != OpenMode::kReadWrite && mode != OpenMode::kRead; }
+
+bool Creates(OpenMode mode) {
+  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
 }
 
 // Why an opened descriptor is refused, for people; nullptr when it is not.
@@ -160,12 +248,39 @@ bool Exists(const std::string& native) {
   return ::lstat(native.c_str(), &st) == 0;
 }
 
+// The directory part of a native path ("." for a bare name).
+std::string DirectoryOf(const std::string& native) {
+  size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
 }  // namespace
+
+int EnvironmentLockSeconds() {
+  const char* value = std::getenv("QFX_LOCK_TIMEOUT");
+  if (value == nullptr || *value == '\0') return RealDisk::kDefaultLockSeconds;
+  char* end = nullptr;
+  long seconds = std::strtol(value, &end, 10);
+  if (*end != '\0' || seconds < 0) return RealDisk::kDefaultLockSeconds;
+  return seconds > 86400 ? 86400 : static_cast<int>(seconds);
+}
+
+std::string RealDisk::Map(const std::string& path, const char* operation) const {
+  std::optional<std::string> native = Translate(path);
+  if (!native) {
+    std::string drive(1, UnmappedDrive(path));
+    throw RunError(kPathNotFound, operation, path)
+        .WithDetail("drive " + drive + ": is not mapped: set QFX_DRIVE_" + drive);
+  }
+  return std::move(*native);
+}
 
 // Checks an opened descriptor and hands it over as a File; closes it and
 // returns the error when it is no regular file, or read-only for writing.
-int RealDisk::AdoptOpened(int fd, bool writing, const std::string& path, const std::string& native,
-                          std::unique_ptr<File>* file) {
+int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::string& path,
+                          const std::string& native, std::unique_ptr<File>* file) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int system_error = errno;
@@ -177,10 +292,11 @@ int RealDisk::AdoptOpened(int fd, bool writing, const std::string& path, const s
     *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
     return kAccessDenied;
   }
-  // Of the status flags only O_NONBLOCK was set, and F_SETFL changes no
-  // other kind of flag, so 0 clears it and keeps the rest.
-  ::fcntl(fd, F_SETFL, 0);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), failure_, path, native);
+  // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
+  // O_NONBLOCK goes, O_APPEND stays where it was asked for.
+  ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
+  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds_, failure_,
+                                      path, native);
   return kDosOk;
 }
 
@@ -201,8 +317,7 @@ std::optional<std::string> RealDisk::Translate(const std::string& path) const {
 }
 
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
-  std::optional<std::string> native = Translate(path);
-  if (!native) return std::nullopt;
+  std::optional<std::string> native = Map(path, "find");
   struct stat st;
   // A name there as written needs no case resolution: that is the entry it
   // would give. Otherwise resolve, and test what it found.
@@ -220,11 +335,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   failure_->reset();
-  std::optional<std::string> native = Translate(path);
-  if (!native) {
-    *failure_ = DiskFailure{path, "", "drive not mapped", UnmappedDrive(path)};
-    return kPathNotFound;
-  }
+  std::optional<std::string> native = Map(path, Creates(mode) ? "create" : "open");
   bool writing = mode != OpenMode::kRead;
   int flags = OpenFlags(mode);
 
@@ -232,22 +343,25 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   // the entry the case resolution would pick, and the checks that follow
   // give what the checks before an open would. Any failure takes the full
   // road below, which finds the same file or the same error.
-  if (mode != OpenMode::kCreate) {
+  if (!Creates(mode)) {
     int fd = ::open(native->c_str(), flags, 0666);
-    if (fd >= 0) return AdoptOpened(fd, writing, path, *native, file);
+    if (fd >= 0) return AdoptOpened(fd, flags, writing, path, *native, file);
+    if (errno == ELOOP && RefusesLinks(mode)) return Failed(kAccessDenied, path, *native, ELOOP);
   }
 
   ResolvedPath resolved = ResolveCase(*native);
   if (resolved.status == ResolvedPath::kPathMissing) {
     return Failed(kPathNotFound, path, *native, Exists(resolved.path) ? ENOTDIR : ENOENT);
   }
-  if (resolved.status == ResolvedPath::kFileMissing && mode != OpenMode::kCreate)
+  if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode))
     return Failed(kFileNotFound, path, resolved.path, ENOENT);
 
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
     struct stat st;
+    if (RefusesLinks(mode) && ::lstat(resolved.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return Failed(kAccessDenied, path, resolved.path, ELOOP);
     if (::stat(resolved.path.c_str(), &st) != 0)
       return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
     if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
@@ -258,15 +372,18 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   }
 
   int fd = ::open(resolved.path.c_str(), flags, 0666);
-  if (fd < 0) return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
-  return AdoptOpened(fd, writing, path, resolved.path, file);
+  if (fd < 0) {
+    int error =
+        errno == ELOOP && RefusesLinks(mode) ? kAccessDenied : DosErrorFromErrno(errno, true);
+    return Failed(error, path, resolved.path, errno);
+  }
+  return AdoptOpened(fd, flags, writing, path, resolved.path, file);
 }
 
 int RealDisk::Remove(const std::string& path) {
   failure_->reset();
-  std::optional<std::string> native = Translate(path);
-  if (!native) return kDosOk;
-  ResolvedPath resolved = ResolveCase(*native);
+  std::string native = Map(path, "delete");
+  ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
   if (::lstat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -284,9 +401,8 @@ std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
 }
 
 std::optional<std::string> RealDisk::NativePath(const std::string& path) {
-  std::optional<std::string> native = Translate(path);
-  if (!native) return std::nullopt;
-  ResolvedPath resolved = ResolveCase(*native);
+  std::string native = Map(path, "find");
+  ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return std::nullopt;
   char* absolute = ::realpath(resolved.path.c_str(), nullptr);
   if (absolute == nullptr) return std::nullopt;
@@ -301,10 +417,9 @@ namespace {
 
 // Opens the directory of a translated DOS path for reading its entries; an
 // empty path is the current directory.
-int OpenDirectory(std::optional<std::string> native, DIR** stream) {
-  if (!native) return kPathNotFound;
-  while (native->size() > 1 && native->back() == '/') native->pop_back();
-  std::string dir = native->empty() ? std::string(".") : *native;
+int OpenDirectory(std::string native, DIR** stream) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::string dir = native.empty() ? std::string(".") : native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);
@@ -327,7 +442,7 @@ bool IsDotName(const char* name) {
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   DIR* stream = nullptr;
-  int error = OpenDirectory(Translate(dir_path), &stream);
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
   if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
   struct stat st;
@@ -348,7 +463,7 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
 int RealDisk::ListFileNames(const std::string& dir_path,
                             const std::function<void(std::string_view)>& visit) {
   DIR* stream = nullptr;
-  int error = OpenDirectory(Translate(dir_path), &stream);
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
   if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
   struct stat st;
@@ -366,50 +481,40 @@ int RealDisk::ListFileNames(const std::string& dir_path,
   return kDosOk;
 }
 
-int RealDisk::Rename(const std::string& from, const std::string& to) {
-  std::optional<std::string> from_host = Translate(from);
-  std::optional<std::string> to_host = Translate(to);
-  if (!from_host || !to_host) return kPathNotFound;
-  ResolvedPath source = ResolveCase(*from_host);
-  if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  if (source.status == ResolvedPath::kFileMissing) return kFileNotFound;
-  ResolvedPath target = ResolveCase(*to_host);
-  if (target.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  struct stat st;
-  if (target.status == ResolvedPath::kFound && ::stat(target.path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    // The file that takes another's place takes its permissions and, where
-    // allowed, its owner too: the board's programs must reach it as before.
-    ::chmod(source.path.c_str(), st.st_mode & 07777);
-    [[maybe_unused]] int ignored = ::chown(source.path.c_str(), st.st_uid, st.st_gid);
-  }
-  if (::rename(source.path.c_str(), target.path.c_str()) != 0) return kAccessDenied;
-  return kDosOk;
-}
-
-int RealDisk::SyncDirectory(const std::string& dir_path) {
-  std::optional<std::string> host = Translate(dir_path);
-  if (!host) return kPathNotFound;
-  while (host->size() > 1 && host->back() == '/') host->pop_back();
-  std::string dir = host->empty() ? std::string(".") : *host;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) {
-    ResolvedPath resolved = ResolveCase(dir);
-    if (resolved.status != ResolvedPath::kFound) return kPathNotFound;
-    dir = resolved.path;
-  }
+int RealDisk::SyncDirectory(const std::string& path) {
+  std::string native = Map(path, "sync");
+  ResolvedPath resolved = ResolveCase(native);
+  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  std::string dir = DirectoryOf(resolved.path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return kPathNotFound;
-  int result = kDosOk;
+  if (fd < 0) return Failed(DosErrorFromErrno(errno, false), path, dir, errno);
+  int error = kDosOk;
   while (::fsync(fd) != 0) {
     if (errno == EINTR) continue;
-    // Some file systems cannot sync a directory; their names are as safe
-    // as they will ever be.
-    if (errno != EINVAL && errno != ENOTSUP) result = kWriteFault;
+    if (errno != EINVAL && errno != EROFS) error = Failed(kWriteFault, path, dir, errno);
     break;
   }
   ::close(fd);
-  return result;
+  return error;
+}
+
+int RealDisk::Rename(const std::string& from, const std::string& to) {
+  failure_->reset();
+  std::string from_native = Map(from, "rename");
+  std::string to_native = Map(to, "rename");
+  ResolvedPath source = ResolveCase(from_native);
+  if (source.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (source.status == ResolvedPath::kFileMissing) return kFileNotFound;
+  struct stat st;
+  if (::lstat(source.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+  ResolvedPath target = ResolveCase(to_native);
+  if (target.status == ResolvedPath::kPathMissing) return kPathNotFound;
+  if (target.status == ResolvedPath::kFound && ::lstat(target.path.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode))
+    return kAccessDenied;
+  if (::rename(source.path.c_str(), target.path.c_str()) != 0)
+    return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
+  return kDosOk;
 }
 
 }  // namespace qfx

@@ -45,6 +45,17 @@ class RunError {
   bool quiet_ = false;
 };
 
+// Ends the run at once because a signal asked it to (SIGINT, SIGTERM,
+// SIGHUP), thrown at a record boundary once the record is written.
+class RunInterrupted {
+ public:
+  explicit RunInterrupted(int signal) : signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
 // Ends the run with a plain exit status and no error line (a command that
 // has already said why, such as a missing configuration file).
 class RunExit {

@@ -71,9 +71,18 @@ void Announcement::CloseAnnouncementSection() {
 }
 
 void Announcement::DiscardEmptyAnnouncement() {
-  if (announcement_written_) return;
-  int error = disk_.Remove(kFileName);
-  if (error != kDosOk) Fail(error, "delete", kFileName);
+  int error;
+  if (announcement_written_) {
+    CheckedFile file(disk_, kFileName, OpenMode::kAppend);
+    file.Sync();
+    file.Close();
+  } else {
+    error = disk_.Remove(kFileName);
+    if (error != kDosOk) Fail(error, "delete", kFileName);
+  }
+  // Made or removed this run: either is durable before the run ends.
+  error = disk_.SyncDirectory(kFileName);
+  if (error != kDosOk) Fail(error, "sync", kFileName);
 }
 
 }  // namespace qfx

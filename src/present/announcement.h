@@ -28,7 +28,8 @@ class Announcement {
   // opened first whatever the entry holds.
   void AnnounceEntry(const FileEntry& entry);
   void CloseAnnouncementSection();
-  // Removes the file when no entry was written during the run.
+  // Removes the file when no entry was written during the run, else syncs
+  // it; either way the change is made durable.
   void DiscardEmptyAnnouncement();
 
   // The run state: an entry has been written.

@@ -17,8 +17,18 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
   return JoinDosPath(settings.dir_path, name);
 }
 
-DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode)
-    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {}
+DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode, LockKind lock)
+    : file_(disk, path, mode), block_(kBlockRecords * FileEntry::kSize) {
+  // A file opened only for reading can hold only a shared lock.
+  if (mode == OpenMode::kRead && lock == LockKind::kExclusive) lock = LockKind::kShared;
+  file_.Lock(lock);
+}
+
+void DirFile::SyncWritten() {
+  if (!written_) return;
+  file_.Sync();
+  written_ = false;
+}
 
 int32_t DirFile::EntryCount() {
   int64_t records = file_.Size() / static_cast<int64_t>(FileEntry::kSize);
@@ -67,50 +77,57 @@ void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   uint8_t record[FileEntry::kSize];
   EncodeFileEntry(entry, record);
-  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+  WriteOrRestore(n, record, CurrentSlot(n));
+  KeepBlockTrue(n, record);
+  KeepIndexTrue(n, entry);
+}
 
-  // What the slot holds now, put back should the write stop part way: a
-  // record is never left half old and half new.
-  uint8_t previous[FileEntry::kSize];
-  size_t previous_size;
-  if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(previous, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
-                sizeof previous);
-    previous_size = sizeof previous;
-  } else if (block_at_end_ && n == block_first_ + block_count_) {
+DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {
+  SlotBytes slot;
+  if (InBlock(n)) {
+    std::memcpy(slot.bytes, BlockRecord(n), FileEntry::kSize);
+    slot.size = FileEntry::kSize;
+  } else if (IsEndLastRead(n)) {
     // An append at the end last read: all that is there is the fragment.
-    previous_size = block_tail_;
-    std::memcpy(previous, block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize,
-                previous_size);
+    slot.size = block_tail_;
+    std::memcpy(slot.bytes, BlockRecord(n), slot.size);
   } else {
-    previous_size = file_.ReadSome(offset, previous, sizeof previous);
+    slot.size =
+        file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, slot.bytes, sizeof slot.bytes);
   }
+  return slot;
+}
+
+void DirFile::WriteOrRestore(int32_t n, const uint8_t* record, const SlotBytes& previous) {
+  int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
   try {
-    file_.Write(offset, record, sizeof record);
+    file_.Write(offset, record, FileEntry::kSize);
   } catch (const RunError&) {
-    if (previous_size > 0) file_.TryWrite(offset, previous, previous_size);
+    // A record is never left half old and half new.
+    if (previous.size > 0) file_.TryWrite(offset, previous.bytes, previous.size);
     throw;
   }
+  written_ = true;
+}
 
-  if (n >= block_first_ && n < block_first_ + block_count_) {
-    std::memcpy(block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize, record,
-                sizeof record);
-  } else if (block_at_end_ && n == block_first_ + block_count_ && block_count_ < kBlockRecords) {
+void DirFile::KeepBlockTrue(int32_t n, const uint8_t* record) {
+  if (InBlock(n)) {
+    std::memcpy(BlockRecord(n), record, FileEntry::kSize);
+  } else if (IsEndLastRead(n) && block_count_ < kBlockRecords) {
     // Appended at the end last read: the record, over any fragment, is
     // the file's last now.
-    std::memcpy(block_.data() + static_cast<size_t>(block_count_) * FileEntry::kSize, record,
-                sizeof record);
+    std::memcpy(BlockRecord(n), record, FileEntry::kSize);
     ++block_count_;
     block_tail_ = 0;
   }
-  // Keep the name index true to the file.
-  int32_t indexed = static_cast<int32_t>(indexed_names_.size());
-  if (n < indexed) {
-    std::string upper = UpperCase(entry.name);
-    if (upper != indexed_names_[static_cast<size_t>(n)]) {
-      first_of_name_.clear();
-      indexed_names_.clear();
-    }
+}
+
+void DirFile::KeepIndexTrue(int32_t n, const FileEntry& entry) {
+  if (n >= static_cast<int32_t>(indexed_names_.size())) return;
+  // A record renamed in place: the first of each name may have moved.
+  if (UpperCase(entry.name) != indexed_names_[static_cast<size_t>(n)]) {
+    first_of_name_.clear();
+    indexed_names_.clear();
   }
 }
 

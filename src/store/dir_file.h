@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/checked_file.h"
+#include "platform/interrupt.h"
 #include "store/file_entry.h"
 #include "store/host_settings.h"
 
@@ -19,9 +20,15 @@ std::string DirFilePath(const HostSettings& settings, std::string_view area_name
 // An open area directory file: a bare run of 150-byte records. Never
 // created; a trailing fragment is not a record. Opened for reading and
 // writing, or with OpenMode::kRead for a pass that only reads.
+//
+// The file is locked from the open to the close: shared for a pass that
+// only reads, exclusive for one that writes. Every record is read under
+// that lock, so what a pass writes back was never read before another run
+// could change it, and the read-ahead and the name index stay true.
 class DirFile {
  public:
-  DirFile(DiskInterface& disk, const std::string& path, OpenMode mode = OpenMode::kReadWrite);
+  DirFile(DiskInterface& disk, const std::string& path, OpenMode mode = OpenMode::kReadWrite,
+          LockKind lock = LockKind::kExclusive);
 
   // Whole records in the file, measured anew at every call.
   int32_t EntryCount();
@@ -37,14 +44,36 @@ class DirFile {
   // Where an entry of `name` (upper case, at most 12 characters) belongs:
   // the first record whose upper-cased name equals it, else the count.
   int32_t FindEntrySlot(std::string_view name);
+  // Makes the records written durable; nothing to do when none was.
+  void SyncWritten();
   void Close() { file_.Close(); }
 
  private:
   static constexpr int32_t kBlockRecords = 128;
 
+  // What a slot held before a write, to put back should the write stop
+  // part way: a whole record, a fragment, or nothing.
+  struct SlotBytes {
+    uint8_t bytes[FileEntry::kSize];
+    size_t size = 0;
+  };
+
   // Reads ahead from record n; block_count_ tells how many whole records came.
   void FillBlock(int32_t n);
   void ReadRecord(int32_t n, uint8_t* record);
+  bool InBlock(int32_t n) const { return n >= block_first_ && n < block_first_ + block_count_; }
+  // Record n's bytes in the read-ahead, for n in it or just past it.
+  uint8_t* BlockRecord(int32_t n) {
+    return block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize;
+  }
+  // Whether n is the first slot past the file's end as last read.
+  bool IsEndLastRead(int32_t n) const { return block_at_end_ && n == block_first_ + block_count_; }
+
+  // The steps of WriteEntry.
+  SlotBytes CurrentSlot(int32_t n);
+  void WriteOrRestore(int32_t n, const uint8_t* record, const SlotBytes& previous);
+  void KeepBlockTrue(int32_t n, const uint8_t* record);
+  void KeepIndexTrue(int32_t n, const FileEntry& entry);
 
   CheckedFile file_;
   // Records read ahead in one transfer: [block_first_, block_first_ + block_count_).
@@ -59,17 +88,21 @@ class DirFile {
   // so a search need not read those records again.
   std::unordered_map<std::string, int32_t> first_of_name_;
   std::vector<std::string> indexed_names_;
+  bool written_ = false;
 };
 
 // The full pass of list, refresh and flag: for n from 0 while record n is
 // there, reads record n and hands it with its number to `visit`, which
 // writes it back itself when it changes it. Records appended during the
 // pass are reached too. Returns the number of records gone through.
+//
+// A signal that ends the run ends it between two records (CheckInterrupt).
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
   FileEntry entry;
   while (file.HasEntry(n)) {
+    CheckInterrupt();
     file.ReadEntry(n, &entry);
     visit(entry, n);
     ++n;

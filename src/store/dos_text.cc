@@ -10,7 +10,8 @@ constexpr int kCtrlZ = 26;
 
 }  // namespace
 
-DosTextReader::DosTextReader(CheckedFile& file) {
+DosTextReader::DosTextReader(CheckedFile& file, LineEnds ends)
+    : lone_lf_ends_(ends == LineEnds::kLinuxToo) {
   int64_t offset = 0;
   source_ = [&file, offset](char* buffer, size_t n) mutable -> long {
     size_t got = file.ReadSome(offset, buffer, n);
@@ -19,7 +20,8 @@ DosTextReader::DosTextReader(CheckedFile& file) {
   };
 }
 
-DosTextReader::DosTextReader(std::string_view text) {
+DosTextReader::DosTextReader(std::string_view text, LineEnds ends)
+    : lone_lf_ends_(ends == LineEnds::kLinuxToo) {
   source_ = [text](char* buffer, size_t n) mutable -> long {
     size_t got = text.size() < n ? text.size() : n;
     std::memcpy(buffer, text.data(), got);
@@ -53,6 +55,7 @@ bool DosTextReader::ReadLine(std::string* line) {
       if (Peek() == '\n') ++pos_;
       return true;
     }
+    if (c == '\n' && lone_lf_ends_) return true;
     if (line->size() < kMaxLine) line->push_back(static_cast<char>(c));
   }
 }

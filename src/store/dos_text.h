@@ -18,15 +18,21 @@ using ByteSource = std::function<long(char* buffer, size_t n)>;
 // line feed right after it belongs to the line end (anywhere else it is an
 // ordinary character), Ctrl-Z or the physical end ends the text, and a line
 // keeps its first 255 characters, the rest of it being dropped.
+//
+// Texts the sysop edits on Linux (FILES.BBS, the configuration files) are
+// read with kLinuxToo: a lone line feed ends a line as well.
+enum class LineEnds { kDos, kLinuxToo };
+
 class DosTextReader {
  public:
   static constexpr size_t kMaxLine = 255;
 
-  explicit DosTextReader(ByteSource source) : source_(std::move(source)) {}
+  explicit DosTextReader(ByteSource source, LineEnds ends = LineEnds::kDos)
+      : source_(std::move(source)), lone_lf_ends_(ends == LineEnds::kLinuxToo) {}
   // Reads from an open file from its start; read failures end the run.
-  explicit DosTextReader(CheckedFile& file);
+  explicit DosTextReader(CheckedFile& file, LineEnds ends = LineEnds::kDos);
   // Reads from bytes in memory.
-  explicit DosTextReader(std::string_view text);
+  explicit DosTextReader(std::string_view text, LineEnds ends = LineEnds::kDos);
 
   // The next line; false when the text is at its end (or the source failed).
   bool ReadLine(std::string* line);
@@ -46,6 +52,7 @@ class DosTextReader {
   size_t end_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  bool lone_lf_ends_ = false;
 };
 
 }  // namespace qfx

@@ -47,10 +47,25 @@ bool ReadField(const std::string& bytes, size_t* at, std::string* text) {
   return true;
 }
 
+}  // namespace
+
+void SyncDirectoriesOf(DiskInterface& disk, const std::vector<std::string>& paths) {
+  std::vector<std::string> dirs;
+  for (const std::string& path : paths) {
+    std::string dir = DirectoryOf(path);
+    bool seen = false;
+    for (const std::string& d : dirs) seen = seen || d == dir;
+    if (seen) continue;
+    dirs.push_back(dir);
+    int error = disk.SyncDirectory(path);
+    if (error != kDosOk) Fail(error, "sync", dir.empty() ? std::string(".") : dir);
+  }
+}
+
+namespace {
+
 void SyncDirectoryOf(DiskInterface& disk, const std::string& path) {
-  std::string dir = DirectoryOf(path);
-  int error = disk.SyncDirectory(dir);
-  if (error != kDosOk) Fail(error, "sync", dir.empty() ? std::string(".") : dir);
+  SyncDirectoriesOf(disk, {path});
 }
 
 // Whether the file at `path` is there with exactly this size and content.
@@ -139,20 +154,26 @@ std::optional<std::vector<PackRename>> DecodePackJournal(const std::string& byte
   return renames;
 }
 
-void WritePackJournal(DiskInterface& disk, const HostSettings& settings,
-                      const std::vector<PackRename>& renames) {
+CheckedFile WritePackJournal(DiskInterface& disk, const HostSettings& settings,
+                             const std::vector<PackRename>& renames) {
   std::string path = PackJournalPath(settings);
   std::string bytes = EncodePackJournal(renames);
-  CheckedFile journal(disk, path, OpenMode::kCreate);
+  // Written whole under another name and locked before it takes its own:
+  // a run that finds the journal waits for this one to be done with it.
+  std::string fresh = PackNewPath(path);
+  CheckedFile journal(disk, fresh, OpenMode::kCreate);
   journal.Write(0, bytes.data(), bytes.size());
   journal.Sync();
-  journal.Close();
+  journal.Lock(LockKind::kExclusive);
+  int error = disk.Rename(fresh, path);
+  if (error != kDosOk) Fail(error, "rename", fresh);
   SyncDirectoryOf(disk, path);
+  return journal;
 }
 
 void CompletePackRenames(DiskInterface& disk, const HostSettings& settings,
                          const std::vector<PackRename>& renames) {
-  std::vector<std::string> dirs;
+  std::vector<std::string> renamed;
   for (const PackRename& rename : renames) {
     int error = disk.Rename(rename.from, rename.to);
     // A new file already gone was renamed before, by a run that stopped:
@@ -160,15 +181,9 @@ void CompletePackRenames(DiskInterface& disk, const HostSettings& settings,
     if (error == kFileNotFound && IsWhole(disk, rename.to, rename.size, rename.checksum))
       error = kDosOk;
     if (error != kDosOk) Fail(error, "rename", rename.from);
-    std::string dir = DirectoryOf(rename.to);
-    bool seen = false;
-    for (const std::string& d : dirs) seen = seen || d == dir;
-    if (!seen) dirs.push_back(dir);
+    renamed.push_back(rename.to);
   }
-  for (const std::string& dir : dirs) {
-    int error = disk.SyncDirectory(dir);
-    if (error != kDosOk) Fail(error, "sync", dir.empty() ? std::string(".") : dir);
-  }
+  SyncDirectoriesOf(disk, renamed);
   std::string journal = PackJournalPath(settings);
   int error = disk.Remove(journal);
   if (error != kDosOk) Fail(error, "remove", journal);
@@ -177,18 +192,36 @@ void CompletePackRenames(DiskInterface& disk, const HostSettings& settings,
 
 PackRecovery RecoverInterruptedPack(DiskInterface& disk, const HostSettings& settings) {
   std::string path = PackJournalPath(settings);
-  if (!disk.FindFile(path)) return PackRecovery::kNone;
+  try {
+    if (!disk.FindFile(path)) return PackRecovery::kNone;
+  } catch (const RunError&) {
+    // A place that cannot even be looked at (an unmapped drive): the run
+    // meets it where it reads the board, and says so there.
+    return PackRecovery::kNone;
+  }
 
+  // The journal is locked while a pack makes its renames: wait for it. Once
+  // the lock is ours, a journal no longer named so was finished by its run.
+  std::unique_ptr<File> journal;
+  int error = disk.Open(path, OpenMode::kReadWrite, &journal);
+  if (error == kFileNotFound) return PackRecovery::kNone;
+  if (error != kDosOk) Fail(error, "open", path);
+  error = journal->Lock(LockKind::kExclusive);
+  if (error != kDosOk) {
+    throw RunError(error, "lock", path)
+        .WithDetail(path + " stayed locked by a pack of another run for the whole wait");
+  }
+  if (!journal->StillNamed()) return PackRecovery::kNone;
   std::string bytes;
-  {
-    CheckedFile journal(disk, path, OpenMode::kRead);
-    int64_t size = journal.Size();
-    // A journal names a few files; anything larger is not one of ours.
-    if (size <= (1 << 20)) {
-      bytes.resize(static_cast<size_t>(size));
-      journal.ReadExact(0, bytes.data(), bytes.size());
-    }
-    journal.Close();
+  int64_t size = 0;
+  error = journal->Size(&size);
+  if (error != kDosOk) Fail(error, "size", path);
+  // A journal names a few files; anything larger is not one of ours.
+  if (size <= (1 << 20)) {
+    bytes.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    error = journal->Read(0, bytes.data(), bytes.size(), &done);
+    if (error != kDosOk || done != bytes.size()) Fail(kReadFault, "read", path);
   }
   std::optional<std::vector<PackRename>> renames = DecodePackJournal(bytes);
 
@@ -217,11 +250,11 @@ PackRecovery RecoverInterruptedPack(DiskInterface& disk, const HostSettings& set
   // The renames never began: the old files are whole. Drop what was new.
   if (renames) {
     for (const PackRename& rename : *renames) {
-      int error = disk.Remove(rename.from);
+      error = disk.Remove(rename.from);
       if (error != kDosOk) Fail(error, "remove", rename.from);
     }
   }
-  int error = disk.Remove(path);
+  error = disk.Remove(path);
   if (error != kDosOk) Fail(error, "remove", path);
   SyncDirectoryOf(disk, path);
   return PackRecovery::kDiscarded;

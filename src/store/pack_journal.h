@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/checked_file.h"
 #include "platform/disk.h"
 #include "store/host_settings.h"
 
@@ -36,9 +37,14 @@ std::string EncodePackJournal(const std::vector<PackRename>& renames);
 // The renames of a whole journal; nullopt for a torn or foreign one.
 std::optional<std::vector<PackRename>> DecodePackJournal(const std::string& bytes);
 
-// Creates the journal with the renames and syncs it and its directory.
-void WritePackJournal(DiskInterface& disk, const HostSettings& settings,
-                      const std::vector<PackRename>& renames);
+// Makes durable the names in the directories of these files, each
+// directory once.
+void SyncDirectoriesOf(DiskInterface& disk, const std::vector<std::string>& paths);
+
+// Creates the journal with the renames and syncs it and its directory;
+// returns it open and locked, to be held until the renames are made.
+CheckedFile WritePackJournal(DiskInterface& disk, const HostSettings& settings,
+                             const std::vector<PackRename>& renames);
 // Makes the renames, syncs the directories they lie in, then removes the
 // journal and syncs its directory.
 void CompletePackRenames(DiskInterface& disk, const HostSettings& settings,

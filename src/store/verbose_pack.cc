@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/checked_file.h"
 #include "platform/checksum.h"
@@ -60,6 +61,10 @@ class NewFile {
     file_.Close();
   }
   void Close() { file_.Close(); }
+  // The new file serves the board's programs as the one it replaces did.
+  void TakeModeAndOwnerOf(CheckedFile& original) {
+    file_.file().TakeModeAndOwnerOf(original.file());
+  }
   // The write buffer is not needed once all is written.
   void DropBuffer() { buffer_ = std::vector<char>(); }
 
@@ -122,9 +127,9 @@ void RemoveLeftovers(DiskInterface& disk, const std::string& dir) {
 
 // Writes the directory file anew with each text offset moved; returns
 // whether any record changed.
-bool RewriteDirFile(DiskInterface& disk, const DirFileState& state, const TextReferences& refs,
+bool RewriteDirFile(CheckedFile& in, const DirFileState& state, const TextReferences& refs,
                     int64_t verbose_size, NewFile& out) {
-  CheckedFile in(disk, state.path, OpenMode::kRead);
+  // Locked since it was measured, so no other run can have changed it.
   if (in.Size() != state.size)
     FailBecause(kAccessDenied, "pack", state.path, state.path + " changed during the pack");
   std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
@@ -235,19 +240,29 @@ std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& 
 PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken) {
   PackResult result;
   std::string verbose_path = JoinDosPath(settings.data_path, "VERBOSE.DAT");
+  std::vector<std::string> paths = BoardDirFiles(disk, settings);
+  // Every directory file and then VERBOSE.DAT locked for the whole pack, in
+  // the order every run takes them: no record or text can come or change
+  // between what is read and what is put in place. Opened for writing too,
+  // as the board's files always are: one with the read-only attribute is
+  // not to be replaced by a rename either.
+  std::vector<CheckedFile> held;
+  held.reserve(paths.size());
+  for (const std::string& path : paths) {
+    held.emplace_back(disk, path, OpenMode::kReadWrite);
+    held.back().Lock(LockKind::kExclusive);
+  }
+  CheckedFile store(disk, verbose_path, OpenMode::kReadWrite);
+  store.Lock(LockKind::kExclusive);
+  result.old_size = store.Size();
+  // New files of a pack that stopped before its journal: no one holds them.
   RemoveLeftovers(disk, settings.data_path);
   if (settings.dir_path != settings.data_path) RemoveLeftovers(disk, settings.dir_path);
-
-  // Opened for writing too, as the board's files always are: a file with
-  // the read-only attribute is not to be replaced by a rename either.
-  CheckedFile store(disk, verbose_path, OpenMode::kReadWrite);
-  result.old_size = store.Size();
 
   // Every text any record of any directory file points to.
   TextReferences refs;
   std::vector<DirFileState> dir_files;
   std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
-  std::vector<std::string> paths = BoardDirFiles(disk, settings);
   // With no directory file at all every text would go: far more likely a
   // dir_path that names the wrong place than a board whose records are gone.
   if (paths.empty() && result.old_size > 0) {
@@ -255,9 +270,10 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
                 "no directory file in " + settings.dir_path +
                     ", so no text would be kept; nothing was packed");
   }
-  for (const std::string& path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
     DirFileState state{path, 0, false};
-    CheckedFile file(disk, path, OpenMode::kReadWrite);
+    CheckedFile& file = held[i];
     state.size = file.Size();
     refs.Reserve(refs.size() + static_cast<size_t>(state.size / FileEntry::kSize));
     int32_t n = 0;
@@ -280,11 +296,9 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       }
       at += static_cast<int64_t>(whole);
     }
-    file.Close();
     dir_files.push_back(std::move(state));
   }
   if (!result.broken.empty() && !drop_broken) {
-    store.Close();
     result.refused = true;
     result.new_size = result.old_size;
     return result;
@@ -295,15 +309,13 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   bool moves = !refs.InPlace();
   bool store_changes = result.new_size != result.old_size;
   bool any_drops = result.dropped > 0;
-  if (!store_changes && !moves && !any_drops) {
-    store.Close();
-    return result;
-  }
+  if (!store_changes && !moves && !any_drops) return result;
 
   // The new files, beside the old ones. Until the journal is written a
   // failure leaves the old files as they were; the new ones are dropped.
   std::vector<PackRename> renames;
   std::vector<std::string> created;
+  std::optional<CheckedFile> journal;  // held, and locked, until the renames are made
   try {
     // Files are synced once all are written, so that the disk writes the
     // earlier ones while the later ones are made; a few at most stay open.
@@ -318,18 +330,20 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       std::string path = PackNewPath(verbose_path);
       created.push_back(path);
       auto out = std::make_unique<NewFile>(disk, path);
+      out->TakeModeAndOwnerOf(store);
       WindowReader reader(store);
       for (const TextReferences::Run& run : refs.runs()) reader.CopyRun(run.from, run.length, *out);
       renames.push_back(out->Written(verbose_path));
       written(std::move(out));
     }
-    store.Close();
-    for (const DirFileState& state : dir_files) {
+    for (size_t i = 0; i < dir_files.size(); ++i) {
+      const DirFileState& state = dir_files[i];
       if (!moves && !state.has_drops) continue;
       std::string path = PackNewPath(state.path);
       created.push_back(path);
       auto out = std::make_unique<NewFile>(disk, path);
-      bool changed = RewriteDirFile(disk, state, refs, result.old_size, *out);
+      out->TakeModeAndOwnerOf(held[i]);
+      bool changed = RewriteDirFile(held[i], state, refs, result.old_size, *out);
       PackRename rename = out->Written(state.path);
       if (changed) {
         renames.push_back(std::move(rename));
@@ -343,22 +357,21 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
     }
     for (std::unique_ptr<NewFile>& file : unsynced) file->SyncAndClose();
     // The new names must last before the journal can name them.
-    int error = disk.SyncDirectory(settings.data_path);
-    if (error != kDosOk) Fail(error, "sync", settings.data_path);
-    if (settings.dir_path != settings.data_path) {
-      error = disk.SyncDirectory(settings.dir_path);
-      if (error != kDosOk) Fail(error, "sync", settings.dir_path);
-    }
-    WritePackJournal(disk, settings, renames);
+    std::vector<std::string> new_names;
+    for (const PackRename& rename : renames) new_names.push_back(rename.from);
+    SyncDirectoriesOf(disk, new_names);
+    journal.emplace(WritePackJournal(disk, settings, renames));
   } catch (const RunError&) {
     for (const std::string& path : created) RemoveQuietly(disk, path);
     // A journal that was begun but not synced is no promise either.
+    RemoveQuietly(disk, PackNewPath(PackJournalPath(settings)));
     RemoveQuietly(disk, PackJournalPath(settings));
     throw;
   }
   // From here on the journal holds the pack: a failure leaves it for the
   // next run to finish.
   CompletePackRenames(disk, settings, renames);
+  journal->Close();
   result.replaced = !renames.empty();
   return result;
 }

@@ -41,6 +41,7 @@ VerboseStore::VerboseStore(DiskInterface& disk, const HostSettings& settings, Op
 
 VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
+  store.Lock(LockKind::kExclusive);
   int64_t end = store.Size();
   // An offset the record cannot hold would point the record elsewhere,
   // and the board's programs address no byte past 2 GiB.
@@ -52,7 +53,17 @@ VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   }
   if (!text.bytes.empty()) store.Write(end, text.bytes.data(), text.bytes.size());
   store.Close();
+  appended_ = true;
   return VerbosePlace{static_cast<int32_t>(end), text.length};
+}
+
+void VerboseStore::SyncAppended() {
+  if (!appended_) return;
+  // Any handle of the file syncs what every handle wrote to it.
+  CheckedFile store(disk_, path_, OpenMode::kReadWrite);
+  store.Sync();
+  store.Close();
+  appended_ = false;
 }
 
 void VerboseStore::EndReading() {

@@ -77,10 +77,15 @@ class VerboseStore {
   VerboseStore(DiskInterface& disk, const HostSettings& settings,
                OpenMode reading = OpenMode::kReadWrite);
 
-  // Appends the text at the store's end; returns where it lies.
+  // Appends the text at the store's end; returns where it lies. Other runs
+  // append too: the end is measured under an exclusive lock, held until
+  // the text is written.
   VerbosePlace AppendVerboseText(const VerboseText& text);
+  // Makes the texts appended so far durable; nothing to do when none was.
+  void SyncAppended();
 
-  // Delivers the lines of the text at (offset, length); none for offset -1.
+  // Delivers the lines of the text at (offset, length); none for offset -1
+  // or length 0, wherever it points.
   // The whole text is read before the first line is delivered.
   void ReadVerboseLines(int32_t offset, uint16_t length,
                         const std::function<void(std::string_view)>& deliver);
@@ -106,6 +111,7 @@ class VerboseStore {
   std::vector<char> cache_;
   int64_t cache_start_ = 0;
   size_t cache_size_ = 0;
+  bool appended_ = false;
 };
 
 }  // namespace qfx

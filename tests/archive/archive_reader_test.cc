@@ -4,12 +4,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 
+#include "platform/diagnostics.h"
 #include "platform/real_disk.h"
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
 #include "support/member_reader_probe.h"
+#include "support/string_sink.h"
 #include "support/scratch_dir.h"
 
 namespace qfx {
@@ -226,30 +229,51 @@ TEST_F(ArchiveReaderTest, DamagePastTheTextIsStillSeen) {
   EXPECT_FALSE(read.found && read.finished);
 }
 
-TEST_F(ArchiveReaderTest, AHugeMemberIsReadInChunksUpToTheCap) {
+// A member past the cap is no description: a cut text would be stored as if
+// it were the whole one. One that says so is refused before it is read.
+TEST_F(ArchiveReaderTest, AHugeMemberIsRefusedNeverCut) {
   const std::string line = "A line of a description that goes on and on and on.\r\n";
   const uint64_t repeat = (uint64_t{64} << 20) / line.size();  // 64 MiB, a few hundred KiB packed
   std::string path = Put("BIG.ZIP", archive::ZipBytes({ZipRepeated("FILE_ID.DIZ", line, repeat)}));
-  struct rusage before;
-  ::getrusage(RUSAGE_SELF, &before);
+  StringSink errors;
+  Diagnostics diagnostics(errors);
+  EXPECT_EQ(OpenArchiveMember(disk_, path, ArchiveFormat::kZip, kFileIdDiz, &diagnostics), nullptr);
+  EXPECT_NE(errors.text.find("BIG.ZIP: archive could not be read (FILE_ID.DIZ is too big"),
+            std::string::npos)
+      << errors.text;
 
-  std::unique_ptr<MemberReader> member = OpenArchiveMember(disk_, path, ArchiveFormat::kZip);
+  // Exactly at the cap is still whole.
+  std::string at_cap(static_cast<size_t>(kMaxMemberBytes), 'c');
+  std::unique_ptr<MemberReader> member =
+      OpenArchiveMember(disk_, Put("CAP.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", at_cap)})),
+                        ArchiveFormat::kZip);
   ASSERT_NE(member, nullptr);
+  EXPECT_TRUE(member->Finish());
+  EXPECT_FALSE(member->too_big());
+  EXPECT_EQ(MemberReaderProbe::BytesRead(*member), kMaxMemberBytes);
+}
+
+// A member that keeps giving bytes, whatever its header said: read in
+// bounded chunks up to the cap, then failed.
+TEST(MemberReaderTest, OneByteMoreThanTheCapFailsTheMember) {
+  class Endless : public MemberReader {
+   protected:
+    long ReadSome(char* buffer, size_t n) override {
+      std::memset(buffer, 'e', n);
+      return static_cast<long>(n);
+    }
+  } endless;
   char buffer[8192];
   int64_t total = 0;
   long got;
-  while ((got = member->Read(buffer, sizeof buffer)) > 0) {
+  while ((got = endless.Read(buffer, sizeof buffer)) > 0) {
     ASSERT_LE(got, static_cast<long>(sizeof buffer));
     total += got;
   }
-  EXPECT_EQ(got, 0);
+  EXPECT_EQ(got, -1);
   EXPECT_EQ(total, kMaxMemberBytes);
-  EXPECT_TRUE(member->Finish());
-  EXPECT_EQ(MemberReaderProbe::BytesRead(*member), kMaxMemberBytes);
-
-  struct rusage after;
-  ::getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "KiB";
+  EXPECT_FALSE(endless.Finish());
+  EXPECT_TRUE(endless.too_big());
 }
 
 TEST_F(ArchiveReaderTest, EveryFileOperationGoesThroughTheDisk) {

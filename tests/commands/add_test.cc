@@ -39,6 +39,12 @@ std::string Counted(int count) {
   return std::to_string(count) + " Files added, deleting FILES.BBS\r\n";
 }
 
+// The count line when `kept` lines of the list did not become records.
+std::string CountedKept(int count, int kept) {
+  return std::to_string(count) + " Files added, FILES.BBS kept: " + std::to_string(kept) +
+         " lines not imported\r\n";
+}
+
 // An upload list line: the name in columns 1 to 14, the description from 15.
 std::string ListLine(const std::string& name, const std::string& description = "") {
   std::string line = name;
@@ -424,29 +430,55 @@ TEST_F(AddTest, EmptyListCountsNothingAndIsDeleted) {
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(old));
 }
 
-TEST_F(AddTest, CountIsTheNonEmptyLinesNotTheRecords) {
+// The count is the records written; a line that made none stays in the
+// list, which is rewritten to hold only such lines, and standard error says
+// which and why.
+TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
   Upload("GAMES", "GAME1.TXT", 3000);
   Upload("GAMES", "GAME3.TXT", 5000);
   WriteList("GAMES", ListLine("GAME1.TXT", "One") + "\r\n" + ListLine("GAME2.TXT", "Missing") +
-                         "\r\n\r\n" + ListLine("GAME3.TXT", "Three"));
+                         "\r\n\r\n" + ListLine("GAME3.TXT", "Three") + "LONGERTHAN12.ZIP x\r\n" +
+                         "GAME1.TXT\tTabbed\n");
+  // The board appends to it as whoever it runs as: that stays so.
+  ::chmod(ListPath("GAMES").c_str(), 0606);
 
   RunResult run = Add({"GAMES"});
 
   FileEntry one = Fresh("GAME1.TXT", 3000, "One");
   FileEntry three = Fresh("GAME3.TXT", 5000, "Three");
   EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n" + Shown(one) + Shown(three) +
-                            "\r\n" + Counted(3));
+                            "\r\n" + CountedKept(2, 3));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(one) + board::EntryBytes(three));
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")),
+            ListLine("GAME2.TXT", "Missing") + "LONGERTHAN12.ZIP x\r\nGAME1.TXT\tTabbed\r\n");
+  EXPECT_EQ(
+      run.errors,
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: GAME2.TXT not imported: no such file in "
+      "the area\n"
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 7: LONGERTHAN12 not imported: the file name "
+      "is longer than 12 characters\n"
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\tTabbed not imported: no blank "
+      "after the file name\n");
+  EXPECT_FALSE(board::FileExists(ListPath("GAMES") + ".qfx-new"));
+  struct stat st;
+  ASSERT_EQ(::stat(ListPath("GAMES").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0606u);
+
+  // The next run, with the missing file come in, imports what was kept.
+  Upload("GAMES", "GAME2.TXT", 4000);
+  run = Add({"GAMES", "/q"});
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(1, 2));
 }
 
-TEST_F(AddTest, BareNameLineIsCountedButMakesNoRecord) {
+TEST_F(AddTest, BareNameLineMakesNoRecordAndIsKept) {
   Upload("GAMES", "GAME1.TXT", 3000);
   WriteList("GAMES", "GAME1.TXT\r\n");
 
   RunResult run = Add({"GAMES"});
 
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(1));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(0, 1));
   EXPECT_EQ(Dir("GAMES"), "");
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), "GAME1.TXT\r\n");
 }
 
 TEST_F(AddTest, NameCutTo12IsWhatIsLookedFor) {
@@ -569,7 +601,7 @@ TEST_F(AddTest, ListedNamesNeverReachOutsideTheAreaDirectory) {
   RunResult run = Add({"GAMES"});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(7));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(0, 7));
   EXPECT_EQ(Dir("GAMES"), "");
   EXPECT_EQ(board::ReadFile(dir_ / "FILES/X"), "outside");
 }
@@ -583,9 +615,9 @@ TEST_F(AddTest, ListOfMoreThan32767LinesCountsThemAll) {
 
   RunResult run = Add({"GAMES", "/q", "/d"});
 
-  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(40001));
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(1, 40000));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("LAST.TXT", 3000, "past the 16-bit count")));
-  EXPECT_FALSE(ListExists("GAMES"));
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), list.substr(0, list.rfind("LAST.TXT")));
 }
 
 // A clock whose date moves on after it has been read once.

@@ -364,8 +364,16 @@ TEST_F(ExtractTest, DosPathsResolveAsEverywhereElse) {
     EXPECT_EQ(place.offset, kOldSize);
     EXPECT_EQ(Appended(), "drive\r");
   }
+  // An unmapped drive is a setup mistake that ends the run, never "no
+  // description".
   ResetStore();
-  EXPECT_EQ(ExtractDescription(session, "G:\\DESC.ARJ").offset, -1);
+  try {
+    ExtractDescription(session, "G:\\DESC.ARJ");
+    ADD_FAILURE() << "an unmapped drive was passed over";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.code(), 3);
+    EXPECT_NE(error.detail().find("QFX_DRIVE_G"), std::string::npos);
+  }
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
@@ -551,42 +559,62 @@ TEST_F(ExtractTest, AnArjTypeOfFileOverALinkHeaderReadsNoLink) {
   }
 }
 
-TEST_F(ExtractTest, AHugeMemberGivesABoundedText) {
+// A member within the cap gives the bounded text; one past it, whatever it
+// says of itself, is no description at all, never a cut one.
+TEST_F(ExtractTest, AHugeMemberGivesABoundedTextOrNone) {
   const std::string line = "A line of a description that goes on and on and on.\r\n";
   const std::string stored_line = line.substr(0, line.size() - 2) + "\r";
   const size_t lines = VerboseStore::kMaxStoredLength / stored_line.size();
   std::string expected;
   for (size_t i = 0; i < lines; ++i) expected += stored_line;
 
+  std::string within;
+  while (within.size() < (size_t{3} << 20)) within += line;  // under the 4 MiB cap
   std::string big;
-  while (big.size() < (size_t{6} << 20)) big += line;  // past the 4 MiB cap
-  std::string arj_stage = Stage({{"FILE_ID.DIZ", big}});
+  while (big.size() < (size_t{6} << 20)) big += line;  // past it
   struct Case {
     const char* label;
     const char* name;
     std::string bytes;
+    bool stored;
   };
   const std::vector<Case> cases = {
+      {"zip, 3 MiB", "MID.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", within)}), true},
+      {"arj, 3 MiB", "MID.ARJ",
+       archive::ArjPack(Stage({{"FILE_ID.DIZ", within}}), {}, {"FILE_ID.DIZ"}), true},
+      {"arc, 3 MiB", "MID.ARC", archive::ArcBytes({{"FILE_ID.DIZ", within}}), true},
       {"zip, 64 MiB", "BIG.ZIP",
-       archive::ZipBytes({archive::ZipRepeated("FILE_ID.DIZ", line, (64 << 20) / line.size())})},
-      {"lha, 6 MiB", "BIG.LZH", archive::LhaBytes({{"FILE_ID.DIZ", big}})},
-      {"arj, 6 MiB", "BIG.ARJ", archive::ArjPack(arj_stage, {}, {"FILE_ID.DIZ"})},
-      {"arc, 6 MiB", "BIG.ARC", archive::ArcBytes({{"FILE_ID.DIZ", big}})},
+       archive::ZipBytes({archive::ZipRepeated("FILE_ID.DIZ", line, (64 << 20) / line.size())}),
+       false},
+      {"lha, 6 MiB", "BIG.LZH", archive::LhaBytes({{"FILE_ID.DIZ", big}}), false},
+      {"arj, 6 MiB", "BIG.ARJ",
+       archive::ArjPack(Stage({{"FILE_ID.DIZ", big}}), {}, {"FILE_ID.DIZ"}), false},
+      {"arc, 6 MiB", "BIG.ARC", archive::ArcBytes({{"FILE_ID.DIZ", big}}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ExpectStored(Put(c.name, c.bytes), expected, static_cast<uint16_t>(expected.size()));
+    std::string path = Put(c.name, c.bytes);
+    if (c.stored) {
+      ExpectStored(path, expected, static_cast<uint16_t>(expected.size()));
+    } else {
+      ResetStore();
+      VerbosePlace place = Extract(path);
+      EXPECT_EQ(place.offset, -1);
+      EXPECT_EQ(place.length, 0);
+      EXPECT_EQ(Store(), kOldStore);
+    }
   }
 
-  // arj told the member is 4 GiB unpacks it until the file limit stops
-  // it: at most the bounded text of what it wrote, and nothing left.
+  // arj told the member is small though it is larger than the cap
+  // unpacks it until the file limit stops it: no description, nothing left.
   archive::ArjArchive lying =
-      archive::SplitArj(Arj({{"FILE_ID.DIZ", "small\r\n" + std::string(2000, 'q')}}));
-  archive::SetArjOriginalSize(lying.members[0], 0xFFFFFFFF);
+      archive::SplitArj(archive::ArjPack(Stage({{"FILE_ID.DIZ", big}}), {}, {"FILE_ID.DIZ"}));
+  archive::SetArjOriginalSize(lying.members[0], 100);
   ResetStore();
   VerbosePlace place = Extract(Put("LYING.ARJ", lying.Bytes()));
-  EXPECT_TRUE(place.offset == -1 || place.offset == kOldSize);
-  EXPECT_LE(Store().size(), kOldStore.size() + VerboseStore::kMaxStoredLength + 1);
+  EXPECT_EQ(place.offset, -1);
+  EXPECT_EQ(Store(), kOldStore);
+  EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
 TEST_F(ExtractTest, AMissingArchiverIsNoDescription) {
@@ -596,10 +624,44 @@ TEST_F(ExtractTest, AMissingArchiverIsNoDescription) {
     ScopedEnv path("PATH", root_.MakeDir("EMPTY-BIN"));
     ExpectNone(arj);
     ExpectNone(arc);
+    ExpectNone(arj);
   }
+  // Said once a run each, with the package to install.
+  EXPECT_EQ(error_sink_.text,
+            "qfx: warning: arj is not installed: no descriptions are read from such uploads "
+            "(install the Debian package arj)\n"
+            "qfx: warning: nomarch is not installed: no descriptions are read from such uploads "
+            "(install the Debian package nomarch)\n");
   // And arj's switches from the environment are never taken.
   ScopedEnv switches("ARJ_SW", "-jwHIJACKED.TXT -_");
   ExpectStored(arj, "arj\r", 4);
+}
+
+// An archive that cannot be read is named on standard error; one without a
+// FILE_ID.DIZ is not.
+TEST_F(ExtractTest, UnreadableArchivesAreWarnedOf) {
+  std::string zip = archive::ZipBytes({ZipFile("FILE_ID.DIZ", std::string(3000, 'a'))});
+  zip[zip.find("FILE_ID.DIZ") + 11 + 2] ^= 0x55;  // the packed data
+  archive::ArjArchive bad_arj = archive::SplitArj(Arj({{"FILE_ID.DIZ", "arj text\r\n"}}));
+  bad_arj.members[0][bad_arj.members[0].size() - 3] ^= 0x55;  // its data, not its header
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Put("BAD.ZIP", zip), "BAD.ZIP: archive could not be read (damaged); no description taken\n"},
+      {Put("BAD.ARJ", bad_arj.Bytes()),
+       "BAD.ARJ: archive could not be read (damaged or encrypted); no description taken\n"},
+      {Put("LOCKED.ZIP", archive::ZipBytes({ZipFile("FILE_ID.DIZ", "secret\r\n")}, "pass")),
+       "LOCKED.ZIP: archive could not be read (FILE_ID.DIZ is encrypted); no description taken\n"},
+      {Put("NONE.ZIP", archive::ZipBytes({ZipFile("README.TXT", "x")})), ""},
+  };
+  for (const auto& [path, warning] : cases) {
+    SCOPED_TRACE(path);
+    error_sink_.text.clear();
+    ExpectNone(path);
+    if (warning.empty()) {
+      EXPECT_EQ(error_sink_.text, "");
+    } else {
+      EXPECT_NE(error_sink_.text.find(warning), std::string::npos) << error_sink_.text;
+    }
+  }
 }
 
 TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
@@ -615,7 +677,6 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
       {arj, DiskOp::kOpen, Fault::Open(5)},
       {arj, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
       {arj, DiskOp::kSize, Fault::Of(FaultKind::kSizeError)},
-      {arj, DiskOp::kNativePath, Fault::Of(FaultKind::kNotFound)},
       {zip, DiskOp::kOpen, Fault::Open(2)},
       {zip, DiskOp::kRead, Fault::Of(FaultKind::kReadError)},
   };
@@ -630,6 +691,8 @@ TEST_F(ExtractTest, TheArchiveIsReadThroughTheDisk) {
     EXPECT_EQ(place.offset, -1);
     EXPECT_EQ(Store(), kOldStore);
     EXPECT_TRUE(fs::is_empty(tmp_));
+    // arj is handed the very file qfx opened and checked, never a name.
+    EXPECT_EQ(faulty.CountOf(DiskOp::kNativePath), 0);
   }
 }
 

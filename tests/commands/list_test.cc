@@ -238,7 +238,7 @@ TEST_F(ListTest, OnlyExactConfigurationLinesAreListed) {
       "GAMES \r\n"        // trailing blank
       " UTILS\r\n"        // leading blank
       "/q\r\n"            // looked up as area /Q, not taken as an option
-      "GAMES\nUTILS\r\n"  // a lone line feed is part of the line
+      "GAMES\nUTILS\r\n"  // a lone line feed ends a line too (edited on Linux)
       "\r\r\n"
       "utils");  // last line without its end
   RunResult run = Run({"list"});
@@ -246,7 +246,7 @@ TEST_F(ListTest, OnlyExactConfigurationLinesAreListed) {
   EXPECT_EQ(run.output, kBanner + GamesBlock() +
                             Block("File Area #2 Slash Area", "",
                                   "There are 0 Files in this area totalling 0 Kilobytes.") +
-                            UtilsBlock());
+                            GamesBlock() + UtilsBlock() + UtilsBlock());
 }
 
 TEST_F(ListTest, ConfigurationEndsAtCtrlZ) {

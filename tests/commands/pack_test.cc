@@ -341,9 +341,11 @@ TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
       RealDisk real;
       FaultyDisk disk(real);
       ASSERT_EQ(RunInProcess({"pack"}, probe.path(), disk).status, 0);
+      // The first rename puts the journal in place; the next, a board file.
+      int renames = 0;
       for (const DiskEvent& event : disk.log()) {
         ++renames_at;
-        if (event.op == DiskOp::kRename) break;
+        if (event.op == DiskOp::kRename && ++renames == 2) break;
       }
     }
     RealDisk real;
@@ -379,6 +381,19 @@ TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
 
 namespace qfx {
 namespace {
+
+TEST(PackTest, NewFilesKeepTheModeOfThoseTheyReplace) {
+  testkit::TempDir dir;
+  WriteRandomBoard(dir.path(), 8);
+  ASSERT_EQ(::chmod((dir / "DATA/VERBOSE.DAT").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((dir / "DIRS/AREA0.DIR").c_str(), 0660), 0);
+  ASSERT_EQ(RunInProcess({"pack"}, dir.path()).status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "DATA/VERBOSE.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat((dir / "DIRS/AREA0.DIR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
 
 TEST(PackTest, AReadOnlyBoardFileIsNotReplaced) {
   for (const char* file : {"DATA/VERBOSE.DAT", "DIRS/ORPHAN.DIR"}) {

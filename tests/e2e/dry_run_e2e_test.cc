@@ -69,6 +69,13 @@ std::map<std::string, std::string> RealChanges(const std::map<std::string, FileS
     const std::string& old_bytes = state.bytes;
     const std::string& new_bytes = now->second.bytes;
     if (old_bytes == new_bytes) continue;
+    // Shorter than before: put in its place anew (a list that keeps only
+    // the lines not imported).
+    if (new_bytes.size() < old_bytes.size()) {
+      changes[path] = "written anew, " + Plural(new_bytes.size(), "byte") + " (" +
+                      Plural(old_bytes.size(), "byte") + " before)";
+      continue;
+    }
     bool is_dir_file = path.size() > 4 && path.substr(path.size() - 4) == ".DIR";
     size_t common = std::min(old_bytes.size(), new_bytes.size());
     std::vector<std::string> parts;
@@ -165,8 +172,10 @@ TEST(DryRunBinaryTest, ChangesNothingPrintsTheSameAndForetellsTheRealRun) {
     if (real_changes.empty()) {
       EXPECT_EQ(dry.err, "qfx: dry run: no board file would have changed\n");
     } else {
-      EXPECT_EQ(
-          dry.err.rfind("qfx: dry run: no board file was changed; the run would have changed:\n", 0), 0u)
+      // After any warnings the run gives (an upload line not imported).
+      EXPECT_NE(
+          dry.err.find("qfx: dry run: no board file was changed; the run would have changed:\n"),
+          std::string::npos)
           << dry.err;
     }
   }

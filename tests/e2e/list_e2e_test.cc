@@ -275,21 +275,20 @@ TEST_F(DriveTest, UnmappedDriveIsAMissingPath) {
   EXPECT_EQ(run.out, kBanner + "Runtime error 003 at open C:\\DATA\\FBASES.DAT.\r\n");
 }
 
-TEST_F(DriveTest, UnmappedDirectoryDriveLeavesTheAreaEmpty) {
-  // The directory file is looked for before it is opened: a path that
-  // cannot be reached is a missing file, and the block has no records.
+TEST_F(DriveTest, UnmappedDirectoryDriveEndsTheRun) {
+  // The directory file's drive has no variable: a setup mistake, not an
+  // empty area.
   WriteSettings("C:\\DATA\\", "E:\\DIRS\\");
   BinaryResult run = RunBinary({"list", "GAMES"}, cwd_.path(), {"QFX_DRIVE_C=" + bbs_.path()});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out,
             kBanner +
                 "\r\n"
                 "==============================================================================\r\n"
                 "File Area #0 Games and Amusements\r\n"
                 "\r\n"
-                "There are 0 Files in this area totalling 0 Kilobytes.\r\n"
-                "==============================================================================\r\n"
-                "\r\n");
+                "Runtime error 003 at find E:\\DIRS\\GAMES.DIR.\r\n");
+  EXPECT_NE(run.err.find("drive E: is not mapped: set QFX_DRIVE_E"), std::string::npos) << run.err;
 }
 
 }  // namespace

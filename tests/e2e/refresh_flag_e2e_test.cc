@@ -84,13 +84,16 @@ TEST(RefreshBinaryTest, AreaOnAMappedDrive) {
   doom.file_day = DayFromDate(6, 15, 2001);
   EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::EntryBytes(doom)));
 
-  // Without the drive variable the file cannot be found: Offline.
+  // Without the drive variable the area cannot be reached: a setup
+  // mistake, never a sign that its files are offline.
   board.WriteDir("GAMES", {Doom()});
   run = RunBinary({"refresh", "/d", "/q", "GAMES"}, board.dir.path(), {"TZ=UTC"});
-  EXPECT_EQ(run.status, 0);
-  FileEntry offline = Doom();
-  offline.flags.Add(Flag::kOffline);
-  EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::EntryBytes(offline)));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, kBanner +
+                         "GAMES C:\\FILES\\GAMES\\ - Runtime error 003 at find "
+                         "C:\\FILES\\GAMES\\DOOM12.ZIP.\r\n");
+  EXPECT_NE(run.err.find("set QFX_DRIVE_C"), std::string::npos) << run.err;
+  EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::EntryBytes(Doom())));
 }
 
 TEST(RefreshBinaryTest, MissingDirectoryFileExitsWith2) {

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/run_error.h"
 #include "support/board_builder.h"
 #include "support/scratch_dir.h"
 
@@ -73,8 +75,6 @@ TEST_F(RealDiskTest, OpenErrors) {
       {"C:\\NODIR\\FILE.DAT", OpenMode::kReadWrite, 3},
       {"C:\\NODIR\\FILE.DAT", OpenMode::kCreate, 3},
       {"C:\\DATA\\FILE.DAT\\X", OpenMode::kReadWrite, 3},
-      {"D:\\DATA\\FILE.DAT", OpenMode::kReadWrite, 3},  // an unmapped drive
-      {"D:\\DATA\\FILE.DAT", OpenMode::kCreate, 3},
       {"C:\\DATA\\RO.DAT", OpenMode::kReadWrite, 5},  // even for root
       {"C:\\DATA\\RO.DAT", OpenMode::kAppend, 5},
       {"C:\\DATA\\RO.DAT", OpenMode::kCreate, 5},
@@ -88,12 +88,69 @@ TEST_F(RealDiskTest, OpenErrors) {
       {"C:\\DATA\\FIFO", OpenMode::kRead, 5},
       {"C:\\DATA\\DANGLING", OpenMode::kReadWrite, 2},
       {"C:\\DATA\\LINK", OpenMode::kReadWrite, 0},
+      // A file of a fixed name is never written through a link.
+      {"C:\\DATA\\LINK", OpenMode::kCreate, 5},
+      {"C:\\DATA\\LINK", OpenMode::kAppend, 5},
+      {"C:\\DATA\\link", OpenMode::kCreate, 5},
+      {"C:\\DATA\\DANGLING", OpenMode::kCreate, 5},
+      {"C:\\DATA\\LINK", OpenMode::kRead, 0},
+      {"C:\\DATA\\LINK", OpenMode::kCreateOrAppend, 5},
+      {"C:\\DATA\\RO.DAT", OpenMode::kCreateOrAppend, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OpenCode(c.path, c.mode), c.code) << c.path << " mode " << static_cast<int>(c.mode);
   }
-  // A refused create leaves the read-only file as it was.
+  // A refused create leaves the read-only file as it was, and a link's
+  // target too; a dangling link makes nothing.
   EXPECT_EQ(board::ReadFile(dir_ / "DATA/RO.DAT"), "x");
+  EXPECT_EQ(board::ReadFile(dir_ / "DATA/FILE.DAT"), "x");
+  EXPECT_FALSE(board::FileExists(dir_ / "DATA/nowhere"));
+}
+
+// Made when missing, else kept; every write lands at the end as it is then,
+// so lines another program appends meanwhile are never written over.
+TEST_F(RealDiskTest, CreateOrAppendNeverWritesOverOthers) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\list.bbs", OpenMode::kCreateOrAppend, &file), 0);
+  ASSERT_EQ(file->Write(0, "one\r\n", 5), 0);
+  int other = ::open((dir_ / "list.bbs").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(other, "two\r\n", 5), 5);
+  ::close(other);
+  ASSERT_EQ(file->Write(0, "three\r\n", 7), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(board::ReadFile(dir_ / "list.bbs"), "one\r\ntwo\r\nthree\r\n");
+  ASSERT_EQ(disk_.Open("C:\\LIST.BBS", OpenMode::kCreateOrAppend, &file), 0);  // any case
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_FALSE(board::FileExists(dir_ / "LIST.BBS"));
+}
+
+// A drive with no variable is a setup mistake wherever it is met: the run
+// ends with 3, saying which variable to set.
+TEST_F(RealDiskTest, AnUnmappedDriveEndsTheRunWhereverItIsMet) {
+  std::vector<DirectoryEntry> entries;
+  std::unique_ptr<File> file;
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"open D:\\DATA\\FILE.DAT",
+       [&] { disk_.Open("D:\\DATA\\FILE.DAT", OpenMode::kReadWrite, &file); }},
+      {"create D:\\DATA\\FILE.DAT",
+       [&] { disk_.Open("D:\\DATA\\FILE.DAT", OpenMode::kCreate, &file); }},
+      {"find D:\\AREA\\DOOM12.ZIP", [&] { disk_.FindFile("D:\\AREA\\DOOM12.ZIP"); }},
+      {"find D:\\AREA\\", [&] { disk_.ListDirectory("D:\\AREA\\", &entries); }},
+      {"delete d:\\FILES.BBS", [&] { disk_.Remove("d:\\FILES.BBS"); }},
+      {"find D:\\AREA\\DOOM.ZIP", [&] { disk_.NativePath("D:\\AREA\\DOOM.ZIP"); }},
+      {"rename D:\\A", [&] { disk_.Rename("D:\\A", "C:\\B"); }},
+      {"sync D:\\FILES.BBS", [&] { disk_.SyncDirectory("D:\\FILES.BBS"); }},
+  };
+  for (const auto& [place, call] : calls) {
+    try {
+      call();
+      ADD_FAILURE() << place << ": passed over";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code(), kPathNotFound) << place;
+      EXPECT_EQ(error.place(), place);
+      EXPECT_NE(error.detail().find("set QFX_DRIVE_D"), std::string::npos) << error.detail();
+    }
+  }
 }
 
 TEST_F(RealDiskTest, TooManyOpenFiles) {
@@ -189,7 +246,6 @@ TEST_F(RealDiskTest, FindFile) {
       {"C:\\AREA\\DANGLING", std::nullopt},
       {"C:\\AREA\\NONE.ZIP", std::nullopt},
       {"C:\\NODIR\\DOOM12.ZIP", std::nullopt},
-      {"D:\\AREA\\DOOM12.ZIP", std::nullopt},
   };
   for (const auto& c : cases) {
     std::optional<FoundFile> found = disk_.FindFile(c.path);
@@ -222,7 +278,6 @@ TEST_F(RealDiskTest, ListDirectory) {
   EXPECT_EQ(disk_.ListDirectory("C:\\NODIR\\", &entries), kPathNotFound);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(disk_.ListDirectory("C:\\AREA\\RO.ZIP", &entries), kPathNotFound);
-  EXPECT_EQ(disk_.ListDirectory("D:\\AREA\\", &entries), kPathNotFound);
 }
 
 TEST_F(RealDiskTest, FindFileCapsTheSize) {
@@ -321,7 +376,6 @@ TEST_F(RealDiskTest, Remove) {
   EXPECT_FALSE(board::FileExists(dir_ / "Files.Bbs"));
   EXPECT_EQ(disk_.Remove("C:\\FILES.BBS"), 0);  // a missing file is no error
   EXPECT_EQ(disk_.Remove("C:\\NODIR\\FILES.BBS"), 0);
-  EXPECT_EQ(disk_.Remove("D:\\FILES.BBS"), 0);
   dir_.MakeDir("SUB");
   EXPECT_EQ(disk_.Remove("C:\\SUB"), kAccessDenied);
   EXPECT_TRUE(board::FileExists(dir_ / "SUB"));
@@ -341,7 +395,6 @@ TEST_F(RealDiskTest, NativePath) {
   EXPECT_EQ(disk_.NativePath("C:\\AREA\\DOOM.ZIP"), std::string(real));
   EXPECT_EQ(disk_.NativePath("C:\\AREA\\NONE.ZIP"), std::nullopt);
   EXPECT_EQ(disk_.NativePath("C:\\AREA\\SUB"), std::nullopt);
-  EXPECT_EQ(disk_.NativePath("D:\\AREA\\DOOM.ZIP"), std::nullopt);
   ScopedChdir here(dir_.path());
   EXPECT_EQ(disk_.NativePath("area\\doom.zip"),
             std::string(real));  // absolute, also from a relative path
@@ -353,18 +406,14 @@ TEST_F(RealDiskTest, NativePath) {
 namespace qfx {
 namespace {
 
-TEST_F(RealDiskTest, RenameReplacesTheEntryOfAnyCaseKeepingItsPermissions) {
+TEST_F(RealDiskTest, RenameReplacesTheEntryOfAnyCase) {
   Touch("D/new.tmp", "new");
   Touch("D/verbose.dat", "old");
-  ASSERT_EQ(::chmod((dir_ / "D/verbose.dat").c_str(), 0640), 0);
   EXPECT_EQ(disk_.Rename("C:\\D\\NEW.TMP", "C:\\D\\VERBOSE.DAT"), kDosOk);
   EXPECT_EQ(board::ReadFile(dir_ / "D/verbose.dat"), "new");
   EXPECT_FALSE(board::FileExists(dir_ / "D/VERBOSE.DAT") &&
                !board::FileExists(dir_ / "D/verbose.dat"));
   EXPECT_FALSE(board::FileExists(dir_ / "D/new.tmp"));
-  struct stat st;
-  ASSERT_EQ(::stat((dir_ / "D/verbose.dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
   // A name not there yet is taken as written.
   Touch("D/a.tmp", "a");
   EXPECT_EQ(disk_.Rename("C:\\D\\A.TMP", "C:\\D\\B.DAT"), kDosOk);
@@ -372,7 +421,6 @@ TEST_F(RealDiskTest, RenameReplacesTheEntryOfAnyCaseKeepingItsPermissions) {
 
   EXPECT_EQ(disk_.Rename("C:\\D\\GONE", "C:\\D\\X"), kFileNotFound);
   EXPECT_EQ(disk_.Rename("C:\\NODIR\\A", "C:\\D\\X"), kPathNotFound);
-  EXPECT_EQ(disk_.Rename("Q:\\A", "C:\\D\\X"), kPathNotFound);
 }
 
 TEST_F(RealDiskTest, SyncOfFilesAndDirectories) {
@@ -382,9 +430,9 @@ TEST_F(RealDiskTest, SyncOfFilesAndDirectories) {
   EXPECT_EQ(file->Write(1, "y", 1), kDosOk);
   EXPECT_EQ(file->Sync(), kDosOk);
   EXPECT_EQ(file->Close(), kDosOk);
-  EXPECT_EQ(disk_.SyncDirectory("C:\\D\\"), kDosOk);
-  EXPECT_EQ(disk_.SyncDirectory("C:\\d"), kDosOk);  // any case
-  EXPECT_EQ(disk_.SyncDirectory("C:\\NODIR\\"), kPathNotFound);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\D\\F.DAT"), kDosOk);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\d\\NEW.DAT"), kDosOk);  // any case, a name not there yet
+  EXPECT_EQ(disk_.SyncDirectory("C:\\NODIR\\F.DAT"), kPathNotFound);
 }
 
 TEST_F(RealDiskTest, FileNamesListedAsTheFullListingDoes) {

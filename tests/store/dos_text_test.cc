@@ -108,6 +108,36 @@ TEST(DosTextReaderTest, LineRules) {
   }
 }
 
+// The sysop's files edited on Linux: a lone line feed ends a line too, and
+// nothing else of the rules changes.
+TEST(DosTextReaderTest, LinuxLineEndsToo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"LF", "AB\nCD\n", {"AB", "CD"}},
+      {"mixed", "AB\r\nCD\nEF\rGH", {"AB", "CD", "EF", "GH"}},
+      {"CR LF is one end", "AB\r\n\nCD", {"AB", "", "CD"}},
+      {"LF CR is two", "AB\n\rCD", {"AB", "", "CD"}},
+      {"empty lines", "\n\nAB\n", {"", "", "AB"}},
+      {"Ctrl-Z still ends",
+       "AB\n\x1a"
+       "CD\n",
+       {"AB"}},
+      {"255 kept", std::string(300, 'x') + "\nNEXT", {std::string(255, 'x'), "NEXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t chunk : {1, 2, 3, 100}) {
+      DosTextReader reader(Chunked(c.text, chunk), LineEnds::kLinuxToo);
+      EXPECT_EQ(ReadAll(reader), c.lines) << "chunk " << chunk;
+    }
+    DosTextReader in_memory(c.text, LineEnds::kLinuxToo);
+    EXPECT_EQ(ReadAll(in_memory), c.lines);
+  }
+}
+
 TEST(DosTextReaderTest, AcrossTheBufferBoundary) {
   // The reader refills its buffer every 8,192 bytes; a line end, a cut line
   // and a Ctrl-Z must read the same on either side of that boundary.

@@ -197,9 +197,20 @@ TEST_F(VerboseStoreTest, ATextPastTheEndOfTheStoreIsAShortRead) {
     uint16_t length;
     int code;
   } cases[] = {
-      {0, 100, 0},    {99, 1, 0},    {100, 0, 0},          {0, 101, 100},
-      {99, 2, 100},   {100, 1, 100}, {5000, 0, 0},  // nothing to read, however far
-      {5000, 1, 100}, {-2, 1, 100},  {INT32_MIN, 10, 100}, {INT32_MAX, 65535, 100},
+      {0, 100, 0},
+      {99, 1, 0},
+      {100, 0, 0},
+      {0, 101, 100},
+      {99, 2, 100},
+      {100, 1, 100},
+      {5000, 0, 0},  // nothing to read, however far
+      {5000, 1, 100},
+      {-2, 1, 100},
+      {INT32_MIN, 10, 100},
+      {INT32_MAX, 65535, 100},
+      // An empty text needs no positioning, even before the start.
+      {-1000, 0, 0},
+      {INT32_MIN, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + "," + std::to_string(c.length));

@@ -131,6 +131,13 @@ class FaultyFile : public File {
     return error;
   }
 
+  // Passed on uncounted, so sweeps keep their ordinals.
+  int Lock(LockKind kind) override { return inner_->Lock(kind); }
+  int Descriptor() override { return inner_->Descriptor(); }
+  bool StillNamed() override { return inner_->StillNamed(); }
+  int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
+  void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
+
  private:
   FaultyDisk& disk_;
   std::string path_;

@@ -121,8 +121,9 @@ class FaultyDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // Counted as operations of their own.
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& dir_path) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
   friend class FaultyFile;

@@ -30,14 +30,14 @@ class ForwardingDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
     return inner_.ListDirectory(dir_path, entries);
   }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
-  }
-  int SyncDirectory(const std::string& dir_path) override { return inner_.SyncDirectory(dir_path); }
   std::optional<std::string> MappedPath(const std::string& path) override {
     return inner_.MappedPath(path);
   }
   std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
+  int SyncDirectory(const std::string& path) override { return inner_.SyncDirectory(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return inner_.Rename(from, to);
+  }
 
  protected:
   DiskInterface& inner_;
