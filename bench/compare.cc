@@ -4,10 +4,12 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export or scan (both scan rows). A benchmark whose
-// command the binary does not do yet is skipped with a line that says so. --strict makes a missed
-// target fail the run (exit 3); otherwise misses are only reported, since a loaded machine can miss
-// one.
+// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
+// floor-memory). A benchmark whose command the binary does not do yet is
+// skipped with a line that says so. --strict makes a missed target fail
+// the run (exit 3); otherwise misses are only reported, since a loaded
+// machine can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "export_bench.h"
+#include "floor_rows.h"
 #include "layout.h"
 #include "pack_check.h"
 #include "runner.h"
@@ -39,13 +42,6 @@ struct Config {
   int runs = 0;  // 0: each benchmark's own number
   std::set<std::string> only;
   bool strict = false;
-};
-
-struct Verdict {
-  std::string name;
-  std::string figure;  // e.g. "3.1x (target <= 4x)"
-  bool met = true;
-  bool skipped = false;
 };
 
 // Looked for in 64 KiB pieces: this process stays small, since a child's
@@ -114,12 +110,15 @@ class Bench {
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
     RestoreBig();
+    FloorRows(
+        {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
+        &verdicts_);
 
     std::printf("\n== summary\n");
     bool all_met = true;
     for (const Verdict& v : verdicts_) {
       const char* word = v.skipped ? "skipped" : v.met ? "met" : "MISSED";
-      std::printf("  %-8s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
+      std::printf("  %-17s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
       if (!v.skipped && !v.met) all_met = false;
     }
     return (c_.strict && !all_met) ? 3 : 0;
@@ -364,8 +363,7 @@ class Bench {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qfx-bench --qfx PATH --data DIR [--runs N] "
-               "[--only list|add-bbs|add-zip|refresh|export|scan]... "
+               "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only NAME]... "
                "[--strict]\n");
   return 2;
 }

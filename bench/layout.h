@@ -11,6 +11,13 @@
 //     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/UPLOADS.DIR  FILES/UPLOADS/*.ZIP
 //   pristine/              the files a run changes, copied back before every run
 //     BIG.DIR  BIG-FILES.BBS  UPLOADS.DIR  UPLOADS-VERBOSE.DAT  UPLOADS-FILES.BBS
+//   small/ tiny/           boards of area SMALL with short descriptions and no long ones,
+//                          kSmallRecords and kTinyRecords records (list, refresh)
+//     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/SMALL.DIR
+//     FILES/SMALL/         exactly one small file per record, nothing else
+//   small-add/ tiny-add/   the same records, FILES/SMALL/ holding only the
+//                          kBbsLines files that FILES.BBS names (add)
+//   pristine/{SMALL,TINY}.DIR  {SMALL,TINY}-FILES.BBS
 //   probe-pristine/{add,zip,refresh}/   one-record boards that tell whether the
 //                          binary has a command's behaviour yet
 
@@ -23,10 +30,17 @@ inline constexpr int kBbsLines = 1000;
 inline constexpr int kBbsReplacing = 500;
 inline constexpr int kZipUploads = 500;
 
-inline constexpr const char* kStamp = "qfx-bench-data 1 records=32767 bbs=1000/500 zips=500";
+// The floor rows' boards: the large one measured, the tiny one only for
+// telling whether memory grows with the record count.
+inline constexpr int kSmallRecords = 32767;
+inline constexpr int kTinyRecords = 1024;
+
+inline constexpr const char* kStamp =
+    "qfx-bench-data 2 records=32767 bbs=1000/500 zips=500 small=32767/1024";
 
 inline constexpr const char* kBigArea = "BIG";
 inline constexpr const char* kZipArea = "UPLOADS";
+inline constexpr const char* kSmallArea = "SMALL";
 
 }  // namespace qfx::bench
 

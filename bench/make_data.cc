@@ -199,6 +199,65 @@ void WriteBigBoard(const std::string& data) {
   board::WriteFile(data + "/pristine/BIG-FILES.BBS", bbs);
 }
 
+// Area SMALL of `records` records with short descriptions and no long
+// ones, so the work per record is what is measured. Every record's file is
+// there, written after its record: each record holds a stale size, date or
+// download count, so a first refresh rewrites it and a second finds it up
+// to date. The add board beside it holds the same records and only the
+// files its FILES.BBS names: half replace records among the last 1,000,
+// half are new uploads.
+void WriteSmallBoards(const std::string& data, const std::string& name, int records) {
+  std::string dir = data + "/" + name;
+  std::string add_dir = dir + "-add";
+  for (const std::string& board : {dir, add_dir}) {
+    WriteBoardBase(board, {{kSmallArea, "Small Records", "FILES\\SMALL\\"}});
+    board::WriteFile(board + "/DATA/VERBOSE.DAT", "");
+  }
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+  Random random(static_cast<uint64_t>(records));
+
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(records) * FileEntry::kSize);
+  std::vector<int> sizes;
+  for (int n = 0; n < records; ++n) {
+    int size = random.Between(64, 1087);
+    FileEntry entry =
+        board::MakeEntry(RecordName(n), size + (n % 3 == 0 ? 17 : 0), Sentence(random, 8, 20));
+    entry.downloads = random.Between(1, 900);
+    entry.uploader_number = random.Between(1, 400);
+    entry.file_day =
+        DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
+    entry.added_day = entry.file_day + random.Between(0, 90);
+    bytes += board::EntryBytes(entry);
+    WriteRaw(dir + "/FILES/SMALL/" + entry.name, Filler(random, size));
+    sizes.push_back(size);
+  }
+  for (const std::string& board : {dir, add_dir})
+    board::WriteFile(board + "/DIRS/SMALL.DIR", bytes);
+  board::WriteFile(data + "/pristine/" + upper + ".DIR", bytes);
+
+  std::string bbs;
+  int replacing = 0;
+  int adding = 0;
+  int first_replaced = records > kBbsLines ? records - kBbsLines : 0;
+  for (int line = 0; line < kBbsLines; ++line) {
+    std::string file;
+    int size;
+    if (line % 2 == 0 && replacing < kBbsReplacing && first_replaced + 2 * replacing < records) {
+      int n = first_replaced + 2 * replacing++;
+      file = RecordName(n);
+      size = sizes[static_cast<size_t>(n)];
+    } else {
+      file = NewUploadName(adding++);
+      size = random.Between(200, 4000);
+    }
+    WriteRaw(add_dir + "/FILES/SMALL/" + file, Filler(random, size));
+    bbs += BbsLine(file, Sentence(random, 8, 20));
+  }
+  board::WriteFile(data + "/pristine/" + upper + "-FILES.BBS", bbs);
+}
+
 class ZipWriter {
  public:
   explicit ZipWriter(const std::string& path) : archive_(archive_write_new()) {
@@ -316,10 +375,13 @@ int Main(int argc, char** argv) {
 
   std::fprintf(stderr, "qfx-bench-data: writing the benchmark boards under %s\n", data.c_str());
   fs::remove(stamp_path);
-  for (const char* sub : {"big", "zips", "pristine"}) fs::remove_all(data + "/" + sub);
+  for (const char* sub : {"big", "zips", "small", "small-add", "tiny", "tiny-add", "pristine"})
+    fs::remove_all(data + "/" + sub);
   fs::create_directories(data + "/pristine");
   WriteBigBoard(data);
   WriteZipBoard(data);
+  WriteSmallBoards(data, "small", kSmallRecords);
+  WriteSmallBoards(data, "tiny", kTinyRecords);
   board::WriteFile(stamp_path, std::string(kStamp) + "\n");
   return 0;
 }

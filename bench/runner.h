@@ -34,6 +34,14 @@ struct Measured {
   long PeakRssKib() const;  // the largest of all runs
 };
 
+// One line of the closing summary.
+struct Verdict {
+  std::string name;
+  std::string figure;  // e.g. "3.1x (target <= 4x)"
+  bool met = true;
+  bool skipped = false;
+};
+
 // Thrown when a contender cannot be started or does not exit with 0.
 struct RunFailure : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -1,18 +1,17 @@
 #include "archive/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "archive/libarchive_api.h"
 #include "archive/rar_headers.h"
 #include "platform/ascii.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_error.h"
+#include "platform/run_error.h"
 
 namespace qfx {
 
@@ -74,17 +73,17 @@ using Clock = std::chrono::steady_clock;
 // The formats and filters of kOther. Each filter must be built in: one that
 // libarchive would hand to an outside program (its ARCHIVE_WARN) is not
 // wanted, and the archive is then no description.
-bool SupportOtherFormats(struct archive* a) {
+bool SupportOtherFormats(const LibarchiveApi& api, struct archive* a) {
   int (*const formats[])(struct archive*) = {
-      archive_read_support_format_rar,     archive_read_support_format_rar5,
-      archive_read_support_format_7zip,    archive_read_support_format_cab,
-      archive_read_support_format_iso9660, archive_read_support_format_tar,
+      api.archive_read_support_format_rar,     api.archive_read_support_format_rar5,
+      api.archive_read_support_format_7zip,    api.archive_read_support_format_cab,
+      api.archive_read_support_format_iso9660, api.archive_read_support_format_tar,
   };
   int (*const filters[])(struct archive*) = {
-      archive_read_support_filter_gzip,
-      archive_read_support_filter_bzip2,
-      archive_read_support_filter_xz,
-      archive_read_support_filter_zstd,
+      api.archive_read_support_filter_gzip,
+      api.archive_read_support_filter_bzip2,
+      api.archive_read_support_filter_xz,
+      api.archive_read_support_filter_zstd,
   };
   for (auto format : formats) {
     if (format(a) != ARCHIVE_OK) return false;
@@ -99,15 +98,16 @@ bool SupportOtherFormats(struct archive* a) {
 // description member once Find has succeeded.
 class LibarchiveMember : public MemberReader {
  public:
-  LibarchiveMember(std::unique_ptr<File> file, int64_t size)
-      : file_(std::move(file)),
+  LibarchiveMember(const LibarchiveApi& api, std::unique_ptr<File> file, int64_t size)
+      : api_(api),
+        file_(std::move(file)),
         size_(size),
         buffer_(kChunk),
-        archive_(archive_read_new()),
+        archive_(api_.archive_read_new()),
         deadline_(Clock::now() + std::chrono::seconds(kMaxArchiveSeconds)) {}
 
   ~LibarchiveMember() override {
-    if (archive_ != nullptr) archive_read_free(archive_);
+    if (archive_ != nullptr) api_.archive_read_free(archive_);
     file_->Close();
   }
 
@@ -127,23 +127,23 @@ class LibarchiveMember : public MemberReader {
     bool supported = false;
     switch (format) {
       case ArchiveFormat::kZip:
-        supported = archive_read_support_format_zip_seekable(archive_) == ARCHIVE_OK;
+        supported = api_.archive_read_support_format_zip_seekable(archive_) == ARCHIVE_OK;
         break;
       case ArchiveFormat::kLha:
-        supported = archive_read_support_format_lha(archive_) == ARCHIVE_OK;
+        supported = api_.archive_read_support_format_lha(archive_) == ARCHIVE_OK;
         break;
       case ArchiveFormat::kOther:
-        supported = SupportOtherFormats(archive_);
+        supported = SupportOtherFormats(api_, archive_);
         capped_ = true;
         break;
     }
     if (!supported) return false;
     int rc;
-    archive_read_set_read_callback(archive_, &ReadCallback);
-    archive_read_set_seek_callback(archive_, &SeekCallback);
-    archive_read_set_skip_callback(archive_, &SkipCallback);
-    archive_read_set_callback_data(archive_, this);
-    if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    api_.archive_read_set_read_callback(archive_, &ReadCallback);
+    api_.archive_read_set_seek_callback(archive_, &SeekCallback);
+    api_.archive_read_set_skip_callback(archive_, &SkipCallback);
+    api_.archive_read_set_callback_data(archive_, this);
+    if (api_.archive_read_open1(archive_) != ARCHIVE_OK) {
       trouble_ = "damaged, or not of the kind its name says";
       return false;
     }
@@ -151,7 +151,7 @@ class LibarchiveMember : public MemberReader {
     for (;;) {
       if (Clock::now() > deadline_) return false;
       struct archive_entry* entry = nullptr;
-      rc = archive_read_next_header(archive_, &entry);
+      rc = api_.archive_read_next_header(archive_, &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
       if (rc == ARCHIVE_EOF) return false;
@@ -159,24 +159,26 @@ class LibarchiveMember : public MemberReader {
         trouble_ = "damaged";
         return false;
       }
-      const char* name = archive_entry_pathname(entry);
+      const char* name = api_.archive_entry_pathname(entry);
       if (name == nullptr || !IsMemberName(name, wanted)) continue;
       // The first member of that name decides, whatever it is.
-      if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
-          archive_entry_symlink(entry) != nullptr) {
+      if (api_.archive_entry_filetype(entry) != AE_IFREG ||
+          api_.archive_entry_hardlink(entry) != nullptr ||
+          api_.archive_entry_symlink(entry) != nullptr) {
         return false;
       }
-      if (archive_entry_is_encrypted(entry)) {
+      if (api_.archive_entry_is_encrypted(entry)) {
         trouble_ = std::string(wanted) + " is encrypted";
         return false;
       }
       // Whatever the format: a member said to be larger than the cap is no
       // description, never a cut one.
-      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxMemberBytes) {
+      if (api_.archive_entry_size_is_set(entry) &&
+          api_.archive_entry_size(entry) > kMaxMemberBytes) {
         trouble_ = std::string(wanted) + " is too big to be a description";
         return false;
       }
-      if (archive_format(archive_) == ARCHIVE_FORMAT_RAR) {
+      if (api_.archive_format(archive_) == ARCHIVE_FORMAT_RAR) {
         // The old RAR reader skips the CRC check; it is done here.
         expected_crc_ = FindRarMemberCrc(*file_, wanted);
         if (!expected_crc_) return false;
@@ -190,7 +192,7 @@ class LibarchiveMember : public MemberReader {
     if (Clock::now() > deadline_) return -1;
     // The format's check (its CRC) is reported by the read that reaches the
     // member's end: damage, a bad CRC, a missing passphrase are all failures.
-    la_ssize_t got = archive_read_data(archive_, buffer, n);
+    la_ssize_t got = api_.archive_read_data(archive_, buffer, n);
     if (got < 0) return -1;
     crc_ = Crc32Update(crc_, buffer, static_cast<size_t>(got));
     taken_ += got;
@@ -198,7 +200,7 @@ class LibarchiveMember : public MemberReader {
       // At the cap a member must end here: a longer one, whatever it
       // declared, is no description rather than a cut one.
       char more;
-      if (archive_read_data(archive_, &more, 1) != 0 || !CompletedWell()) return -1;
+      if (api_.archive_read_data(archive_, &more, 1) != 0 || !CompletedWell()) return -1;
     }
     return static_cast<long>(got);
   }
@@ -211,13 +213,13 @@ class LibarchiveMember : public MemberReader {
     // Skipping to a member may mean unpacking all before it (a solid 7z, a
     // tar.gz): the clock is looked at with every chunk of input.
     if (Clock::now() > self->deadline_) {
-      archive_set_error(a, ETIMEDOUT, "took too long");
+      self->api_.archive_set_error(a, ETIMEDOUT, "took too long");
       return -1;
     }
     size_t done = 0;
     if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
         kDosOk) {
-      archive_set_error(a, EIO, "read failed");
+      self->api_.archive_set_error(a, EIO, "read failed");
       return -1;
     }
     self->offset_ += static_cast<int64_t>(done);
@@ -230,7 +232,7 @@ class LibarchiveMember : public MemberReader {
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->offset_ : self->size_;
     int64_t target = base + offset;
     if (target < 0) {
-      archive_set_error(a, EINVAL, "seek before start");
+      self->api_.archive_set_error(a, EINVAL, "seek before start");
       return ARCHIVE_FATAL;
     }
     self->offset_ = target;
@@ -246,6 +248,7 @@ class LibarchiveMember : public MemberReader {
     return skipped;
   }
 
+  const LibarchiveApi& api_;
   std::unique_ptr<File> file_;
   int64_t size_;
   int64_t offset_ = 0;
@@ -273,6 +276,10 @@ void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::stri
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
                                                 ArchiveFormat format, std::string_view wanted,
                                                 Diagnostics* diagnostics) {
+  // The package depends on the library: without it the install is broken,
+  // and going on would store uploads without their descriptions.
+  const LibarchiveApi* api = Libarchive();
+  if (api == nullptr) Fail(kFileNotFound, "load", kLibarchiveName);
   std::unique_ptr<File> file;
   if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
@@ -280,7 +287,7 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
     file->Close();
     return nullptr;
   }
-  auto member = std::make_unique<LibarchiveMember>(std::move(file), size);
+  auto member = std::make_unique<LibarchiveMember>(*api, std::move(file), size);
   if (!member->Find(format, wanted)) {
     if (!member->trouble().empty()) WarnUnreadable(diagnostics, path, member->trouble());
     return nullptr;

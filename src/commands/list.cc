@@ -37,11 +37,14 @@ AreaTotals ListArea(Session& session, std::string_view name) {
   std::string path = DirFilePath(session.settings, name);
   if (!session.disk.FindFile(path)) return totals;
   DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
-  totals.count =
-      PassOverArea(session, path, PassKind::kReading, [&](const FileEntry& entry, int32_t) {
-        totals.bytes += entry.size;
-        session.Show(entry, switches);
-      });
+  // Shown from the record's bytes in place: a listing decodes no text.
+  AreaPass pass(session, path, PassKind::kReading);
+  totals.count = ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
+    EntryView entry = ViewFileEntry(record);
+    totals.bytes += entry.size;
+    ShowEntry(entry, switches, session.verbose, session.console);
+  });
+  pass.Finish();
   return totals;
 }
 

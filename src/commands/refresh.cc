@@ -17,12 +17,14 @@ int32_t RefreshArea(Session& session, const Area& area, const UploadPolicy& poli
     std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, entry.name);
     if (!found) {
       entry.flags.Add(Flag::kOffline);
-      pass.file().WriteEntry(n, entry);
+      if (!EncodesAsRead(entry)) pass.file().WriteEntry(n, entry);
     } else {
       ApplyUploadPolicy(policy, *found, session.settings, entry);
       TakeDescription(session, policy, area_dir, entry);
       if (!options.quiet) session.Show(entry, kEveryRecordWithFlags);
-      if (!entry.name.empty()) pass.file().WriteEntry(n, entry);
+      // A record that comes out as it was read is not written again: a
+      // refresh that changes nothing writes nothing, and syncs nothing.
+      if (!entry.name.empty() && !EncodesAsRead(entry)) pass.file().WriteEntry(n, entry);
     }
     if (policy.announce) session.announcement.AnnounceEntry(entry);
   });

@@ -71,12 +71,24 @@ class Console {
   void set_text(ConsoleText text) { text_ = text; }
   ConsoleText text() const { return text_; }
 
+  // Room for n bytes (at most kBufferSize) after what is buffered, for a
+  // caller that formats in place: it writes there, then Commits how many
+  // of them it wrote. They go out as they are, as WriteHost's do, so this
+  // is for bytes already in the console's terms (the board's, on a kDos
+  // console). Anything else done to the console in between drops what was
+  // written there.
+  static constexpr size_t kBufferSize = 64 * 1024;
+  char* Reserve(size_t n) {
+    if (n > kBufferSize - used_) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(size_t n) { used_ += n; }
+
   void Flush();
   // True once a write to the sink has failed.
   bool failed() const { return failed_; }
 
  private:
-  static constexpr size_t kBufferSize = 64 * 1024;
   void WriteBytes(std::string_view bytes);
   void WriteGlyphs(std::string_view text);
   // A piece that does not fit in what is left of the buffer.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -51,7 +52,10 @@ std::string JoinDosPath(std::string_view prefix, std::string_view name) {
 
 bool IsUnsafeDataName(std::string_view name) {
   if (name == "." || name == "..") return true;
-  return name.find_first_of("/\\:") != std::string_view::npos;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':') return true;
+  }
+  return false;
 }
 
 DriveMap EnvironmentDriveMap() {
@@ -75,7 +79,9 @@ std::optional<std::string> MapDosPath(std::string_view dos_path, const DriveMap&
     // "C:FOO" means "C:\FOO".
     if (dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/')) path += '/';
   }
-  for (char c : dos_path) path += (c == '\\') ? '/' : c;
+  size_t start = path.size();
+  path.append(dos_path);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), '\\', '/');
   return path;
 }
 

@@ -4,20 +4,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace qfx {
 
-// SHA-256 of a stream of bytes, fed piece by piece.
+// SHA-256 (FIPS 180-4) of a stream of bytes, fed piece by piece. Written
+// here rather than taken from a library that every run would have to load.
 class Sha256 {
  public:
   using Digest = std::array<uint8_t, 32>;
 
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  Sha256() { Reset(); }
 
   void Update(const void* data, size_t n);
   // The digest of everything fed; the hash starts over afterwards.
@@ -26,8 +23,13 @@ class Sha256 {
   static std::string Hex(const Digest& digest);
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void Reset();
+  void Block(const uint8_t* block);
+
+  uint32_t state_[8];
+  uint8_t pending_[64];
+  size_t pending_size_ = 0;
+  uint64_t total_ = 0;
 };
 
 }  // namespace qfx

@@ -15,8 +15,12 @@ struct DisplaySwitches {
 // Prints one record in the console layout: an empty line, the name line,
 // the uploader line, the description and the verbose lines. An entry
 // without Validated prints nothing unless show_unvalidated is set.
-void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose,
+void ShowEntry(const EntryView& entry, DisplaySwitches switches, VerboseStore& verbose,
                Console& console);
+inline void ShowEntry(const FileEntry& entry, DisplaySwitches switches, VerboseStore& verbose,
+                      Console& console) {
+  ShowEntry(ViewOf(entry), switches, verbose, console);
+}
 
 // The words of the flags present, in element order, each with its blank.
 std::string FlagWords(FlagSet flags);

@@ -1,6 +1,7 @@
 #include "store/day_number.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace qfx {
 
@@ -41,10 +42,13 @@ CalendarDate DateFromDay(DayNumber j) {
   return CalendarDate{month, day, year};
 }
 
-void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year) {
-  char text[48];
+namespace {
+
+// At most 1 + 11, 1, 1 + 11, 1, 2 + 11 bytes: within kMaxDayText.
+char* PutDateText(char* text, int32_t month, int32_t day, int32_t year) {
   char* at = text;
-  auto put = [&at, &text](int32_t value) { at = std::to_chars(at, text + sizeof text, value).ptr; };
+  char* end = text + kMaxDayText;
+  auto put = [&at, end](int32_t value) { at = std::to_chars(at, end, value).ptr; };
   if (month < 10) *at++ = '0';
   put(month);
   *at++ = '-';
@@ -56,12 +60,55 @@ void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year) 
     *at++ = '9';
   }
   put(year);
-  out.append(text, static_cast<size_t>(at - text));
+  return at;
+}
+
+}  // namespace
+
+void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year) {
+  char text[kMaxDayText];
+  out.append(text, static_cast<size_t>(PutDateText(text, month, day, year) - text));
+}
+
+char* PutDayText(char* out, DayNumber day) {
+  // Each day of years 1000 to 9999 takes the same ten characters, written
+  // from a table of digit pairs. The texts of some eleven years of days
+  // are remembered: a listing shows the same dates over and over.
+  struct Remembered {
+    DayNumber day;
+    char text[10];
+    bool filled;
+  };
+  static thread_local Remembered recent[4096];
+  Remembered& slot = recent[static_cast<uint32_t>(day) % 4096];
+  if (slot.filled && slot.day == day) {
+    std::memcpy(out, slot.text, 10);
+    return out + 10;
+  }
+  CalendarDate date = DateFromDay(day);
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 1000 ||
+      date.year > 9999)
+    return PutDateText(out, date.month, date.day, date.year);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* text = slot.text;
+  std::memcpy(text, kPairs + 2 * date.month, 2);
+  text[2] = '-';
+  std::memcpy(text + 3, kPairs + 2 * date.day, 2);
+  text[5] = '-';
+  std::memcpy(text + 6, kPairs + 2 * (date.year / 100), 2);
+  std::memcpy(text + 8, kPairs + 2 * (date.year % 100), 2);
+  slot.day = day;
+  slot.filled = true;
+  std::memcpy(out, text, 10);
+  return out + 10;
 }
 
 void AppendDayText(std::string& out, DayNumber day) {
-  CalendarDate date = DateFromDay(day);
-  AppendDateText(out, date.month, date.day, date.year);
+  char text[kMaxDayText];
+  out.append(text, static_cast<size_t>(PutDayText(text, day) - text));
 }
 
 std::string DateText(int32_t month, int32_t day, int32_t year) {

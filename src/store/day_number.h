@@ -26,6 +26,11 @@ std::string DayText(DayNumber day);
 // The same texts, appended to `out`.
 void AppendDateText(std::string& out, int32_t month, int32_t day, int32_t year);
 void AppendDayText(std::string& out, DayNumber day);
+// DayText written at `out`, which has room for kMaxDayText bytes; returns
+// the end. Recent days are remembered, since a listing shows the same few
+// dates over and over.
+inline constexpr size_t kMaxDayText = 40;
+char* PutDayText(char* out, DayNumber day);
 
 // The date half (high 16 bits) of a DOS date-and-time stamp as a day.
 DayNumber DayFromDosStamp(uint32_t dos_stamp);

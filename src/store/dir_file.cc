@@ -52,15 +52,6 @@ void DirFile::FillBlock(int32_t n) {
   }
 }
 
-void DirFile::ReadRecord(int32_t n, uint8_t* record) {
-  if (n < block_first_ || n >= block_first_ + block_count_) {
-    FillBlock(n);
-    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
-  }
-  std::memcpy(record, block_.data() + static_cast<size_t>(n - block_first_) * FileEntry::kSize,
-              FileEntry::kSize);
-}
-
 bool DirFile::HasEntry(int32_t n) {
   if (n >= block_first_ && n < block_first_ + block_count_) return true;
   if (n == INT32_MAX) return false;
@@ -68,10 +59,14 @@ bool DirFile::HasEntry(int32_t n) {
   return block_count_ > 0;
 }
 
-void DirFile::ReadEntry(int32_t n, FileEntry* entry) {
-  uint8_t record[FileEntry::kSize];
-  ReadRecord(n, record);
-  DecodeFileEntry(record, entry);
+void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordBytes(n), entry); }
+
+const uint8_t* DirFile::RecordBytes(int32_t n) {
+  if (!InBlock(n)) {
+    FillBlock(n);
+    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
+  }
+  return BlockRecord(n);
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
@@ -79,7 +74,7 @@ void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
   EncodeFileEntry(entry, record);
   WriteOrRestore(n, record, CurrentSlot(n));
   KeepBlockTrue(n, record);
-  KeepIndexTrue(n, entry);
+  KeepIndexTrue(n, entry, record);
 }
 
 DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {
@@ -122,32 +117,27 @@ void DirFile::KeepBlockTrue(int32_t n, const uint8_t* record) {
   }
 }
 
-void DirFile::KeepIndexTrue(int32_t n, const FileEntry& entry) {
-  if (n >= static_cast<int32_t>(indexed_names_.size())) return;
+void DirFile::KeepIndexTrue(int32_t n, const FileEntry& entry, const uint8_t* record) {
   // A record renamed in place: the first of each name may have moved.
-  if (UpperCase(entry.name) != indexed_names_[static_cast<size_t>(n)]) {
-    first_of_name_.clear();
-    indexed_names_.clear();
-  }
+  if (n < names_.size() && !names_.Holds(n, UpperCase(entry.name))) names_.Clear();
+  // Once a search has made an index, a record written right after the
+  // indexed ones joins it.
+  if (n == names_.size() && n > 0) names_.AppendUpperCased(RecordName(record));
 }
 
 int32_t DirFile::FindEntrySlot(std::string_view name) {
   int32_t count = EntryCount();
-  if (count < static_cast<int32_t>(indexed_names_.size())) {
-    // The file shrank under us: start over.
-    first_of_name_.clear();
-    indexed_names_.clear();
-  }
-  auto known = first_of_name_.find(std::string(name));
-  if (known != first_of_name_.end()) return known->second;
+  // The file shrank under us: start over.
+  if (count < names_.size()) names_.Clear();
+  int32_t known = names_.Find(name);
+  if (known >= 0) return known;
+  // Every record the file holds now is indexed: the name is new.
+  if (names_.size() >= count) return count;
+  names_.Reserve(count);
   // The read-ahead tells whether each record is there, as in a pass.
-  for (int32_t n = static_cast<int32_t>(indexed_names_.size()); HasEntry(n); ++n) {
-    uint8_t record[FileEntry::kSize];
-    ReadRecord(n, record);
-    std::string upper = UpperCase(DecodeText(record, FileEntry::kNameRoom));
-    first_of_name_.emplace(upper, n);
-    indexed_names_.push_back(upper);
-    if (upper == name) return n;
+  for (int32_t n = names_.size(); HasEntry(n); ++n) {
+    names_.AppendUpperCased(RecordName(RecordBytes(n)));
+    if (names_.Holds(n, name)) return n;
   }
   return EntryCount();
 }

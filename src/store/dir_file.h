@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/checked_file.h"
 #include "platform/interrupt.h"
 #include "store/file_entry.h"
 #include "store/host_settings.h"
+#include "store/name_index.h"
 
 namespace qfx {
 
@@ -39,6 +39,9 @@ class DirFile {
   // fetches the record answers it, so no separate measuring is needed.
   bool HasEntry(int32_t n);
   void ReadEntry(int32_t n, FileEntry* entry);
+  // The bytes of record n where the read-ahead holds them; valid until the
+  // next call on this file.
+  const uint8_t* RecordBytes(int32_t n);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);
   // Where an entry of `name` (upper case, at most 12 characters) belongs:
@@ -60,7 +63,6 @@ class DirFile {
 
   // Reads ahead from record n; block_count_ tells how many whole records came.
   void FillBlock(int32_t n);
-  void ReadRecord(int32_t n, uint8_t* record);
   bool InBlock(int32_t n) const { return n >= block_first_ && n < block_first_ + block_count_; }
   // Record n's bytes in the read-ahead, for n in it or just past it.
   uint8_t* BlockRecord(int32_t n) {
@@ -73,7 +75,7 @@ class DirFile {
   SlotBytes CurrentSlot(int32_t n);
   void WriteOrRestore(int32_t n, const uint8_t* record, const SlotBytes& previous);
   void KeepBlockTrue(int32_t n, const uint8_t* record);
-  void KeepIndexTrue(int32_t n, const FileEntry& entry);
+  void KeepIndexTrue(int32_t n, const FileEntry& entry, const uint8_t* record);
 
   CheckedFile file_;
   // Records read ahead in one transfer: [block_first_, block_first_ + block_count_).
@@ -84,10 +86,9 @@ class DirFile {
   // fragment it found there after the whole records.
   bool block_at_end_ = false;
   size_t block_tail_ = 0;
-  // Names (upper case) of records 0 .. indexed_ - 1, first occurrence each,
-  // so a search need not read those records again.
-  std::unordered_map<std::string, int32_t> first_of_name_;
-  std::vector<std::string> indexed_names_;
+  // Names of the records searched so far, so a search need not read those
+  // records again.
+  NameIndex names_;
   bool written_ = false;
 };
 
@@ -97,6 +98,22 @@ class DirFile {
 // pass are reached too. Returns the number of records gone through.
 //
 // A signal that ends the run ends it between two records (CheckInterrupt).
+template <typename Visit>
+int32_t ForEachEntry(DirFile& file, Visit&& visit);
+
+// The same pass for a reader of the bytes alone: `visit` gets the record's
+// bytes (see RecordBytes) and its number, and writes nothing.
+template <typename Visit>
+int32_t ForEachRecord(DirFile& file, Visit&& visit) {
+  int32_t n = 0;
+  while (file.HasEntry(n)) {
+    CheckInterrupt();
+    visit(file.RecordBytes(n), n);
+    ++n;
+  }
+  return n;
+}
+
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;

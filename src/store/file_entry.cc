@@ -31,7 +31,53 @@ void EncodeChangedText(uint8_t* field, size_t room, const std::string& value) {
   if (DecodeText(field, room) != value) EncodeText(field, room, value);
 }
 
+// A text field read as DecodeText reads it.
+std::string_view ViewText(const uint8_t* field, size_t room) {
+  size_t length = field[0] < room ? field[0] : room;
+  return std::string_view(reinterpret_cast<const char*>(field + 1), length);
+}
+
 }  // namespace
+
+EntryView ViewFileEntry(const uint8_t* record) {
+  EntryView view;
+  view.name = ViewText(record + kName, FileEntry::kNameRoom);
+  view.flags = FlagSet(record[kFlags]);
+  view.description = ViewText(record + kDescription, FileEntry::kDescriptionRoom);
+  view.size = DecodeSigned32(record + kSizeField);
+  view.verbose_offset = DecodeSigned32(record + kVerboseOffset);
+  view.points = DecodeSigned32(record + kPoints);
+  view.downloads = DecodeSigned32(record + kDownloads);
+  view.end_day = DecodeSigned32(record + kEndDay);
+  view.added_day = DecodeSigned32(record + kAddedDay);
+  view.uploader_number = DecodeSigned32(record + kUploaderNumber);
+  view.uploader_name = ViewText(record + kUploaderName, FileEntry::kUploaderNameRoom);
+  view.file_day = DecodeSigned32(record + kFileDay);
+  view.verbose_length = DecodeFixed16(record + kVerboseLength);
+  return view;
+}
+
+std::string_view RecordName(const uint8_t* record) {
+  return ViewText(record + kName, FileEntry::kNameRoom);
+}
+
+EntryView ViewOf(const FileEntry& entry) {
+  EntryView view;
+  view.name = entry.name;
+  view.flags = entry.flags;
+  view.description = entry.description;
+  view.size = entry.size;
+  view.verbose_offset = entry.verbose_offset;
+  view.points = entry.points;
+  view.downloads = entry.downloads;
+  view.end_day = entry.end_day;
+  view.added_day = entry.added_day;
+  view.uploader_number = entry.uploader_number;
+  view.uploader_name = entry.uploader_name;
+  view.file_day = entry.file_day;
+  view.verbose_length = entry.verbose_length;
+  return view;
+}
 
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry) {
   std::memcpy(entry->image.data(), record, FileEntry::kSize);
@@ -80,6 +126,12 @@ uint16_t RecordVerboseLength(const uint8_t* record) {
 void SetRecordVerbose(uint8_t* record, int32_t offset, uint16_t length) {
   EncodeSigned32(record + kVerboseOffset, offset);
   EncodeFixed16(record + kVerboseLength, length);
+}
+
+bool EncodesAsRead(const FileEntry& entry) {
+  uint8_t record[FileEntry::kSize];
+  EncodeFileEntry(entry, record);
+  return std::memcmp(record, entry.image.data(), sizeof record) == 0;
 }
 
 }  // namespace qfx

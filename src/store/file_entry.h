@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "store/day_number.h"
 
@@ -66,10 +67,35 @@ struct FileEntry {
   std::array<uint8_t, kSize> image{};
 };
 
+// The fields a listing shows, read in place: the texts point into the
+// record's bytes (or the entry's strings) and last as long as those.
+struct EntryView {
+  std::string_view name;
+  FlagSet flags;
+  std::string_view description;
+  int32_t size = 0;
+  int32_t verbose_offset = -1;
+  int32_t points = 0;
+  int32_t downloads = 0;
+  DayNumber end_day = 0;
+  DayNumber added_day = 0;
+  int32_t uploader_number = 0;
+  std::string_view uploader_name;
+  DayNumber file_day = 0;
+  uint16_t verbose_length = 0;
+};
+// A record's fields as DecodeFileEntry reads them, without copying a text.
+EntryView ViewFileEntry(const uint8_t* record);
+EntryView ViewOf(const FileEntry& entry);
+// The name alone, as ViewFileEntry reads it.
+std::string_view RecordName(const uint8_t* record);
+
 // Decodes into an entry whose strings keep their room, for passes that
 // decode one record after another.
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry);
 void EncodeFileEntry(const FileEntry& entry, uint8_t* record);
+// Whether encoding the entry gives back the bytes it was decoded from.
+bool EncodesAsRead(const FileEntry& entry);
 
 // A record's text place read and changed in its bytes, every other byte
 // left as it is: for passes over every record of the board.

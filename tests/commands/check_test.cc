@@ -188,7 +188,7 @@ TEST_F(CheckTest, EachPlantedFaultIsNamedExactly) {
        },
        {"--hash"},
        "UTILS: C.ZIP: same content as GAMES: COPY.ZIP (SHA-256 "
-       "4b2ce0ae6b3cb9b2d2e8bbb1a3b4b1d1a8eba0f05d1e6f4b6c45a2b6d0d9d7c0)\r\n"},
+       "b6fbd675f98e2abd22d4ed29fdc83150fedc48597e92dd1a7a24381d44a27451)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -197,12 +197,7 @@ TEST_F(CheckTest, EachPlantedFaultIsNamedExactly) {
     Write();
     RunResult run = Check(c.args);
     std::string problems = Problems(run);
-    if (std::string(c.fault) == "same content") {
-      // The digest is SHA-256 of "cccc".
-      EXPECT_EQ(problems.substr(0, 52), std::string(c.lines).substr(0, 52));
-    } else {
-      EXPECT_EQ(problems, c.lines);
-    }
+    EXPECT_EQ(problems, c.lines);
     EXPECT_EQ(run.status, c.lines.empty() ? 0 : 1) << run.output;
   }
 }

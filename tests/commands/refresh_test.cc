@@ -341,6 +341,29 @@ TEST_F(RefreshTest, UnvalidatedOnlyWritesOnlyTheRecordsItHandles) {
   EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), std::vector<int64_t>{300});
 }
 
+TEST_F(RefreshTest, ARecordThatComesOutAsItWasIsNotWrittenAgain) {
+  WriteGames();
+  ASSERT_EQ(Refresh({"/d", "/q", "GAMES"}).status, 0);
+  const std::string refreshed = board_.ReadDir("GAMES");
+  RealDisk real;
+  {
+    // Nothing changed on disk: no record is written, present or missing.
+    FaultyDisk disk(real);
+    RunResult again = Refresh({"/d", "/q", "GAMES"}, disk);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), std::vector<int64_t>{});
+    EXPECT_EQ(board_.ReadDir("GAMES"), refreshed);
+  }
+  {
+    // One file changed: its record alone is written.
+    board_.PutFile("GAMES", "NEWGAME.LZH", 30720, kFileTime);
+    FaultyDisk disk(real);
+    EXPECT_EQ(Refresh({"/d", "/q", "GAMES"}, disk).status, 0);
+    EXPECT_EQ(disk.WriteOffsetsIn("GAMES.DIR"), std::vector<int64_t>{300});
+    EXPECT_EQ(board_.ReadDir("GAMES").substr(0, 300), refreshed.substr(0, 300));
+  }
+}
+
 TEST_F(RefreshTest, RecordWithEmptyNameGoesOffline) {
   FileEntry nameless = board::MakeEntry("", 777, "No name at all");
   board_.WriteDir("GAMES", {nameless});

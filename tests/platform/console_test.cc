@@ -34,7 +34,7 @@ TEST(ConsoleTest, BufferedBytesEqualUnbufferedOnes) {
   Console console(sink);
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
-    switch (random() % 5) {
+    switch (random() % 6) {
       case 0: {
         std::string text(random() % 100, static_cast<char>(random()));
         console.Write(text);
@@ -63,6 +63,18 @@ TEST(ConsoleTest, BufferedBytesEqualUnbufferedOnes) {
         if (digits.size() < static_cast<size_t>(width))
           expected.append(static_cast<size_t>(width) - digits.size(), ' ');
         expected += digits;
+        break;
+      }
+      case 5: {
+        // Formatted in place: only what is committed goes out.
+        size_t room = 1 + random() % 2000;
+        size_t used = random() % (room + 1);
+        char* at = console.Reserve(room);
+        std::string text(used, static_cast<char>('a' + random() % 26));
+        std::copy(text.begin(), text.end(), at);
+        if (used < room) at[used] = '!';
+        console.Commit(used);
+        expected += text;
         break;
       }
     }

@@ -140,6 +140,18 @@ TEST_F(ShowEntryTest, NumbersAreRightAlignedAndNeverCut) {
   }
 }
 
+TEST_F(ShowEntryTest, TextsLongerThanTheirRoomsComeOutWhole) {
+  // A record never holds them, but an entry can: nothing is cut or lost.
+  FileEntry entry = Plain();
+  entry.name = std::string(300, 'N');
+  entry.uploader_name = std::string(700, 'U');
+  entry.description = std::string(90, 'D');
+  EXPECT_EQ(Show(entry, {.show_unvalidated = false, .show_flags = true}),
+            "\r\n" + entry.name + "   12345 bytes    12 pts  3 dl'ed  03-01-1994  Val \r\n" +
+                "    User #1, " + entry.uploader_name + " on 03-22-1994/12-31-1999\r\n" + "    " +
+                entry.description + "\r\n");
+}
+
 TEST_F(ShowEntryTest, FlagWordsInElementOrderOnlyWithShowFlags) {
   struct Case {
     uint8_t bits;
@@ -245,6 +257,40 @@ TEST_F(ShowEntryTest, VerboseLinesFollowTheDescription) {
             "\r\n"
             "PLAIN.ZIP          12345 bytes    12 pts  3 dl'ed  03-01-1994  \r\n"
             "    User #1, Sysop on 03-22-1994/12-31-1999\r\n");
+}
+
+TEST_F(ShowEntryTest, AGlyphConsoleShowsTheSameLinesInHostTerms) {
+  // CP437 0x82 is e acute; a CR inside a text is text, shown as its glyph.
+  board::WriteFile(dir_ / "VERBOSE.DAT", "Caf\x82 line\r\rLast\r");
+  FileEntry entry = Plain();
+  entry.name = "CAF\x82.ZIP";
+  entry.uploader_name =
+      "Ren\x82"
+      "e";
+  entry.description = "Two\rparts";
+  entry.verbose_offset = 0;
+  entry.verbose_length = 16;
+  const std::string dos = Show(entry, {.show_unvalidated = false, .show_flags = true});
+  EXPECT_EQ(dos,
+            "\r\n"
+            "CAF\x82.ZIP           12345 bytes    12 pts  3 dl'ed  03-01-1994  Val \r\n"
+            "    User #1, Ren\x82"
+            "e on 03-22-1994/12-31-1999\r\n"
+            "    Two\rparts\r\n"
+            "    Caf\x82 line\r\n"
+            "    \r\n"
+            "    Last\r\n");
+  console_.set_text(ConsoleText::kUtf8);
+  EXPECT_EQ(Show(entry, {.show_unvalidated = false, .show_flags = true}),
+            "\n"
+            "CAF\u00e9.ZIP           12345 bytes    12 pts  3 dl'ed  03-01-1994  Val \n"
+            "    User #1, Ren\u00e9"
+            "e on 03-22-1994/12-31-1999\n"
+            "    Two\u266aparts\n"
+            "    Caf\u00e9 line\n"
+            "    \n"
+            "    Last\n");
+  console_.set_text(ConsoleText::kDos);
 }
 
 TEST_F(ShowEntryTest, VerboseTextPastTheStoreEndsTheRunAfterTheLinesWritten) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace qfx {
 namespace {
@@ -137,6 +138,25 @@ TEST(DayNumberTest, ExtremeValuesStayDefined) {
     }
   }
   EXPECT_EQ(DateText(INT32_MIN, INT32_MIN, INT32_MIN), "0-2147483648-0-2147483648-19-2147483648");
+}
+
+TEST(DayNumberTest, PutDayTextGivesDayTextAgainAndAgain) {
+  // Every day of the years a board uses, then each again: the second time
+  // from what was remembered, and days that share a remembered slot
+  // (4,096 apart) or fall outside four-digit years in between.
+  std::vector<DayNumber> days;
+  for (DayNumber j = DayFromDate(1, 1, 1979); j <= DayFromDate(12, 31, 2030); ++j)
+    days.push_back(j);
+  for (DayNumber j : {0, 4096, -1, 4095, 2449434, 2449434 + 4096, 2449434 - 4096, 1721424, 1721425,
+                      5373484, 5373485, INT32_MIN, INT32_MAX})
+    days.push_back(j);
+  for (int round = 0; round < 2; ++round) {
+    for (DayNumber j : days) {
+      char text[kMaxDayText];
+      char* end = PutDayText(text, j);
+      ASSERT_EQ(std::string(text, end), DayText(j)) << j;
+    }
+  }
 }
 
 }  // namespace

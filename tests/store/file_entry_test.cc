@@ -147,6 +147,55 @@ TEST(FileEntryTest, DecodedThenEncodedIsByteIdentical) {
   }
 }
 
+// A view of the bytes, or of the decoded entry, holds what decoding gives.
+TEST(FileEntryTest, ViewsReadWhatDecodingReads) {
+  std::vector<Record> records = {HandMadeRecord(), UntidyRecord()};
+  std::mt19937 random(7);
+  for (int i = 0; i < 200; ++i) {
+    Record r;
+    for (uint8_t& b : r) b = static_cast<uint8_t>(random());
+    records.push_back(r);
+  }
+  for (const Record& r : records) {
+    FileEntry e = DecodeFileEntry(r.data());
+    for (const EntryView& v : {ViewFileEntry(r.data()), ViewOf(e)}) {
+      EXPECT_EQ(v.name, e.name);
+      EXPECT_EQ(v.flags, e.flags);
+      EXPECT_EQ(v.description, e.description);
+      EXPECT_EQ(v.size, e.size);
+      EXPECT_EQ(v.verbose_offset, e.verbose_offset);
+      EXPECT_EQ(v.points, e.points);
+      EXPECT_EQ(v.downloads, e.downloads);
+      EXPECT_EQ(v.end_day, e.end_day);
+      EXPECT_EQ(v.added_day, e.added_day);
+      EXPECT_EQ(v.uploader_number, e.uploader_number);
+      EXPECT_EQ(v.uploader_name, e.uploader_name);
+      EXPECT_EQ(v.file_day, e.file_day);
+      EXPECT_EQ(v.verbose_length, e.verbose_length);
+    }
+  }
+}
+
+TEST(FileEntryTest, EncodesAsReadUntilAFieldChanges) {
+  for (const Record& r : {HandMadeRecord(), UntidyRecord()}) {
+    FileEntry e;
+    DecodeFileEntry(r.data(), &e);
+    EXPECT_TRUE(EncodesAsRead(e));
+    FileEntry same_value = e;
+    same_value.description = std::string(e.description);  // the same text again
+    EXPECT_TRUE(EncodesAsRead(same_value));
+    FileEntry changed = e;
+    changed.downloads += 1;
+    EXPECT_FALSE(EncodesAsRead(changed));
+    changed = e;
+    changed.flags = FlagSet(static_cast<uint8_t>(e.flags.bits() ^ 0x20));
+    EXPECT_FALSE(EncodesAsRead(changed));
+  }
+  FileEntry fresh;  // nothing was read: its image is all zeros
+  fresh.name = "NEW.ZIP";
+  EXPECT_FALSE(EncodesAsRead(fresh));
+}
+
 TEST(FileEntryTest, OversizeLengthsReadAsTheRoom) {
   Record r = UntidyRecord();
   r[0] = 200;

@@ -1,0 +1,54 @@
+#ifndef QFX_STORE_NAME_INDEX_H_
+#define QFX_STORE_NAME_INDEX_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "store/file_entry.h"
+
+namespace qfx {
+
+// The names (upper case) of records 0 .. size() - 1 of a directory file,
+// and where each name first occurs, so that finding a record's slot reads
+// no record twice. Compact, since an area can hold tens of thousands of
+// records: a name's bytes and length in fixed room, and an open-addressed
+// table of record numbers; no allocation per record.
+class NameIndex {
+ public:
+  int32_t size() const { return static_cast<int32_t>(lengths_.size()); }
+  void Clear();
+  // Room for `records` names without growing.
+  void Reserve(int32_t records);
+  // Adds record size()'s name, as stored, in upper case.
+  void AppendUpperCased(std::string_view name);
+  // The first record named `name` (upper case), or -1.
+  int32_t Find(std::string_view name) const;
+  // Whether record n (below size()) is named `name`.
+  bool Holds(int32_t n, std::string_view name) const { return NameOf(n) == name; }
+
+ private:
+  static constexpr size_t kRoom = FileEntry::kNameRoom;
+
+  const char* RoomOf(int32_t n) const { return names_.data() + static_cast<size_t>(n) * kRoom; }
+  std::string_view NameOf(int32_t n) const {
+    return std::string_view(RoomOf(n), lengths_[static_cast<size_t>(n)]);
+  }
+  // Of a name in kRoom bytes, zeros past its length.
+  static uint32_t Hash(const char* room, size_t length);
+  // At most three quarters full, so a probe ends soon.
+  static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
+  // The slot holding that name's first record, or the empty slot where it goes.
+  size_t Probe(const char* room, size_t length) const;
+  // Places every name anew in `slots` slots (a power of two).
+  void Grow(size_t slots);
+
+  std::vector<char> names_;  // kRoom bytes per record, zeros past each name
+  std::vector<uint8_t> lengths_;
+  std::vector<int32_t> slots_;  // record numbers, -1 where empty; a power of two long
+  size_t distinct_ = 0;
+};
+
+}  // namespace qfx
+
+#endif
