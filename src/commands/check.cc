@@ -9,6 +9,7 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "platform/ascii.h"
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -18,6 +19,7 @@
 #include "store/area_files.h"
 #include "store/dir_file.h"
 #include "store/integrity.h"
+#include "store/name_index.h"
 #include "store/text.h"
 #include "store/verbose_pack.h"
 #include "store/verbose_store.h"
@@ -39,95 +41,38 @@ struct PresentFile {
   int32_t size = 0;
 };
 
-// A record's or a file's name of at most 12 characters, compared ignoring
-// the case of A-Z, as the board's names are.
-struct ShortName {
-  ShortName(std::string_view name, int32_t n, bool is_offline)
-      : size(static_cast<uint8_t>(name.size())), offline(is_offline), record(n) {
-    std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, name.data(), size);
-  }
-  std::string Text() const { return std::string(bytes, size); }
-  // The order of the upper-cased names. Names hold no byte 0 (no record
-  // or file name can), so the zeros past them order a shorter name first.
-  int Compare(const ShortName& other) const {
-    uint64_t a = Upper(Word(bytes, 8)), b = Upper(Word(other.bytes, 8));
-    if (a == b) {
-      a = Upper(Word(bytes + 8, 4));
-      b = Upper(Word(other.bytes + 8, 4));
-    }
-    return a == b ? 0 : (a < b ? -1 : 1);
-  }
-
-  // n bytes as a number that orders as they do.
-  static uint64_t Word(const char* at, size_t n) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, n);
-    word = __builtin_bswap64(word);
-    return word;
-  }
-  // a-z become A-Z in every byte at once; other bytes stay.
-  static uint64_t Upper(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    uint64_t low7 = word & (0x7F * kOnes);
-    uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
-    uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;
-    uint64_t lower = from_a & ~past_z & ~word & (0x80 * kOnes);
-    return word ^ (lower >> 2);
-  }
-
-  char bytes[FileEntry::kNameRoom];
-  uint8_t size;
-  bool offline;
+// A record with a usable name, as the checks of its area go on.
+struct CheckedRecord {
+  std::string name;  // as stored
+  int32_t record = 0;
+  bool offline = false;
   bool matched = false;    // its file is there
   bool duplicate = false;  // an earlier record has the name
-  int32_t record;
 };
 
-// Records by name, ignoring case: an open-addressed table of indices into
-// them, far smaller than a map of strings for an area of tens of
-// thousands of records.
-class NameTable {
- public:
-  explicit NameTable(std::vector<ShortName>& records) : records_(records) {
-    size_t capacity = 16;
-    while (capacity < records.size() * 2) capacity <<= 1;
-    slots_.assign(capacity, 0);
-    mask_ = capacity - 1;
-  }
+// The records of an area, found by name ignoring case: the n-th entered is
+// number n of the index.
+struct AreaRecords {
+  std::vector<CheckedRecord> records;
+  NameIndex index;
 
-  // Enters record `index`; returns the record that has its name already,
-  // if any (and then enters nothing).
-  const ShortName* Insert(size_t index) {
-    const ShortName& name = records_[index];
-    for (size_t slot = Hash(name) & mask_;; slot = (slot + 1) & mask_) {
-      if (slots_[slot] == 0) {
-        slots_[slot] = static_cast<uint32_t>(index + 1);
-        return nullptr;
-      }
-      const ShortName& there = records_[slots_[slot] - 1];
-      if (there.Compare(name) == 0) return &there;
-    }
+  // The record of that name (of at most 12 characters) entered first, or
+  // nullptr.
+  CheckedRecord* Find(std::string_view name) {
+    char upper[FileEntry::kNameRoom];
+    for (size_t i = 0; i < name.size(); ++i) upper[i] = AsciiUpper(name[i]);
+    int32_t n = index.Find(std::string_view(upper, name.size()));
+    return n < 0 ? nullptr : &records[static_cast<size_t>(n)];
   }
-
-  ShortName* Find(const ShortName& name) {
-    for (size_t slot = Hash(name) & mask_;; slot = (slot + 1) & mask_) {
-      if (slots_[slot] == 0) return nullptr;
-      ShortName& there = records_[slots_[slot] - 1];
-      if (there.Compare(name) == 0) return &there;
-    }
+  // Enters a record; returns the one entered first under its name, if any.
+  const CheckedRecord* Enter(CheckedRecord record) {
+    const CheckedRecord* first = Find(record.name);
+    int32_t first_number = first ? first->record : -1;
+    index.AppendUpperCased(record.name);
+    records.push_back(std::move(record));
+    if (first_number < 0) return nullptr;
+    return Find(records.back().name);
   }
-
- private:
-  static size_t Hash(const ShortName& name) {
-    uint64_t h = ShortName::Upper(ShortName::Word(name.bytes, 8)) * 0x9E3779B97F4A7C15ull ^
-                 ShortName::Upper(ShortName::Word(name.bytes + 8, 4)) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-
-  std::vector<ShortName>& records_;
-  std::vector<uint32_t> slots_;  // index + 1 of a record; 0 for none
-  size_t mask_;
 };
 
 // A problem of one record, told once the area's names are compared.
@@ -209,9 +154,8 @@ class Checker {
 
   // Whether the area's path names a drive without its variable.
   static std::optional<char> UnmappedDrive(const std::string& path) {
-    if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
-      return std::nullopt;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() < 2 || path[1] != ':' || !IsAsciiLetter(path[0])) return std::nullopt;
+    char letter = AsciiUpper(path[0]);
     if (EnvironmentDriveMap()(letter)) return std::nullopt;
     return letter;
   }
@@ -219,17 +163,18 @@ class Checker {
   void CheckArea(const Area& area) {
     ++areas_;
     if (!session_.disk.FindFile(area.dir_file_path)) {
-      std::vector<ShortName> none;
-      NameTable no_names(none);
+      AreaRecords none;
       std::vector<std::string> ignored;
-      ListArea(area, no_names, &ignored);  // says whether the directory is missing too
+      ListArea(area, none, &ignored);  // says whether the directory is missing too
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
-    // The records' names, kept small: a large area holds tens of thousands.
-    std::vector<ShortName> records;
+    // Names equal but for case are one name; of its records the first counts.
+    AreaRecords names;
+    std::vector<Finding> findings;
     AreaPass pass(session_, area.dir_file_path, PassKind::kReading);
-    records.reserve(static_cast<size_t>(pass.file().EntryCount()));
+    names.records.reserve(static_cast<size_t>(pass.file().EntryCount()));
+    names.index.Reserve(pass.file().EntryCount());
     refs_.Reserve(refs_.size() + static_cast<size_t>(pass.file().EntryCount()));
     covered_.insert(area.dir_file_path);
     pass.ForEach([&](const FileEntry& entry, int32_t n) {
@@ -245,7 +190,14 @@ class Checker {
           return;
         }
       }
-      records.push_back(ShortName(entry.name, n, entry.flags.Has(Flag::kOffline)));
+      CheckedRecord record{entry.name, n, entry.flags.Has(Flag::kOffline)};
+      if (const CheckedRecord* first = names.Enter(std::move(record))) {
+        CheckedRecord& again = names.records.back();
+        again.duplicate = true;
+        findings.push_back({again.record, again.name,
+                            "duplicate name, first in record " + std::to_string(first->record) +
+                                " (this is record " + std::to_string(again.record) + ")"});
+      }
     });
     int64_t trailing = pass.file().TrailingBytes();
     pass.Finish();
@@ -253,24 +205,12 @@ class Checker {
       Problem(area.name, "trailing partial record of " + std::to_string(trailing) + " bytes in " +
                              area.dir_file_path);
 
-    // Names equal but for case are one name; of its records the first counts.
-    std::vector<Finding> findings;
-    NameTable names(records);
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (const ShortName* first = names.Insert(i)) {
-        ShortName& record = records[i];
-        record.duplicate = true;
-        findings.push_back({record.record, record.Text(),
-                            "duplicate name, first in record " + std::to_string(first->record) +
-                                " (this is record " + std::to_string(record.record) + ")"});
-      }
-    }
     std::vector<std::string> unrecorded;
     if (ListArea(area, names, &unrecorded)) {
-      for (const ShortName& record : records) {
+      for (const CheckedRecord& record : names.records) {
         if (!record.matched && !record.offline && !record.duplicate)
           findings.push_back(
-              {record.record, record.Text(), "file is missing but not flagged Offline"});
+              {record.record, record.name, "file is missing but not flagged Offline"});
       }
       std::sort(unrecorded.begin(), unrecorded.end());
     }
@@ -280,18 +220,18 @@ class Checker {
     for (const std::string& name : unrecorded) Problem(area, name, "file has no record");
 
     if (options_.dupes) {
-      for (const ShortName& record : records) {
-        if (!record.duplicate) areas_of_name_[UpperCase(record.Text())].push_back(area.name);
+      for (const CheckedRecord& record : names.records) {
+        if (!record.duplicate) areas_of_name_[UpperCase(record.name)].push_back(area.name);
       }
     }
-    if (options_.hash) GatherPresent(area, records);
+    if (options_.hash) GatherPresent(area, names.records);
   }
 
   // Lists the area's directory and marks the records whose file is there;
   // the files no record has go to `unrecorded`, less the names no record
-  // can hold and the board's own files. `records` are in name order, one
-  // a name. False when it cannot be listed (the problem said).
-  bool ListArea(const Area& area, NameTable& records, std::vector<std::string>* unrecorded) {
+  // can hold and the board's own files. A file marks the first record of
+  // its name. False when it cannot be listed (the problem said).
+  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded) {
     if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
       Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
@@ -300,7 +240,7 @@ class Checker {
     int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
       // A name no record can hold is never looked for.
       if (name.size() > FileEntry::kNameRoom) return;
-      if (ShortName* record = records.Find(ShortName(name, 0, false))) {
+      if (CheckedRecord* record = records.Find(name)) {
         record->matched = true;
       } else if (!UnusableNameReason(name) && !IsBoardFileName(name)) {
         unrecorded->push_back(std::string(name));
@@ -317,7 +257,7 @@ class Checker {
   }
 
   // For --hash: the present files that have records, with their sizes.
-  void GatherPresent(const Area& area, const std::vector<ShortName>& firsts) {
+  void GatherPresent(const Area& area, const std::vector<CheckedRecord>& firsts) {
     std::vector<DirectoryEntry> entries;
     int error = session_.disk.ListDirectory(area.full_path, &entries);
     if (error != kDosOk) Fail(error, "list", area.full_path);
@@ -325,8 +265,8 @@ class Checker {
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
     std::unordered_set<std::string> taken;
     std::unordered_set<std::string> recorded;
-    for (const ShortName& record : firsts) {
-      if (!record.duplicate) recorded.insert(UpperCase(record.Text()));
+    for (const CheckedRecord& record : firsts) {
+      if (!record.duplicate) recorded.insert(UpperCase(record.name));
     }
     for (const DirectoryEntry& entry : entries) {
       std::string upper = UpperCase(entry.name);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
 
@@ -119,8 +120,7 @@ std::string OverlayDisk::Key(const std::string& path) {
   std::optional<std::string> native = below_.MappedPath(path);
   std::string key = native ? *native : path;
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '\\') c = '/';
+    c = c == '\\' ? '/' : AsciiUpper(c);
   }
   return key;
 }

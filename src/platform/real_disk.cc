@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
 #include "platform/interrupt.h"
@@ -239,7 +240,7 @@ const char* RefusalOf(const struct stat& st, bool writing) {
 // The drive letter of a DOS path, upper-cased.
 char UnmappedDrive(const std::string& path) {
   char letter = path.empty() ? 0 : path[0];
-  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return AsciiUpper(letter);
 }
 
 // For a path that stopped the resolution: there but no directory, or not there.
