@@ -26,6 +26,7 @@
 #include "export_bench.h"
 #include "floor_rows.h"
 #include "layout.h"
+#include "pack_check.h"
 #include "runner.h"
 #include "scan_bench.h"
 #include "store/file_entry.h"
@@ -106,6 +107,8 @@ class Bench {
       for (const ScanVerdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
         verdicts_.push_back({v.name, v.figure, v.met, v.skipped});
     }
+    if (Wanted("pack")) Pack();
+    if (Wanted("check")) Check();
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -181,6 +184,39 @@ class Bench {
     }
     std::printf("  time ratio %s: %s\n", figure, ratio <= target ? "met" : "MISSED");
     verdicts_.push_back({name, figure, ratio <= target, false});
+  }
+
+  // 3. Packing a VERBOSE.DAT half of which no record points to, against
+  // copying its files; and checking a large area against listing it.
+  void Pack() {
+    std::printf(
+        "\n== pack: qfx pack of a 100 MB VERBOSE.DAT, 300,000 records in ten directory files, "
+        "half unreferenced, against cp of those files\n");
+    std::vector<Measured> m = ComparePack(c_.qfx, c_.data, Runs(5), log_);
+    Report("pack", m, 3, false);
+    Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 64);
+  }
+
+  void Check() {
+    std::printf("\n== check: qfx check of %d records against qfx list of them\n", kBigRecords);
+    RestoreBig();
+    std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
+    PrintTable(m);
+    double ratio = Ratio(m);
+    char figure[160];
+    std::snprintf(figure, sizeof figure, "qfx check / qfx list = %.2fx (target <= 1.5x)", ratio);
+    std::printf("  time ratio %s: %s\n", figure, ratio <= 1.5 ? "met" : "MISSED");
+    verdicts_.push_back({"check", figure, ratio <= 1.5, false});
+    Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
+  }
+
+  void Memory(const std::string& name, const std::string& label, long rss_kib, int target_mib) {
+    char figure[120];
+    std::snprintf(figure, sizeof figure, "%s peak RSS %.2f MiB (target < %d MiB)", label.c_str(),
+                  static_cast<double>(rss_kib) / 1024, target_mib);
+    bool met = rss_kib < target_mib * 1024;
+    std::printf("  memory: %s: %s\n", figure, met ? "met" : "MISSED");
+    verdicts_.push_back({name, figure, met, false});
   }
 
   // 1. Listing a large area against copying the same bytes.

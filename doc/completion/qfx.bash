@@ -38,7 +38,7 @@ _qfx() {
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export"
+  local commands="add list refresh flag scan areas export check pack"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -95,6 +95,12 @@ _qfx() {
       ;;
     areas) tokens="--names" ;;
     export) tokens="--format=json --format=html --output= --since= --link-prefix= --" ;;
+    check) tokens="--dupes --hash" ;;
+    pack)
+      # Pack works on every directory file: it takes no area.
+      [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken" -- "$cur"))
+      return 0
+      ;;
     *) return 0 ;;
   esac
   if [[ $cur == /* ]]; then

@@ -2,9 +2,11 @@
 
 #include "commands/add.h"
 #include "commands/areas.h"
+#include "commands/check.h"
 #include "commands/export.h"
 #include "commands/flag.h"
 #include "commands/list.h"
+#include "commands/pack.h"
 #include "commands/refresh.h"
 #include "commands/scan.h"
 
@@ -28,6 +30,10 @@ constexpr CommandInfo kCommands[] = {
      ScanCommand, true, true},
     {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
+    {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
+     CheckCommand, false, false},
+    {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
+     PackCommand, false, true},
     {"export",  "--format=json|html [option ...] [area ...]",
                                                 "the file lists as JSON or a web site: --output --since --link-prefix",
      ExportCommand, false, false},

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "store/file_entry.h"
 
@@ -11,9 +12,7 @@ namespace {
 
 bool IsDirectoryFile(const std::string& path) {
   if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return tail == ".DIR";
+  return UpperCaseAscii(std::string_view(path).substr(path.size() - 4)) == ".DIR";
 }
 
 std::string Count(int64_t n, const char* one, const char* many) {

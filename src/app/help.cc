@@ -58,17 +58,24 @@ constexpr HelpRow kEnvironment[] = {
     {"TZ", "time zone of today's date and of file stamps"},
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
+    {"QFX_LOCK_TIMEOUT",
+     "seconds to wait for a file another run has locked\n"
+     "(default 60; then error 5)"},
 };
 
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
     {"1",
      "add or list found no configuration file; export was named an area\n"
-     "the catalogue lacks"},
+     "the catalogue lacks; check found a problem"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},
-    {"5", "access denied (also a file with no write permission bit)"},
+    {"5",
+     "access denied (also a file with no write permission bit);\n"
+     "pack refused: records point outside VERBOSE.DAT"},
+    {"8", "out of memory"},
+    {"31", "internal error"},
     {"64", "the command line could not be read"},
     {"100", "read fault"},
     {"101",

@@ -22,6 +22,7 @@
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
+#include "store/pack_journal.h"
 
 namespace qfx {
 
@@ -58,6 +59,8 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   bool dos = command == nullptr || command->dos;
   HostSettings settings =
       LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
+  // A pack a crash interrupted is made whole before anything reads the board.
+  RecoverInterruptedPack(platform.disk, settings);
   // The other board files likewise, unless the command changes them.
   bool writes = dos || (command != nullptr && command->changes_files);
   Session session(platform, std::move(settings), args,

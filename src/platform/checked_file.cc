@@ -6,7 +6,7 @@
 namespace qfx {
 
 CheckedFile::CheckedFile(DiskInterface& disk, std::string path, OpenMode mode)
-    : path_(std::move(path)) {
+    : disk_(&disk), mode_(mode), path_(std::move(path)) {
   int error = disk.Open(path_, mode, &file_);
   if (error != kDosOk) Fail(error, mode == OpenMode::kCreate ? "create" : "open", path_);
 }
@@ -50,12 +50,20 @@ void CheckedFile::Sync() {
 }
 
 void CheckedFile::Lock(LockKind kind) {
-  int error = file_->Lock(kind);
-  if (error != kDosOk) {
-    throw RunError(error, "lock", path_)
-        .WithDetail(path_ +
-                    " stayed locked by another program (another qfx run?) for the whole wait;"
-                    " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
+  for (int attempt = 0;; ++attempt) {
+    int error = file_->Lock(kind);
+    if (error != kDosOk) {
+      throw RunError(error, "lock", path_)
+          .WithDetail(path_ +
+                      " stayed locked by another program (another qfx run?) for the whole wait;"
+                      " QFX_LOCK_TIMEOUT sets the wait in seconds (default 60)");
+    }
+    if (kind == LockKind::kNone || attempt == 8 || file_->StillNamed()) return;
+    // Another file took this one's name while we waited: that one counts.
+    file_->Close();
+    file_.reset();
+    error = disk_->Open(path_, mode_, &file_);
+    if (error != kDosOk) Fail(error, "open", path_);
   }
 }
 

@@ -33,11 +33,15 @@ class CheckedFile {
   void Sync();
   // Locks the whole file until it is closed; a lock held elsewhere past
   // the wait ends the run with 5, saying on standard error what was locked.
+  // A file that another run replaced while this one waited (a pack) is
+  // opened again by its name and locked anew.
   void Lock(LockKind kind);
   File& file() { return *file_; }
   void Close();
 
  private:
+  DiskInterface* disk_;
+  OpenMode mode_;
   std::unique_ptr<File> file_;
   std::string path_;
 };

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qfx {
@@ -49,6 +51,10 @@ class File {
   // bounded time for one held elsewhere: 5 when the wait runs out. The
   // length measured after it is measured anew.
   virtual int Lock(LockKind /*kind*/) { return 0; }
+  // Whether the name it was opened by still names this very file. A pack
+  // puts new files in the old ones' places; a run that waited for the
+  // lock of an old one must open the name again.
+  virtual bool StillNamed() { return true; }
   // Waits a bounded time until no one has this file open for writing. Once
   // its name is gone (removed or replaced), nothing more can then reach it:
   // what it holds is final. 0 whether or not the wait came to that end.
@@ -94,6 +100,15 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // The names of the same files, for a caller that needs no sizes (the
+  // real disk can mostly tell them from the directory alone).
+  virtual int ListFileNames(const std::string& dir_path,
+                            const std::function<void(std::string_view)>& visit) {
+    std::vector<DirectoryEntry> entries;
+    int error = ListDirectory(dir_path, &entries);
+    for (const DirectoryEntry& entry : entries) visit(entry.name);
+    return error;
+  }
   // Makes durable the entries of the directory holding `path`: a file
   // created, removed or renamed there (fsync of the directory).
   virtual int SyncDirectory(const std::string& /*path*/) { return 0; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
 
@@ -99,6 +100,8 @@ class OverlayFile : public File {
     state_.Write(offset, static_cast<const char*>(data), n);
     return kDosOk;
   }
+  // Nothing of a dry run reaches the disk, so there is nothing to sync.
+  int Sync() override { return kDosOk; }
   int Close() override { return kDosOk; }
 
  private:
@@ -117,8 +120,7 @@ std::string OverlayDisk::Key(const std::string& path) {
   std::optional<std::string> native = below_.MappedPath(path);
   std::string key = native ? *native : path;
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '\\') c = '/';
+    c = c == '\\' ? '/' : AsciiUpper(c);
   }
   return key;
 }
@@ -204,25 +206,6 @@ int OverlayDisk::Remove(const std::string& path) {
   return kDosOk;
 }
 
-int OverlayDisk::Rename(const std::string& from, const std::string& to) {
-  // As the run would see it: `to` holds what `from` held, `from` is gone.
-  std::unique_ptr<File> source;
-  int error = Open(from, OpenMode::kRead, &source);
-  if (error != kDosOk) return error;
-  int64_t size = 0;
-  error = source->Size(&size);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  size_t done = 0;
-  if (error == kDosOk) error = source->Read(0, bytes.data(), bytes.size(), &done);
-  if (error != kDosOk) return error;
-  std::unique_ptr<File> target;
-  error = Open(to, OpenMode::kCreate, &target);
-  if (error != kDosOk) return error;
-  error = target->Write(0, bytes.data(), done);
-  if (error != kDosOk) return error;
-  return Remove(from);
-}
-
 std::optional<std::string> OverlayDisk::NativePath(const std::string& path) {
   State* state = Find(path);
   if (state != nullptr && (state->removed || !state->existed)) return std::nullopt;
@@ -299,6 +282,45 @@ std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
     changes.push_back(std::move(change));
   }
   return changes;
+}
+
+OverlayDisk::State* OverlayDisk::Touch(const std::string& path) {
+  if (State* state = Find(path)) return state;
+  auto fresh = std::make_unique<State>();
+  fresh->path = path;
+  fresh->native_path = below_.MappedPath(path);
+  std::unique_ptr<File> below;
+  if (below_.Open(path, OpenMode::kRead, &below) == kDosOk) {
+    int64_t size = 0;
+    if (below->Size(&size) != kDosOk) return nullptr;
+    fresh->existed = true;
+    fresh->original_size = fresh->base_size = fresh->size = size;
+    fresh->below = std::move(below);
+  }
+  State* state = fresh.get();
+  order_.push_back(state);
+  states_.emplace(Key(path), std::move(fresh));
+  return state;
+}
+
+int OverlayDisk::Rename(const std::string& from, const std::string& to) {
+  State* source = Touch(from);
+  if (source == nullptr || source->removed || (!source->existed && !source->replaced))
+    return kFileNotFound;
+  State* target = Touch(to);
+  if (target == nullptr) return kAccessDenied;
+  if (target == source) return kDosOk;
+  // The target now shows what the source showed; the source is gone.
+  target->removed = false;
+  target->replaced = true;
+  target->below = std::move(source->below);
+  target->base_size = source->base_size;
+  target->size = source->size;
+  target->pieces = std::move(source->pieces);
+  source->removed = true;
+  source->pieces.clear();
+  source->base_size = source->size = 0;
+  return kDosOk;
 }
 
 }  // namespace qfx

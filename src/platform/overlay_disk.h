@@ -26,7 +26,8 @@ class OverlayDisk : public DiskInterface {
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
-  // Kept in memory like any change: `to` then reads as `from` did.
+  // Kept in memory like any change: `to` then reads as `from` did (the
+  // same bytes below and pieces, never a copy of them).
   int Rename(const std::string& from, const std::string& to) override;
   // Nothing below is changed, so nothing is to be made durable.
   int SyncDirectory(const std::string& /*path*/) override { return 0; }
@@ -64,6 +65,9 @@ class OverlayDisk : public DiskInterface {
  private:
   // The state of a file this run has written or removed; nullptr when none.
   State* Find(const std::string& path);
+  // The state of a file, made from the file below when there is none yet;
+  // nullptr when the file below cannot be measured.
+  State* Touch(const std::string& path);
   std::string Key(const std::string& path);
 
   DiskInterface& below_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
 #include "platform/interrupt.h"
@@ -175,6 +176,13 @@ class PosixFile : public File {
 
   int Descriptor() override { return fd_; }
 
+  bool StillNamed() override {
+    struct stat opened, named;
+    if (::fstat(fd_, &opened) != 0) return true;
+    if (::stat(native_path_.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+
   int Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -232,7 +240,7 @@ const char* RefusalOf(const struct stat& st, bool writing) {
 // The drive letter of a DOS path, upper-cased.
 char UnmappedDrive(const std::string& path) {
   char letter = path.empty() ? 0 : path[0];
-  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return AsciiUpper(letter);
 }
 
 // For a path that stopped the resolution: there but no directory, or not there.
@@ -406,11 +414,13 @@ std::optional<std::string> RealDisk::NativePath(const std::string& path) {
   return result;
 }
 
-int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  std::optional<std::string> native = Map(dir_path, "find");
-  while (native->size() > 1 && native->back() == '/') native->pop_back();
-  std::string dir = *native;
+namespace {
+
+// Opens the directory of a translated DOS path for reading its entries; an
+// empty path is the current directory.
+int OpenDirectory(std::string native, DIR** stream) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::string dir = native.empty() ? std::string(".") : native;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     ResolvedPath resolved = ResolveCase(dir);
@@ -419,13 +429,26 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     if (::stat(dir.c_str(), &st) != 0) return kPathNotFound;
   }
   if (!S_ISDIR(st.st_mode)) return kPathNotFound;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return DosErrorFromErrno(errno, false);
+  *stream = ::opendir(dir.c_str());
+  if (*stream == nullptr) return DosErrorFromErrno(errno, false);
+  return kDosOk;
+}
+
+bool IsDotName(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+}  // namespace
+
+int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  DIR* stream = nullptr;
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  if (error != kDosOk) return error;
   int dir_fd = ::dirfd(stream);
+  struct stat st;
   while (struct dirent* item = ::readdir(stream)) {
-    if (item->d_name[0] == '.' &&
-        (item->d_name[1] == 0 || (item->d_name[1] == '.' && item->d_name[2] == 0)))
-      continue;
+    if (IsDotName(item->d_name)) continue;
     if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
     if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DirectoryEntry entry;
@@ -433,6 +456,27 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     entry.found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
     entry.found.dos_stamp = DosStampFromTime(st.st_mtime);
     entries->push_back(std::move(entry));
+  }
+  ::closedir(stream);
+  return kDosOk;
+}
+
+int RealDisk::ListFileNames(const std::string& dir_path,
+                            const std::function<void(std::string_view)>& visit) {
+  DIR* stream = nullptr;
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  if (error != kDosOk) return error;
+  int dir_fd = ::dirfd(stream);
+  struct stat st;
+  while (struct dirent* item = ::readdir(stream)) {
+    if (IsDotName(item->d_name)) continue;
+    // The entry's type says what most entries are; only a link, or a file
+    // system that does not say, needs a look at the file itself.
+    if (item->d_type != DT_REG) {
+      if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    visit(item->d_name);
   }
   ::closedir(stream);
   return kDosOk;

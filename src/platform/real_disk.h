@@ -37,6 +37,8 @@ class RealDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  int ListFileNames(const std::string& dir_path,
+                    const std::function<void(std::string_view)>& visit) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   std::optional<std::string> MappedPath(const std::string& path) override;

@@ -10,6 +10,10 @@ void Fail(int code, std::string_view operation, std::string_view file) {
   throw RunError(code, operation, file);
 }
 
+void FailBecause(int code, std::string_view operation, std::string_view file, std::string reason) {
+  throw RunError(code, operation, file).WithDetail(std::move(reason));
+}
+
 std::string RunErrorText(const RunError& error) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", error.code());

@@ -73,6 +73,9 @@ inline constexpr int kUsageStatus = 64;
 
 // `operation` is a verb ("open", "read", ...), `file` the name as formed.
 [[noreturn]] void Fail(int code, std::string_view operation, std::string_view file);
+// The same with a line for standard error saying why.
+[[noreturn]] void FailBecause(int code, std::string_view operation, std::string_view file,
+                              std::string reason);
 
 // The line a failed run ends with, CR LF included.
 std::string RunErrorLine(const RunError& error);

@@ -32,6 +32,8 @@ class DirFile {
 
   // Whole records in the file, measured anew at every call.
   int32_t EntryCount();
+  // Bytes past the last whole record: a fragment that is no record.
+  int64_t TrailingBytes() { return file_.Size() % static_cast<int64_t>(FileEntry::kSize); }
   // Whether record n is there now: true when the file holds all of its
   // bytes. A pass asks this before each record; the read-ahead that
   // fetches the record answers it, so no separate measuring is needed.

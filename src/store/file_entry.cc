@@ -115,6 +115,19 @@ void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
   std::memcpy(record + kReserved, entry.reserved.data(), entry.reserved.size());
 }
 
+int32_t RecordVerboseOffset(const uint8_t* record) {
+  return DecodeSigned32(record + kVerboseOffset);
+}
+
+uint16_t RecordVerboseLength(const uint8_t* record) {
+  return DecodeFixed16(record + kVerboseLength);
+}
+
+void SetRecordVerbose(uint8_t* record, int32_t offset, uint16_t length) {
+  EncodeSigned32(record + kVerboseOffset, offset);
+  EncodeFixed16(record + kVerboseLength, length);
+}
+
 bool EncodesAsRead(const FileEntry& entry) {
   uint8_t record[FileEntry::kSize];
   EncodeFileEntry(entry, record);

@@ -43,8 +43,14 @@ VerbosePlace VerboseStore::AppendVerboseText(const VerboseText& text) {
   CheckedFile store(disk_, path_, OpenMode::kReadWrite);
   store.Lock(LockKind::kExclusive);
   int64_t end = store.Size();
-  // An offset the record cannot hold would point the record elsewhere.
-  if (end > INT32_MAX) Fail(kWriteFault, "seek", path_);
+  // An offset the record cannot hold would point the record elsewhere,
+  // and the board's programs address no byte past 2 GiB.
+  if (end > INT32_MAX || end + static_cast<int64_t>(text.bytes.size()) > kMaxStoreSize) {
+    FailBecause(kWriteFault, "seek", path_,
+                path_ +
+                    " would grow past 2 GiB, the most a record's text offset can address; "
+                    "`qfx pack` reclaims the space of the texts no record uses");
+  }
   if (!text.bytes.empty()) store.Write(end, text.bytes.data(), text.bytes.size());
   store.Close();
   appended_ = true;

@@ -69,6 +69,8 @@ class VerboseStore {
   static constexpr size_t kMaxStoredLength = 65535;
   static constexpr size_t kMaxReadLength = 49152;
   static constexpr size_t kReadAhead = 64 * 1024;  // holds any text a reader takes in
+  // The most bytes the store may hold: every one addressable by an offset.
+  static constexpr int64_t kMaxStoreSize = int64_t{1} << 31;
 
   // `reading` is how the reading handle opens the store: for reading and
   // writing as the board's tools do, or kRead for a run that only reads.

@@ -16,13 +16,14 @@
 #include "store/file_entry.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/board_snapshot.h"
 #include "support/faulty_disk.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
 
-using Snapshot = std::map<std::string, std::string>;
+using board::Snapshot;
 
 // Two areas with present, missing and unvalidated files, archives, upload
 // lists and both configuration files.
@@ -59,16 +60,6 @@ void WriteSweepBoard(const std::string& dir) {
   board::WriteFile(dir + "/QFX-LIST.CFG", "GAMES\r\nUTILS\r\n");
 }
 
-Snapshot Take(const std::string& dir) {
-  Snapshot files;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!item.is_regular_file()) continue;
-    files[std::filesystem::relative(item.path(), dir).string()] =
-        board::ReadFile(item.path().string());
-  }
-  return files;
-}
-
 std::vector<std::string> Records(const Snapshot& files, const std::string& name) {
   std::vector<std::string> records;
   auto it = files.find(name);
@@ -92,6 +83,8 @@ int ExpectedError(const DiskEvent& event, const Fault& fault) {
     case FaultKind::kCloseError: return fault.error == 0 ? kAccessDenied : fault.error;
     case FaultKind::kRemoveError: return kAccessDenied;
     case FaultKind::kNotFound: return 0;
+    case FaultKind::kSyncError: return kWriteFault;
+    case FaultKind::kRenameError: return kAccessDenied;
   }
   return -1;
 }
@@ -111,12 +104,12 @@ class FaultSweep {
   explicit FaultSweep(std::vector<std::string> args) : args_(std::move(args)) {
     testkit::TempDir dir;
     WriteSweepBoard(dir.path());
-    before_ = Take(dir.path());
+    before_ = board::TakeSnapshot(dir.path());
     RealDisk real;
     FaultyDisk counting(real);
     testkit::RunResult run = testkit::RunInProcess(args_, dir.path(), counting);
     EXPECT_EQ(run.status, 0) << run.output;
-    full_ = Take(dir.path());
+    full_ = board::TakeSnapshot(dir.path());
     log_ = counting.log();
   }
 
@@ -130,7 +123,7 @@ class FaultSweep {
     faulty.FailAt(ordinal, fault);
     testkit::RunResult run = testkit::RunInProcess(args_, dir.path(), faulty);
     *fired = faulty.fired();
-    return Outcome{run.status, run.output, Take(dir.path())};
+    return Outcome{run.status, run.output, board::TakeSnapshot(dir.path())};
   }
 
   // Whatever the fault, no file holds a mix of before and after.

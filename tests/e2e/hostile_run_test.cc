@@ -20,9 +20,10 @@
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
 #include "support/board_builder.h"
+#include "support/board_snapshot.h"
+#include "support/console_text.h"
 #include "support/entry_values.h"
 #include "support/forwarding_disk.h"
-#include "support/console_text.h"
 #include "support/run_helpers.h"
 
 extern char** environ;
@@ -30,37 +31,14 @@ extern char** environ;
 namespace qfx {
 namespace {
 
+// Every add and refresh makes QFX-ANNOUNCE.TXT anew; a planted link is no board file.
+constexpr board::SnapshotRules kBoardFiles{.skip_announcement = true, .skip_links = true};
+
 namespace fs = std::filesystem;
 using testkit::BinaryResult;
 using testkit::kBanner;
 using testkit::RunBinary;
 using testkit::TempDir;
-
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot Take(const std::string& dir) {
-  Snapshot files;
-  for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    if (item.is_symlink() || !item.is_regular_file()) continue;
-    std::string name = fs::relative(item.path(), dir).string();
-    // Made anew by every add and refresh before anything else, as ever.
-    if (name == "QFX-ANNOUNCE.TXT") continue;
-    files[name] = board::ReadFile(item.path().string());
-  }
-  return files;
-}
-
-std::string Changed(const Snapshot& a, const Snapshot& b) {
-  std::string names;
-  for (const auto& [name, bytes] : a) {
-    auto it = b.find(name);
-    if (it == b.end() || it->second != bytes) names += name + " ";
-  }
-  for (const auto& [name, bytes] : b) {
-    if (!a.count(name)) names += name + " ";
-  }
-  return names;
-}
 
 std::vector<FileEntry> Records(const std::string& path) {
   std::string bytes = board::ReadFile(path);
@@ -137,7 +115,7 @@ class HostileRunTest : public ::testing::Test {
 // touches a file, whatever the command. Closed descriptors are never handed
 // to a data file.
 TEST_F(HostileRunTest, StandardOutputClosedOrFullChangesNothing) {
-  const Snapshot before = Take(dir_.path());
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
   struct Case {
     std::vector<std::string> args;
     std::vector<int> closed;
@@ -152,7 +130,7 @@ TEST_F(HostileRunTest, StandardOutputClosedOrFullChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " closed " + std::to_string(c.closed.size()) + " to " + c.out);
     EXPECT_EQ(Wait(Start(dir_.path(), c.args, c.closed, c.out)), 101);
-    EXPECT_EQ(Changed(before, Take(dir_.path())), "");
+    EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
   }
   // With standard input and error closed the run works as ever, and its
   // records get none of the console's bytes.
@@ -165,13 +143,13 @@ TEST_F(HostileRunTest, StandardOutputClosedOrFullChangesNothing) {
 TEST_F(HostileRunTest, ALinkedAnnouncementIsRefusedAndNothingIsWritten) {
   board::WriteFile(dir_ / "PRECIOUS.TXT", "keep me\r\n");
   ASSERT_EQ(::symlink("PRECIOUS.TXT", (dir_ / "QFX-ANNOUNCE.TXT").c_str()), 0);
-  const Snapshot before = Take(dir_.path());
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"add", "GAMES", "/q"}, {"refresh", "GAMES", "/q", "/a"}}) {
     BinaryResult run = RunBinary(args, dir_.path());
     EXPECT_EQ(run.status, 5);
     EXPECT_EQ(run.out, kBanner + "Runtime error 005 at create QFX-ANNOUNCE.TXT.\r\n");
-    EXPECT_EQ(Changed(before, Take(dir_.path())), "");
+    EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
     EXPECT_TRUE(fs::is_symlink(dir_ / "QFX-ANNOUNCE.TXT"));
   }
 }
@@ -183,7 +161,7 @@ TEST_F(HostileRunTest, ADirectoryFileLockedElsewhereEndsTheWaitWith5) {
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-  const Snapshot before = Take(dir_.path());
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
 
   // A shared lock: list reads beside it, refresh waits and gives up.
   EXPECT_EQ(RunBinary({"list", "GAMES"}, dir_.path(), {"QFX_LOCK_TIMEOUT=1"}).status, 0);
@@ -203,7 +181,7 @@ TEST_F(HostileRunTest, ADirectoryFileLockedElsewhereEndsTheWaitWith5) {
   lock.l_type = F_WRLCK;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
   EXPECT_EQ(RunBinary({"list", "GAMES"}, dir_.path(), {"QFX_LOCK_TIMEOUT=0"}).status, 5);
-  EXPECT_EQ(Changed(before, Take(dir_.path())), "");
+  EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
 
   // Released while a run waits: the run goes on.
   pid_t waiting =
@@ -232,7 +210,7 @@ TEST_F(HostileRunTest, EachSignalEndsTheRunCleanly) {
   WriteBlockingArj(dir_ / "bin");
   std::string tmp = dir_.MakeDir("tmp");
   std::string path = std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
-  const Snapshot before = Take(dir_.path());
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     std::string pid_file = dir_ / "arj.pid";
@@ -386,14 +364,14 @@ TEST_F(HostileRunTest, AnEmptyTextAtANegativeOffsetReadsNothing) {
 TEST_F(HostileRunTest, AnUnmappedDriveEndsAddWith3) {
   board::WriteFile(dir_ / "DATA/FBASES.DAT",
                    board::CatalogueBytes({{"GAMES", "Games", "D:\\GAMES\\"}}));
-  const Snapshot before = Take(dir_.path());
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
   BinaryResult run = RunBinary({"add", "GAMES"}, dir_.path(), {"QFX_DRIVE_C=/"});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out,
             kBanner + "GAMES D:\\GAMES\\ - Runtime error 003 at find D:\\GAMES\\FILES.BBS.\r\n");
   EXPECT_EQ(run.out.find("No new files to add"), std::string::npos);
   EXPECT_NE(run.err.find("drive D: is not mapped: set QFX_DRIVE_D"), std::string::npos) << run.err;
-  EXPECT_EQ(Changed(before, Take(dir_.path())), "");
+  EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
 }
 
 }  // namespace

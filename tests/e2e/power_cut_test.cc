@@ -11,8 +11,8 @@
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
 #include "support/board_builder.h"
-#include "support/entry_values.h"
 #include "support/crash_disk.h"
+#include "support/entry_values.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
@@ -137,6 +137,57 @@ TEST_F(PowerCutTest, RefreshEndsAsAnUninterruptedRun) {
 
 TEST_F(PowerCutTest, FlagEndsAsAnUninterruptedRun) {
   CutEverywhere({"flag", "+P", "-V", "GAMES", "UTILS", "/q"});
+}
+
+// A power cut after every change of a pack, with and without the new files
+// written back early, then any command: every record shows its text as
+// before, whether the next run finished the pack or undid it.
+TEST(PackPowerCutTest, EveryTextSurvivesACutAnywhere) {
+  testkit::TempDir source;
+  board::WriteSampleBoard(source.path());
+  board::WriteSampleUploads(source.path());
+  RealDisk real;
+  ASSERT_EQ(testkit::RunInProcess({"add", "/q"}, source.path(), real).status, 0);
+  // Each refresh appends every text again and leaves the old copies unused.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(
+        testkit::RunInProcess({"refresh", "GAMES", "UTILS", "/q"}, source.path(), real).status, 0);
+  }
+  const std::vector<std::string> list_all{"list", "/u", "/f"};
+  const std::string listed = testkit::RunInProcess(list_all, source.path(), real).output;
+  auto fresh = [&](testkit::TempDir& dir) {
+    fs::copy(source.path(), dir.path(), fs::copy_options::recursive);
+  };
+
+  testkit::TempDir reference;
+  fresh(reference);
+  CrashDisk counting(real);
+  ASSERT_EQ(testkit::RunInProcess({"pack"}, reference.path(), counting).status, 0);
+  const int64_t changes = counting.changes();
+  counting.PowerCut();
+  ASSERT_LT(board::ReadFile(reference / "DATA/VERBOSE.DAT").size(),
+            board::ReadFile(source / "DATA/VERBOSE.DAT").size());
+  ASSERT_EQ(testkit::RunInProcess(list_all, reference.path(), real).output, listed);
+
+  for (const char* written_back : {"", "/DIRS/", "VERBOSE"}) {
+    for (int64_t cut = 1; cut <= changes; ++cut) {
+      testkit::TempDir dir;
+      fresh(dir);
+      CrashDisk disk(real);
+      disk.CutAfter(cut);
+      testkit::RunInProcess({"pack"}, dir.path(), disk);
+      SCOPED_TRACE("power lost after change " + std::to_string(cut) + ", " +
+                   counting.log()[static_cast<size_t>(cut - 1)] +
+                   ", written back: " + written_back);
+      disk.PowerCut(written_back);
+      testkit::RunResult after = testkit::RunInProcess(list_all, dir.path(), real);
+      EXPECT_EQ(after.status, 0) << after.errors;
+      EXPECT_EQ(after.output, listed);
+      // The board is whole enough to pack again, and that changes no text.
+      EXPECT_EQ(testkit::RunInProcess({"pack"}, dir.path(), real).status, 0);
+      EXPECT_EQ(testkit::RunInProcess(list_all, dir.path(), real).output, listed);
+    }
+  }
 }
 
 // The disk double itself: what was only written is dropped, what was

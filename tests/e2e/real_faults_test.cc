@@ -11,36 +11,11 @@
 
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/board_snapshot.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot Take(const std::string& dir) {
-  Snapshot files;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!item.is_regular_file()) continue;
-    std::string name = std::filesystem::relative(item.path(), dir).string();
-    if (name == "QFX-ANNOUNCE.TXT") continue;
-    files[name] = board::ReadFile(item.path().string());
-  }
-  return files;
-}
-
-// Names of the files that differ between two snapshots.
-std::string Changed(const Snapshot& a, const Snapshot& b) {
-  std::string names;
-  for (const auto& [name, bytes] : a) {
-    auto it = b.find(name);
-    if (it == b.end() || it->second != bytes) names += name + " ";
-  }
-  for (const auto& [name, bytes] : b) {
-    if (!a.count(name)) names += name + " ";
-  }
-  return names;
-}
 
 struct RealFault {
   const char* label;
@@ -156,14 +131,16 @@ TEST(RealFaultsTest, StopWithTheirNumberAndChangeNothing) {
     testkit::TempDir dir;
     board::WriteSampleBoard(dir.path());
     c.arrange(dir.path());
-    Snapshot before = Take(dir.path());
+    board::Snapshot before = board::TakeSnapshot(dir.path(), {.skip_announcement = true});
     testkit::BinaryResult run =
         testkit::RunBinary(c.args, dir.path(), {}, c.on_stderr ? "/dev/full" : "");
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     const std::string& text = c.on_stderr ? run.err : run.out;
     ASSERT_GE(text.size(), c.ending.size()) << text;
     EXPECT_EQ(text.substr(text.size() - c.ending.size()), c.ending);
-    EXPECT_EQ(Changed(Take(dir.path()), before), "");
+    EXPECT_EQ(
+        board::ChangedFiles(board::TakeSnapshot(dir.path(), {.skip_announcement = true}), before),
+        "");
   }
 }
 

@@ -50,7 +50,7 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas export flag list refresh scan
+elsewhere|qfx |add areas check export flag list pack refresh scan
 elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
@@ -71,8 +71,12 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas export flag list refresh scan
+elsewhere|qfx -C BOARD |add areas check export flag list pack refresh scan
 board|qfx export --f|--format=html --format=json
+board|qfx check --|--dupes --hash
+board|qfx check g|GAMES
+board|qfx pack --|--drop-broken
+board|qfx pack |
 board|qfx export --format = j|json
 board|qfx export --format=json |GAMES TEXTS UTILS
 TABLE

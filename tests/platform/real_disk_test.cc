@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -437,6 +438,55 @@ TEST_F(RealDiskTest, NativePath) {
   ScopedChdir here(dir_.path());
   EXPECT_EQ(disk_.NativePath("area\\doom.zip"),
             std::string(real));  // absolute, also from a relative path
+}
+
+}  // namespace
+}  // namespace qfx
+
+namespace qfx {
+namespace {
+
+TEST_F(RealDiskTest, RenameReplacesTheEntryOfAnyCase) {
+  Touch("D/new.tmp", "new");
+  Touch("D/verbose.dat", "old");
+  EXPECT_EQ(disk_.Rename("C:\\D\\NEW.TMP", "C:\\D\\VERBOSE.DAT"), kDosOk);
+  EXPECT_EQ(board::ReadFile(dir_ / "D/verbose.dat"), "new");
+  EXPECT_FALSE(board::FileExists(dir_ / "D/VERBOSE.DAT") &&
+               !board::FileExists(dir_ / "D/verbose.dat"));
+  EXPECT_FALSE(board::FileExists(dir_ / "D/new.tmp"));
+  // A name not there yet is taken as written.
+  Touch("D/a.tmp", "a");
+  EXPECT_EQ(disk_.Rename("C:\\D\\A.TMP", "C:\\D\\B.DAT"), kDosOk);
+  EXPECT_EQ(board::ReadFile(dir_ / "D/B.DAT"), "a");
+
+  EXPECT_EQ(disk_.Rename("C:\\D\\GONE", "C:\\D\\X"), kFileNotFound);
+  EXPECT_EQ(disk_.Rename("C:\\NODIR\\A", "C:\\D\\X"), kPathNotFound);
+}
+
+TEST_F(RealDiskTest, SyncOfFilesAndDirectories) {
+  Touch("D/F.DAT", "x");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("C:\\D\\F.DAT", OpenMode::kReadWrite, &file), kDosOk);
+  EXPECT_EQ(file->Write(1, "y", 1), kDosOk);
+  EXPECT_EQ(file->Sync(), kDosOk);
+  EXPECT_EQ(file->Close(), kDosOk);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\D\\F.DAT"), kDosOk);
+  EXPECT_EQ(disk_.SyncDirectory("C:\\d\\NEW.DAT"), kDosOk);  // any case, a name not there yet
+  EXPECT_EQ(disk_.SyncDirectory("C:\\NODIR\\F.DAT"), kPathNotFound);
+}
+
+TEST_F(RealDiskTest, FileNamesListedAsTheFullListingDoes) {
+  Touch("L/A.ZIP");
+  Touch("L/b.txt");
+  dir_.MakeDir("L/SUB");
+  ASSERT_EQ(::symlink("A.ZIP", (dir_ / "L/LINK.ZIP").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE", (dir_ / "L/DANGLING").c_str()), 0);
+  std::vector<std::string> names;
+  EXPECT_EQ(disk_.ListFileNames("C:\\L\\", [&](std::string_view n) { names.emplace_back(n); }),
+            kDosOk);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "LINK.ZIP", "b.txt"}));
+  EXPECT_EQ(disk_.ListFileNames("C:\\NONE\\", [](std::string_view) {}), kPathNotFound);
 }
 
 }  // namespace

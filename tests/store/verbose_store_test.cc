@@ -343,5 +343,29 @@ TEST_F(VerboseStoreTest, AStoreBeyondWhatAnOffsetHoldsIsNotAppendedTo) {
   EXPECT_EQ(st.st_size, int64_t{1} << 31);
 }
 
+TEST_F(VerboseStoreTest, AnAppendPastTwoGibibytesSaysWhyAndThatPackReclaims) {
+  // The text would start below the limit and end past it.
+  ASSERT_EQ(::truncate(StorePath().c_str(), (int64_t{1} << 31) - 3), 0);
+  VerboseStore store(real_, settings_);
+  try {
+    store.AppendVerboseText(Compose("ABCD\r\n"));
+    ADD_FAILURE() << "appended";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.code(), 101);
+    EXPECT_NE(error.detail().find("past 2 GiB"), std::string::npos) << error.detail();
+    EXPECT_NE(error.detail().find("qfx pack"), std::string::npos) << error.detail();
+  }
+  // Up to the limit exactly is still addressable.
+  ASSERT_EQ(::truncate(StorePath().c_str(), (int64_t{1} << 31) - 5), 0);
+  EXPECT_EQ(store.AppendVerboseText(Compose("ABCD\r\n")).offset, INT32_MAX - 4);
+}
+
+TEST_F(VerboseStoreTest, AnEmptyTextReadsNothingWhereverItPoints) {
+  VerboseStore store(real_, settings_);
+  EXPECT_TRUE(store.ReadVerboseText(-5, 0).empty());
+  EXPECT_TRUE(store.ReadVerboseText(INT32_MAX, 0).empty());
+  store.EndReading();
+}
+
 }  // namespace
 }  // namespace qfx

@@ -26,6 +26,9 @@ const char* DiskOpName(DiskOp op) {
     case DiskOp::kRemove: return "remove";
     case DiskOp::kNativePath: return "native-path";
     case DiskOp::kList: return "list";
+    case DiskOp::kSync: return "sync";
+    case DiskOp::kRename: return "rename";
+    case DiskOp::kSyncDir: return "sync-dir";
   }
   return "?";
 }
@@ -47,6 +50,9 @@ std::vector<Fault> FaultsFor(DiskOp op) {
     case DiskOp::kClose: return {Fault::Of(FaultKind::kCloseError)};
     case DiskOp::kRemove: return {Fault::Of(FaultKind::kRemoveError)};
     case DiskOp::kList: return {Fault::Open(kPathNotFound), Fault::Open(kAccessDenied)};
+    case DiskOp::kSync:
+    case DiskOp::kSyncDir: return {Fault::Of(FaultKind::kSyncError)};
+    case DiskOp::kRename: return {Fault::Of(FaultKind::kRenameError)};
   }
   return {};
 }
@@ -113,6 +119,11 @@ class FaultyFile : public File {
     return kWriteFault;
   }
 
+  int Sync() override {
+    if (disk_.Record(DiskOp::kSync, path_)) return kWriteFault;
+    return inner_->Sync();
+  }
+
   int Close() override {
     std::optional<Fault> fault = disk_.Record(DiskOp::kClose, path_);
     int error = inner_->Close();
@@ -121,9 +132,9 @@ class FaultyFile : public File {
   }
 
   // Passed on uncounted, so sweeps keep their ordinals.
-  int Sync() override { return inner_->Sync(); }
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
   int Descriptor() override { return inner_->Descriptor(); }
+  bool StillNamed() override { return inner_->StillNamed(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
   void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
 
@@ -192,8 +203,18 @@ std::string FaultyDisk::LogText() const {
   return text;
 }
 
+void FaultyDisk::StopAt(int64_t ordinal) {
+  if (ordinal < 1) throw std::logic_error("FaultyDisk: ordinals count from 1");
+  stop_at_ = ordinal;
+}
+
 std::optional<Fault> FaultyDisk::Record(DiskOp op, const std::string& path, int64_t offset) {
   log_.push_back(DiskEvent{op, path, offset, false});
+  if (stopped()) {
+    // The first fault of each kind changes nothing on the disk.
+    log_.back().faulted = true;
+    return FaultsFor(op).front();
+  }
   if (!plan_ || fired_) return std::nullopt;
   bool hit;
   if (plan_->ordinal > 0) {
@@ -246,11 +267,14 @@ int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<Directory
   return inner_.ListDirectory(dir_path, entries);
 }
 
-int FaultyDisk::SyncDirectory(const std::string& path) { return inner_.SyncDirectory(path); }
-
 int FaultyDisk::Rename(const std::string& from, const std::string& to) {
-  if (Record(DiskOp::kRemove, from)) return kAccessDenied;
+  if (Record(DiskOp::kRename, from)) return kAccessDenied;
   return inner_.Rename(from, to);
+}
+
+int FaultyDisk::SyncDirectory(const std::string& dir_path) {
+  if (Record(DiskOp::kSyncDir, dir_path)) return kWriteFault;
+  return inner_.SyncDirectory(dir_path);
 }
 
 }  // namespace qfx

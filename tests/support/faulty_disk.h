@@ -24,6 +24,9 @@ enum class DiskOp {
   kRemove,      // DiskInterface::Remove
   kNativePath,  // DiskInterface::NativePath
   kList,        // DiskInterface::ListDirectory
+  kSync,        // File::Sync
+  kRename,      // DiskInterface::Rename (logged under its source)
+  kSyncDir,     // DiskInterface::SyncDirectory
 };
 
 // "find", "open", ... as used in the log.
@@ -42,6 +45,8 @@ enum class FaultKind {
   kCloseError,   // close releases the file and returns `error` (default 5)
   kRemoveError,  // remove leaves the file and returns 5
   kNotFound,     // find or native-path reports no file
+  kSyncError,    // sync returns 101; nothing more reaches the disk
+  kRenameError,  // rename leaves both names as they were and returns 5
 };
 
 struct Fault {
@@ -91,6 +96,11 @@ class FaultyDisk : public DiskInterface {
   void FailNth(DiskOp op, std::string_view path_part, int nth,
                std::optional<Fault> fault = std::nullopt);
 
+  // The program is killed before operation `ordinal`: that one and every
+  // later one fail and change nothing, as if the process were gone.
+  void StopAt(int64_t ordinal);
+  bool stopped() const { return stop_at_ > 0 && count() >= stop_at_; }
+
   // Operations so far.
   int64_t count() const { return static_cast<int64_t>(log_.size()); }
   const std::vector<DiskEvent>& log() const { return log_; }
@@ -111,10 +121,9 @@ class FaultyDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
-  // Passed on uncounted.
-  int SyncDirectory(const std::string& path) override;
-  // Counted and failed as a remove of `from`.
+  // Counted as operations of their own.
   int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
   friend class FaultyFile;
@@ -135,6 +144,7 @@ class FaultyDisk : public DiskInterface {
   std::optional<Plan> plan_;
   int seen_of_kind_ = 0;
   bool fired_ = false;
+  int64_t stop_at_ = 0;
 };
 
 }  // namespace qfx

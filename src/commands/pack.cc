@@ -1,0 +1,69 @@
+#include "commands/pack.h"
+
+#include "platform/dos_error.h"
+#include "platform/run_error.h"
+#include "store/area_files.h"
+#include "store/verbose_pack.h"
+
+namespace qfx {
+
+namespace {
+
+void WriteBroken(Console& out, const BrokenText& broken) {
+  out.Write(broken.dir_file);
+  out.Write(": ");
+  if (UnusableNameReason(broken.name)) {
+    out.Write("record ");
+    out.Number(broken.record);
+  } else {
+    out.Write(broken.name);
+  }
+  out.Write(": text pointer outside VERBOSE.DAT: offset ");
+  out.Number(broken.offset);
+  out.Write(", length ");
+  out.Number(broken.length);
+  out.EndLine();
+}
+
+}  // namespace
+
+void PackCommand(Session& session) {
+  bool drop_broken = false;
+  for (size_t i = 1; i < session.args.size(); ++i) {
+    const std::string& word = session.args[i];
+    if (word == "--drop-broken") {
+      drop_broken = true;
+    } else if (word.size() > 1 && word[0] == '-') {
+      session.diagnostics.Error("pack: unknown option '" + word + "'; see qfx --help");
+      throw RunExit(kUsageStatus);
+    } else {
+      session.diagnostics.Error("pack: unexpected word '" + word +
+                                "': pack works on every directory file; see qfx --help");
+      throw RunExit(kUsageStatus);
+    }
+  }
+  // The store is about to be rewritten: nothing may still be reading it.
+  session.verbose.EndReading();
+  PackResult result = PackVerboseStore(session.disk, session.settings, drop_broken);
+  Console& out = session.console;
+  for (const BrokenText& broken : result.broken) WriteBroken(out, broken);
+  if (result.refused) {
+    out.Number(static_cast<int64_t>(result.broken.size()));
+    out.Line(" records point outside VERBOSE.DAT; nothing was packed");
+    session.diagnostics.Error(
+        "pack refused: records point outside VERBOSE.DAT (see qfx check); "
+        "qfx pack --drop-broken sets their texts to none");
+    throw RunExit(kAccessDenied);
+  }
+  if (result.dropped > 0) {
+    out.Number(result.dropped);
+    out.Line(result.dropped == 1 ? " broken text dropped" : " broken texts dropped");
+  }
+  out.Write("VERBOSE.DAT packed: ");
+  out.Number(result.old_size);
+  out.Write(" bytes to ");
+  out.Number(result.new_size);
+  out.Line(" bytes");
+}
+
+}  // namespace qfx
