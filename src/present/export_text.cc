@@ -205,7 +205,7 @@ ExportCodes MakeExportCodes(std::string_view (*escape)(char c)) {
     } else if (byte >= 0x80) {
       text = Cp437Glyph(static_cast<unsigned char>(byte));
     }  // else a control byte, or DEL: nothing
-    std::memcpy(code.bytes, text.data(), text.size());
+    if (!text.empty()) std::memcpy(code.bytes, text.data(), text.size());
     code.length = static_cast<uint8_t>(text.size());
   }
   return codes;

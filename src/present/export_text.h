@@ -107,6 +107,7 @@ class ExportBuffer {
   }
   void Done(char* end) { used_ = static_cast<size_t>(end - data_.get()); }
   void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
     char* at = Room(bytes.size());
     std::memcpy(at, bytes.data(), bytes.size());
     used_ += bytes.size();
