@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "export_bench.h"
+#include "files.h"
 #include "floor_rows.h"
 #include "layout.h"
 #include "pack_check.h"
@@ -43,51 +44,6 @@ struct Config {
   std::set<std::string> only;
   bool strict = false;
 };
-
-// Looked for in 64 KiB pieces: this process stays small, since a child's
-// peak memory is measured from what its parent holds when it forks.
-bool FileContains(const std::string& path, const std::string& needle) {
-  std::ifstream in(path, std::ios::binary);
-  std::string window;
-  std::vector<char> piece(64 * 1024);
-  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
-    window.append(piece.data(), static_cast<size_t>(in.gcount()));
-    if (window.find(needle) != std::string::npos) return true;
-    if (window.size() > needle.size()) window.erase(0, window.size() - needle.size());
-  }
-  return false;
-}
-
-int64_t SizeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-// Record n of a directory file; nullopt past its end.
-std::optional<FileEntry> EntryAt(const std::string& path, int64_t n) {
-  std::ifstream in(path, std::ios::binary);
-  uint8_t record[FileEntry::kSize];
-  in.seekg(n * static_cast<int64_t>(FileEntry::kSize));
-  if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return std::nullopt;
-  FileEntry entry;
-  DecodeFileEntry(record, &entry);
-  return entry;
-}
-
-int64_t EntryCount(const std::string& path) {
-  int64_t size = SizeOf(path);
-  return size < 0 ? 0 : size / static_cast<int64_t>(FileEntry::kSize);
-}
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
 
 class Bench {
  public:

@@ -12,73 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "layout.h"
 #include "store/file_entry.h"
 
 namespace qfx::bench {
 namespace {
-
-int64_t SizeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-std::optional<FileEntry> RecordAt(const std::string& path, int64_t n) {
-  std::ifstream in(path, std::ios::binary);
-  uint8_t record[FileEntry::kSize];
-  in.seekg(n * static_cast<int64_t>(FileEntry::kSize));
-  if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return std::nullopt;
-  FileEntry entry;
-  DecodeFileEntry(record, &entry);
-  return entry;
-}
-
-// Compared and searched in pieces: this process stays small, since a
-// child's peak memory counts what its parent holds when it forks.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::ifstream x(a, std::ios::binary);
-  std::ifstream y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(64 * 1024);
-  std::vector<char> q(64 * 1024);
-  for (;;) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount()) return false;
-    if (!std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
-    if (x.gcount() == 0) return true;
-  }
-}
-
-bool Contains(const std::string& path, const std::string& needle) {
-  std::ifstream in(path, std::ios::binary);
-  std::string window;
-  std::vector<char> piece(64 * 1024);
-  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
-    window.append(piece.data(), static_cast<size_t>(in.gcount()));
-    if (window.find(needle) != std::string::npos) return true;
-    if (window.size() > needle.size()) window.erase(0, window.size() - needle.size());
-  }
-  return false;
-}
-
-int64_t LinesContaining(const std::string& path, const std::string& needle) {
-  std::ifstream in(path);
-  std::string line;
-  int64_t count = 0;
-  while (std::getline(in, line)) count += line.find(needle) != std::string::npos ? 1 : 0;
-  return count;
-}
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
 
 double MiB(long kib) { return static_cast<double>(kib) / 1024; }
 
@@ -164,7 +103,7 @@ class Floor {
     capture.output = listing;
     RunOnce(capture, s_.error_log);
     std::string expected = "There are " + std::to_string(kSmallRecords) + " Files in this area";
-    if (!Contains(listing, expected))
+    if (!FileContains(listing, expected))
       throw RunFailure("qfx list output lacks \"" + expected + "\"");
     std::printf("  listing: %.1f MB\n", static_cast<double>(SizeOf(listing)) / 1e6);
     Contender cat;
@@ -202,7 +141,7 @@ class Floor {
     if (SizeOf(dir_file) != static_cast<int64_t>(kSmallRecords) * FileEntry::kSize)
       throw RunFailure("qfx refresh changed the record count");
     for (int64_t n = 0; n < kSmallRecords; n += 1023) {
-      FileEntry entry = *RecordAt(dir_file, n);
+      FileEntry entry = *EntryAt(dir_file, n);
       if (entry.size != SizeOf(Area("small") + "/" + entry.name) || entry.downloads != 0)
         throw RunFailure("qfx refresh /d /q left record " + std::to_string(n) + " stale");
     }

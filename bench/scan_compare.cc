@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "files.h"
 #include "layout.h"
 #include "runner.h"
 #include "scan_bench.h"
@@ -13,11 +14,6 @@
 namespace qfx::bench {
 
 namespace {
-
-int64_t SizeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 int64_t DescribedRecords(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
