@@ -52,7 +52,7 @@ class DirFile {
   void Close() { file_.Close(); }
 
  private:
-  static constexpr int32_t kBlockRecords = 128;
+  static constexpr int32_t kBlockRecords = 512;
 
   // What a slot held before a write, to put back should the write stop
   // part way: a whole record, a fragment, or nothing.
