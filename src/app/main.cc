@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,10 +35,23 @@ bool FillClosedStandardDescriptors() {
   return output_closed;
 }
 
+// A pack holds every directory file of the board open, for its lock, at
+// once: a board of more areas than the usual soft limit of 1024
+// descriptors would stop it. The hard limit is what the sysop allows.
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlim_t most = limit.rlim_max == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_max;
+  if (limit.rlim_cur >= most) return;
+  limit.rlim_cur = most;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool output_closed = FillClosedStandardDescriptors();
+  RaiseOpenFileLimit();
   // A closed pipe on standard output is a failed write (101), not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   qfx::CatchInterrupts();

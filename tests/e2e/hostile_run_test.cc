@@ -374,5 +374,26 @@ TEST_F(HostileRunTest, AnUnmappedDriveEndsAddWith3) {
   EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
 }
 
+// A board of more directory files than the soft limit of descriptors: pack
+// holds them all open for their locks, and takes the room the hard limit
+// allows. Where the hard limit is too low as well it fails cleanly with 4.
+TEST_F(HostileRunTest, PackOfMoreDirectoryFilesThanTheSoftDescriptorLimit) {
+  std::string games = board::ReadFile(dir_ / "DIRS/GAMES.DIR");
+  for (int n = 0; n < 120; ++n)
+    board::WriteFile(dir_ / ("DIRS/A" + std::to_string(n) + ".DIR"), games);
+  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
+  const std::string run_pack = "ulimit -S -n 48 && exec \"$0\" pack";
+  BinaryResult low = testkit::RunProgram(
+      "/bin/sh", {"-c", "ulimit -S -n 48 && ulimit -H -n 48 && exec \"$0\" pack", QFX_BINARY},
+      dir_.path());
+  EXPECT_EQ(low.status, 4) << low.out << low.err;
+  EXPECT_NE(low.err.find("Too many open files"), std::string::npos) << low.err;
+  EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
+
+  BinaryResult run = testkit::RunProgram("/bin/sh", {"-c", run_pack, QFX_BINARY}, dir_.path());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("VERBOSE.DAT packed: "), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace qfx
