@@ -23,9 +23,10 @@ int32_t RefreshArea(Session& session, const Area& area, const UploadPolicy& poli
       pass.file().WriteEntry(n, entry);
     }
   };
+  DataFileSearch search(session.disk, area_dir);
   int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     if (options.unvalidated_only && entry.flags.Has(Flag::kValidated)) return;
-    std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, entry.name);
+    std::optional<FoundFile> found = search.Find(entry.name);
     if (!found) {
       entry.flags.Add(Flag::kOffline);
       if (!EncodesAsRead(entry)) write(n, entry);
