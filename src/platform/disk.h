@@ -83,6 +83,15 @@ struct DirectoryEntry {
   FoundFile found;
 };
 
+// Finds files of one directory, one after another: Find(name) gives what
+// FindFile gives for the search's prefix followed by the name, which holds
+// no separator.
+class DirectorySearch {
+ public:
+  virtual ~DirectorySearch() = default;
+  virtual std::optional<FoundFile> Find(const std::string& name) = 0;
+};
+
 // File services on DOS paths: every path is translated and resolved by the
 // implementation, so callers pass names exactly as the program forms them.
 class DiskInterface {
@@ -90,6 +99,10 @@ class DiskInterface {
   virtual ~DiskInterface() = default;
   // The directory search: a regular file (links followed) or nothing.
   virtual std::optional<FoundFile> FindFile(const std::string& path) = 0;
+  // For a caller that looks up many names under one prefix (an area's
+  // directory): each lookup as FindFile on prefix + name, joined as
+  // JoinDosPath does.
+  virtual std::unique_ptr<DirectorySearch> SearchDirectory(const std::string& prefix);
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Removes a file; a missing one is no error.
   virtual int Remove(const std::string& path) = 0;

@@ -10,4 +10,9 @@ std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& ar
   return disk.FindFile(JoinDosPath(area_dir, name));
 }
 
+std::optional<FoundFile> DataFileSearch::Find(const std::string& name) {
+  if (name.empty() || IsUnsafeDataName(name)) return std::nullopt;
+  return search_->Find(name);
+}
+
 }  // namespace qfx

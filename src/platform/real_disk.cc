@@ -317,6 +317,69 @@ std::optional<std::string> RealDisk::Translate(const std::string& path) const {
   return native;
 }
 
+namespace {
+
+FoundFile FoundOf(const struct stat& st) {
+  FoundFile found;
+  found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
+  found.dos_stamp = DosStampFromTime(st.st_mtime);
+  return found;
+}
+
+// Names tested relative to the directory opened once: one component for
+// the kernel to walk, not the whole path each time. A name not there as
+// written goes the whole way, case resolution and all, as FindFile.
+class OpenedDirectorySearch : public DirectorySearch {
+ public:
+  OpenedDirectorySearch(RealDisk& disk, std::string prefix, int dir_fd, std::string stem)
+      : disk_(disk), prefix_(std::move(prefix)), dir_fd_(dir_fd), leaf_(std::move(stem)) {
+    stem_size_ = leaf_.size();
+  }
+  ~OpenedDirectorySearch() override { ::close(dir_fd_); }
+
+  std::optional<FoundFile> Find(const std::string& name) override {
+    if (prefix_.size() + name.size() > kMaxDosPath)
+      return disk_.FindFile(JoinDosPath(prefix_, name));
+    leaf_.resize(stem_size_);
+    leaf_ += name;
+    struct stat st;
+    if (::fstatat(dir_fd_, leaf_.c_str(), &st, 0) != 0)
+      return disk_.FindFile(JoinDosPath(prefix_, name));
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return FoundOf(st);
+  }
+
+ private:
+  // JoinDosPath cuts a longer path.
+  static constexpr size_t kMaxDosPath = 255;
+
+  RealDisk& disk_;
+  std::string prefix_;
+  int dir_fd_;
+  std::string leaf_;  // the prefix's last piece, then the name
+  size_t stem_size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectorySearch> RealDisk::SearchDirectory(const std::string& prefix) {
+  std::optional<std::string> native = Translate(prefix);
+  // An unmapped drive ends the run at its first lookup, as FindFile does.
+  if (!native) return DiskInterface::SearchDirectory(prefix);
+  size_t slash = native->rfind('/');
+  std::string dir = slash == std::string::npos ? "." : native->substr(0, slash == 0 ? 1 : slash);
+  std::string stem = slash == std::string::npos ? *native : native->substr(slash + 1);
+  int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    // Resolved as the whole path would resolve it, component by component.
+    ResolvedPath resolved = ResolveCase(dir);
+    if (resolved.status == ResolvedPath::kFound)
+      fd = ::open(resolved.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return DiskInterface::SearchDirectory(prefix);
+  return std::make_unique<OpenedDirectorySearch>(*this, prefix, fd, std::move(stem));
+}
+
 std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
   std::optional<std::string> native = Map(path, "find");
   struct stat st;
@@ -328,10 +391,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
     if (::stat(resolved.path.c_str(), &st) != 0) return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
-  FoundFile found;
-  found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
-  found.dos_stamp = DosStampFromTime(st.st_mtime);
-  return found;
+  return FoundOf(st);
 }
 
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
@@ -453,8 +513,7 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
     if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DirectoryEntry entry;
     entry.name = item->d_name;
-    entry.found.size = st.st_size > kMaxFileSize ? kMaxFileSize : static_cast<int32_t>(st.st_size);
-    entry.found.dos_stamp = DosStampFromTime(st.st_mtime);
+    entry.found = FoundOf(st);
     entries->push_back(std::move(entry));
   }
   ::closedir(stream);

@@ -33,6 +33,7 @@ class RealDisk : public DiskInterface {
         failure_(std::make_shared<std::optional<DiskFailure>>()) {}
 
   std::optional<FoundFile> FindFile(const std::string& path) override;
+  std::unique_ptr<DirectorySearch> SearchDirectory(const std::string& prefix) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;

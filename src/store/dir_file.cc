@@ -25,6 +25,7 @@ DirFile::DirFile(DiskInterface& disk, const std::string& path, OpenMode mode, Lo
 }
 
 void DirFile::SyncWritten() {
+  FlushWrites();
   if (!written_) return;
   file_.Sync();
   written_ = false;
@@ -36,6 +37,8 @@ int32_t DirFile::EntryCount() {
 }
 
 void DirFile::FillBlock(int32_t n) {
+  // The read-ahead is where held-back records wait.
+  FlushWrites();
   int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
   size_t got = file_.ReadSome(offset, block_.data(), block_.size());
   block_first_ = n;
@@ -70,11 +73,50 @@ const uint8_t* DirFile::RecordBytes(int32_t n) {
 }
 
 void DirFile::WriteEntry(int32_t n, const FileEntry& entry) {
+  // Records go out in the order they were written.
+  FlushWrites();
   uint8_t record[FileEntry::kSize];
   EncodeFileEntry(entry, record);
   WriteOrRestore(n, record, CurrentSlot(n));
   KeepBlockTrue(n, record);
   KeepIndexTrue(n, entry, record);
+}
+
+void DirFile::WriteEntryInRun(int32_t n, const FileEntry& entry) {
+  if (run_count_ > 0 && n != run_first_ + run_count_) FlushWrites();
+  if (!InBlock(n)) {
+    WriteEntry(n, entry);
+    return;
+  }
+  uint8_t record[FileEntry::kSize];
+  EncodeFileEntry(entry, record);
+  if (run_count_ == 0) {
+    run_first_ = n;
+    run_before_.resize(block_.size());
+  }
+  std::memcpy(run_before_.data() + static_cast<size_t>(run_count_) * FileEntry::kSize,
+              BlockRecord(n), FileEntry::kSize);
+  ++run_count_;
+  KeepBlockTrue(n, record);
+  KeepIndexTrue(n, entry, record);
+}
+
+void DirFile::FlushWrites() {
+  if (run_count_ == 0) return;
+  int32_t first = run_first_;
+  size_t bytes = static_cast<size_t>(run_count_) * FileEntry::kSize;
+  run_count_ = 0;
+  int64_t offset = static_cast<int64_t>(first) * FileEntry::kSize;
+  try {
+    file_.Write(offset, BlockRecord(first), bytes);
+  } catch (const RunError&) {
+    // Part of the run may have reached the file: all of it goes back, so
+    // no record is half written and none after the first is changed.
+    file_.TryWrite(offset, run_before_.data(), bytes);
+    std::memcpy(BlockRecord(first), run_before_.data(), bytes);
+    throw;
+  }
+  written_ = true;
 }
 
 DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {

@@ -44,12 +44,23 @@ class DirFile {
   const uint8_t* RecordBytes(int32_t n);
   // Writes at record n; n equal to the count appends, over any fragment.
   void WriteEntry(int32_t n, const FileEntry& entry);
+  // Writes at record n as WriteEntry does, but a record of the read-ahead
+  // may wait to go out with the ones written right after it, in one
+  // transfer (FlushWrites). Only for a pass that does nothing anyone could
+  // see between its records: no output, no other file written.
+  void WriteEntryInRun(int32_t n, const FileEntry& entry);
+  // Writes the records held back. Should that fail, none of them is
+  // changed: the file is as if the first of them had failed.
+  void FlushWrites();
   // Where an entry of `name` (upper case, at most 12 characters) belongs:
   // the first record whose upper-cased name equals it, else the count.
   int32_t FindEntrySlot(std::string_view name);
   // Makes the records written durable; nothing to do when none was.
   void SyncWritten();
-  void Close() { file_.Close(); }
+  void Close() {
+    FlushWrites();
+    file_.Close();
+  }
 
  private:
   static constexpr int32_t kBlockRecords = 512;
@@ -90,6 +101,11 @@ class DirFile {
   // records again.
   NameIndex names_;
   bool written_ = false;
+  // Records held back, in place in the read-ahead: [run_first_,
+  // run_first_ + run_count_), and the bytes their slots held before.
+  int32_t run_first_ = 0;
+  int32_t run_count_ = 0;
+  std::vector<uint8_t> run_before_;
 };
 
 // The full pass of list, refresh and flag: for n from 0 while record n is
@@ -98,6 +114,8 @@ class DirFile {
 // pass are reached too. Returns the number of records gone through.
 //
 // A signal that ends the run ends it between two records (CheckInterrupt).
+// Records held back (WriteEntryInRun) are written before the pass ends,
+// however it ends.
 template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit);
 
@@ -118,12 +136,19 @@ template <typename Visit>
 int32_t ForEachEntry(DirFile& file, Visit&& visit) {
   int32_t n = 0;
   FileEntry entry;
-  while (file.HasEntry(n)) {
-    CheckInterrupt();
-    file.ReadEntry(n, &entry);
-    visit(entry, n);
-    ++n;
+  try {
+    while (file.HasEntry(n)) {
+      CheckInterrupt();
+      file.ReadEntry(n, &entry);
+      visit(entry, n);
+      ++n;
+    }
+  } catch (...) {
+    // What was written before the failure or the signal stays written.
+    file.FlushWrites();
+    throw;
   }
+  file.FlushWrites();
   return n;
 }
 

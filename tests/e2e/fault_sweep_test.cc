@@ -226,6 +226,12 @@ TEST(FaultSweepTest, Refresh) {
   EXPECT_GT(FaultSweep({"refresh", "GAMES", "UTILS", "/a"}).Sweep("refresh GAMES UTILS /a"), 20);
 }
 
+// Quiet and without descriptions, refresh writes its records in runs.
+TEST(FaultSweepTest, RefreshWritingInRuns) {
+  EXPECT_GT(
+      FaultSweep({"refresh", "GAMES", "UTILS", "/q", "/d"}).Sweep("refresh GAMES UTILS /q /d"), 10);
+}
+
 TEST(FaultSweepTest, Scan) { EXPECT_GT(FaultSweep({"scan", "/a"}).Sweep("scan /a"), 20); }
 
 TEST(FaultSweepTest, Flag) {

@@ -135,6 +135,12 @@ TEST_F(PowerCutTest, RefreshEndsAsAnUninterruptedRun) {
   CutEverywhere({"refresh", "GAMES", "/q"}, ".DIR");
 }
 
+// Quiet and without descriptions, refresh writes its records in runs.
+TEST_F(PowerCutTest, RefreshWritingInRunsEndsAsAnUninterruptedRun) {
+  CutEverywhere({"refresh", "GAMES", "UTILS", "/q", "/d"});
+  CutEverywhere({"refresh", "GAMES", "/q", "/d"}, ".DIR");
+}
+
 TEST_F(PowerCutTest, FlagEndsAsAnUninterruptedRun) {
   CutEverywhere({"flag", "+P", "-V", "GAMES", "UTILS", "/q"});
 }

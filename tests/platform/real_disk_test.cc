@@ -258,6 +258,97 @@ TEST_F(RealDiskTest, FindFile) {
   }
 }
 
+// A search of one directory finds, name by name, what FindFile finds for
+// the prefix and the name joined: the case rules, links, what is no
+// regular file, a prefix that is no directory of its own, the cut at 255,
+// and files that come and go while the search is open.
+TEST_F(RealDiskTest, DirectorySearchFindsWhatFindFileFinds) {
+  Touch("AREA/Doom12.Zip", std::string(1234, 'd'));
+  Touch("AREA/*.ZIP", "star");
+  Touch("AREA/Twice.TXT", "upper first");
+  Touch("AREA/twice.txt", "lower");
+  Touch("AREA/" + std::string(247, 'L'), "cut");
+  dir_.MakeDir("AREA/SUBDIR");
+  Touch("AREA/SUBDIR/INNER.ZIP", "in");
+  ::mkfifo((dir_ / "AREA/FIFO").c_str(), 0666);
+  ::symlink("nowhere", (dir_ / "AREA/DANGLING").c_str());
+  ::symlink("Doom12.Zip", (dir_ / "AREA/LINK.ZIP").c_str());
+  ::symlink("SUBDIR", (dir_ / "AREA/DIRLINK").c_str());
+  Touch("AREANEXT.ZIP", "beside");
+  Touch("Mixed/ONE.ZIP", "upper dir");
+  Touch("mixed/ONE.ZIP", "lower dir, later in byte order");
+  Touch("Solo/Only.Txt", "1");
+  const char* prefixes[] = {"C:\\AREA\\",
+                            "C:\\area\\",
+                            "C:\\AREA",
+                            "C:\\AREA\\SUBDIR\\",
+                            "C:\\MIXED\\",
+                            "C:\\solo\\",
+                            "C:\\NODIR\\",
+                            "C:",
+                            "C:\\",
+                            "C:\\AREA\\\\",
+                            "C:\\AREA\\.\\",
+                            "C:\\AREA\\DOOM12.ZIP\\",
+                            "C:\\AREA\\*.ZIP\\"};
+  const std::string names[] = {"DOOM12.ZIP",
+                               "Doom12.Zip",
+                               "doom12.zip",
+                               "TWICE.TXT",
+                               "twice.txt",
+                               "LINK.ZIP",
+                               "DANGLING",
+                               "SUBDIR",
+                               "DIRLINK",
+                               "FIFO",
+                               "NONE.ZIP",
+                               "*.ZIP",
+                               "NEXT.ZIP",
+                               "INNER.ZIP",
+                               "ONE.ZIP",
+                               "ONLY.TXT",
+                               std::string(300, 'L'),
+                               "AREA"};
+  auto expect_same = [&](DirectorySearch& search, const std::string& prefix,
+                         const std::string& name) {
+    std::optional<FoundFile> by_path = disk_.FindFile(JoinDosPath(prefix, name));
+    std::optional<FoundFile> searched = search.Find(name);
+    ASSERT_EQ(searched.has_value(), by_path.has_value()) << prefix << name;
+    if (!by_path) return;
+    EXPECT_EQ(searched->size, by_path->size) << prefix << name;
+    EXPECT_EQ(searched->dos_stamp, by_path->dos_stamp) << prefix << name;
+  };
+  int found = 0;
+  for (const char* prefix : prefixes) {
+    std::unique_ptr<DirectorySearch> search = disk_.SearchDirectory(prefix);
+    for (const std::string& name : names) {
+      expect_same(*search, prefix, name);
+      found += disk_.FindFile(JoinDosPath(prefix, name)) ? 1 : 0;
+    }
+  }
+  EXPECT_GE(found, 15);  // the table does find files, in most of its ways
+
+  // The directory is searched as it is at each lookup.
+  std::unique_ptr<DirectorySearch> search = disk_.SearchDirectory("C:\\AREA\\");
+  Touch("AREA/LATE.ZIP", "late");
+  ::unlink((dir_ / "AREA/twice.txt").c_str());
+  ::unlink((dir_ / "AREA/Twice.TXT").c_str());
+  for (const char* name : {"LATE.ZIP", "late.zip", "TWICE.TXT"})
+    expect_same(*search, "C:\\AREA\\", name);
+  EXPECT_EQ(search->Find("late.zip")->size, 4);
+}
+
+TEST_F(RealDiskTest, ADirectorySearchOnAnUnmappedDriveEndsTheRunAtItsFirstLookup) {
+  std::unique_ptr<DirectorySearch> search = disk_.SearchDirectory("D:\\AREA\\");
+  try {
+    search->Find("DOOM.ZIP");
+    ADD_FAILURE() << "passed over";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.code(), kPathNotFound);
+    EXPECT_EQ(error.place(), "find D:\\AREA\\DOOM.ZIP");
+  }
+}
+
 // The same files FindFile finds, by their names on disk; the directory
 // itself is found regardless of case.
 TEST_F(RealDiskTest, ListDirectory) {

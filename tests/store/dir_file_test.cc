@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <random>
 
+#include "platform/dos_error.h"
+#include "platform/interrupt.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
 #include "store/text.h"
@@ -345,6 +349,117 @@ TEST_F(DirFileTest, ReadAndWriteFaultsEndTheRun) {
     // Whatever was read before the failure was read whole.
     for (const std::string& name : names)
       EXPECT_TRUE(name == "A" || name == "B" || name == "C") << name;
+  }
+}
+
+// Records of a pass written in runs (three read-aheads of them, every
+// 50th left alone): whichever write fails, and however much of it landed,
+// the file ends as if the first record of that run had failed on its own:
+// every record before it rewritten, it and every later one as they were.
+class RunWritesTest : public DirFileTest {
+ protected:
+  static constexpr int kRecords = 300;
+  static bool Changed(int n) { return n % 50 != 49; }
+  static std::string Records(bool refreshed) {
+    std::string bytes;
+    for (int n = 0; n < kRecords; ++n) {
+      FileEntry entry = board::MakeEntry("F" + std::to_string(n), 1000 + n);
+      entry.downloads = refreshed && Changed(n) ? 0 : 100 + n;
+      bytes += board::EntryBytes(entry);
+    }
+    return bytes;
+  }
+  // Runs the pass over a fresh file; the error number it ended with, 0 if none.
+  int Pass(DiskInterface& disk) {
+    try {
+      DirFile file(disk, Make(Records(false)));
+      ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
+        if (!Changed(n)) return;
+        entry.downloads = 0;
+        file.WriteEntryInRun(n, entry);
+      });
+      file.SyncWritten();
+      file.Close();
+    } catch (const RunError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+};
+
+TEST_F(RunWritesTest, AFailedRunLeavesTheFileAsIfItsFirstRecordHadFailed) {
+  FaultyDisk counting(disk_);
+  ASSERT_EQ(Pass(counting), 0);
+  EXPECT_EQ(Bytes(), Records(true));
+  std::vector<int64_t> starts = counting.WriteOffsetsIn("GAMES.DIR");
+  // Fewer writes than records, none beginning at a record left alone.
+  EXPECT_LT(starts.size(), 20u);
+  for (int64_t offset : starts) EXPECT_TRUE(Changed(static_cast<int>(offset / FileEntry::kSize)));
+
+  std::vector<Fault> faults = {Fault::Of(FaultKind::kWriteError),
+                               Fault::Of(FaultKind::kShortWrite),
+                               Fault::Of(FaultKind::kSeekError),
+                               {FaultKind::kShortWrite, 0, size_t{75}},
+                               {FaultKind::kShortWrite, 0, size_t{5 * FileEntry::kSize}},
+                               {FaultKind::kShortWrite, 0, size_t{7 * FileEntry::kSize + 10}}};
+  std::string before = Records(false);
+  std::string after = Records(true);
+  for (size_t nth = 1; nth <= starts.size(); ++nth) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE("write " + std::to_string(nth) + ", fault " +
+                   std::to_string(static_cast<int>(fault.kind)));
+      FaultyDisk disk(disk_);
+      disk.FailNth(DiskOp::kWrite, "GAMES.DIR", static_cast<int>(nth), fault);
+      EXPECT_EQ(Pass(disk), 101);
+      EXPECT_TRUE(disk.fired());
+      size_t failed_at = static_cast<size_t>(starts[nth - 1]);
+      EXPECT_EQ(Bytes(), after.substr(0, failed_at) + before.substr(failed_at));
+    }
+  }
+}
+
+// However the pass ends, by a failure, a signal or the end of the file,
+// what it wrote before is on disk when it is over.
+TEST_F(RunWritesTest, RecordsHeldBackAreWrittenHoweverThePassEnds) {
+  struct Case {
+    const char* name;
+    int last;  // the last record the pass writes
+    std::function<void(int)> after_record;
+  } cases[] = {
+      {"a failure in the pass", 199,
+       [](int n) {
+         if (n == 200) throw RunError(kReadFault, "read", "ELSEWHERE");
+       }},
+      {"a signal", 200,
+       [](int n) {
+         if (n == 200) NoteInterrupt(SIGTERM);
+       }},
+      {"the end", kRecords - 1, [](int) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Make(Records(false));
+    bool interrupted = false;
+    try {
+      DirFile file(disk_, path);
+      ForEachEntry(file, [&](FileEntry& entry, int32_t n) {
+        if (n == 200) c.after_record(n);
+        entry.downloads = 0;
+        file.WriteEntryInRun(n, entry);
+      });
+      // Neither synced nor closed, as a pass cut short is left.
+    } catch (const RunError&) {
+    } catch (const RunInterrupted&) {
+      interrupted = true;
+    }
+    NoteInterrupt(0);
+    std::string bytes = Bytes();
+    for (int n = 0; n < kRecords; ++n) {
+      FileEntry entry = DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data()) +
+                                        static_cast<size_t>(n) * FileEntry::kSize);
+      EXPECT_EQ(entry.downloads, n <= c.last ? 0 : 100 + n) << n;
+    }
+    EXPECT_EQ(interrupted, std::string(c.name) == "a signal");
   }
 }
 
