@@ -43,35 +43,49 @@ struct PresentFile {
 
 // A record with a usable name, as the checks of its area go on.
 struct CheckedRecord {
-  std::string name;  // as stored
   int32_t record = 0;
   bool offline = false;
   bool matched = false;    // its file is there
   bool duplicate = false;  // an earlier record has the name
+  uint8_t length = 0;
+  char name[FileEntry::kNameRoom];  // as stored
+
+  std::string_view Name() const { return std::string_view(name, length); }
 };
 
-// The records of an area, found by name ignoring case: the n-th entered is
+// The records of an area, found by name ignoring case: the n-th added is
 // number n of the index.
 struct AreaRecords {
   std::vector<CheckedRecord> records;
   NameIndex index;
 
-  // The record of that name (of at most 12 characters) entered first, or
+  // Adds record n, of a name of at most 12 characters.
+  void Add(std::string_view name, int32_t n, bool offline) {
+    CheckedRecord& record = records.emplace_back();
+    record.record = n;
+    record.offline = offline;
+    record.length = static_cast<uint8_t>(name.size());
+    std::memcpy(record.name, name.data(), name.size());
+  }
+  // Indexes the records in order, marking each whose name an earlier one
+  // has, and telling `duplicate` of it and that first one.
+  template <typename Duplicate>
+  void IndexAll(Duplicate&& duplicate) {
+    index.Reserve(static_cast<int32_t>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+      size_t first = static_cast<size_t>(index.AppendUpperCased(records[i].Name()));
+      if (first == i) continue;
+      records[i].duplicate = true;
+      duplicate(records[i], records[first]);
+    }
+  }
+  // The record of that name (of at most 12 characters) added first, or
   // nullptr.
   CheckedRecord* Find(std::string_view name) {
     char upper[FileEntry::kNameRoom];
     for (size_t i = 0; i < name.size(); ++i) upper[i] = AsciiUpper(name[i]);
     int32_t n = index.Find(std::string_view(upper, name.size()));
     return n < 0 ? nullptr : &records[static_cast<size_t>(n)];
-  }
-  // Enters a record; returns the one entered first under its name, if any.
-  const CheckedRecord* Enter(CheckedRecord record) {
-    const CheckedRecord* first = Find(record.name);
-    int32_t first_number = first ? first->record : -1;
-    index.AppendUpperCased(record.name);
-    records.push_back(std::move(record));
-    if (first_number < 0) return nullptr;
-    return Find(records.back().name);
   }
 };
 
@@ -165,39 +179,44 @@ class Checker {
     if (!session_.disk.FindFile(area.dir_file_path)) {
       AreaRecords none;
       std::vector<std::string> ignored;
-      ListArea(area, none, &ignored);  // says whether the directory is missing too
+      // Says whether the directory is missing too.
+      ListArea(area, none, &ignored, BeginListing(area));
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
+    // The directory is read meanwhile.
+    std::unique_ptr<DiskInterface::PendingNames> listing = BeginListing(area);
     // Names equal but for case are one name; of its records the first counts.
     AreaRecords names;
     std::vector<Finding> findings;
     AreaPass pass(session_, area.dir_file_path, PassKind::kReading);
     names.records.reserve(static_cast<size_t>(pass.file().EntryCount()));
-    names.index.Reserve(pass.file().EntryCount());
     refs_.Reserve(refs_.size() + static_cast<size_t>(pass.file().EntryCount()));
     covered_.insert(area.dir_file_path);
-    pass.ForEach([&](const FileEntry& entry, int32_t n) {
-      if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
-        refs_.Add(entry.verbose_offset, entry.verbose_length);
-      const char* unusable = UnusableNameReason(entry.name);
-      std::vector<std::string> problems = RecordProblems(entry, verbose_size_);
-      if (unusable || !problems.empty()) {
+    FileEntry entry;
+    ForEachRecord(pass.file(), [&](const uint8_t* bytes, int32_t n) {
+      int32_t offset = RecordVerboseOffset(bytes);
+      uint16_t length = RecordVerboseLength(bytes);
+      if (HasStoredText(offset, length, verbose_size_)) refs_.Add(offset, length);
+      std::string_view name = RecordName(bytes);
+      const char* unusable = UnusableNameReason(name);
+      // Only a record with a problem is decoded to name it.
+      if (unusable || !RecordIsSound(bytes, verbose_size_)) {
+        DecodeFileEntry(bytes, &entry);
         std::string item = unusable ? "record " + std::to_string(n) : entry.name;
-        for (const std::string& what : problems) Problem(area, item, what);
+        for (const std::string& what : RecordProblems(entry, verbose_size_))
+          Problem(area, item, what);
         if (unusable) {
           Problem(area, item, std::string("the name is unusable: ") + unusable);
           return;
         }
       }
-      CheckedRecord record{entry.name, n, entry.flags.Has(Flag::kOffline)};
-      if (const CheckedRecord* first = names.Enter(std::move(record))) {
-        CheckedRecord& again = names.records.back();
-        again.duplicate = true;
-        findings.push_back({again.record, again.name,
-                            "duplicate name, first in record " + std::to_string(first->record) +
-                                " (this is record " + std::to_string(again.record) + ")"});
-      }
+      names.Add(name, n, RecordFlags(bytes).Has(Flag::kOffline));
+    });
+    names.IndexAll([&](const CheckedRecord& again, const CheckedRecord& first) {
+      findings.push_back({again.record, std::string(again.Name()),
+                          "duplicate name, first in record " + std::to_string(first.record) +
+                              " (this is record " + std::to_string(again.record) + ")"});
     });
     int64_t trailing = pass.file().TrailingBytes();
     pass.Finish();
@@ -206,11 +225,11 @@ class Checker {
                              area.dir_file_path);
 
     std::vector<std::string> unrecorded;
-    if (ListArea(area, names, &unrecorded)) {
+    if (ListArea(area, names, &unrecorded, std::move(listing))) {
       for (const CheckedRecord& record : names.records) {
         if (!record.matched && !record.offline && !record.duplicate)
-          findings.push_back(
-              {record.record, record.name, "file is missing but not flagged Offline"});
+          findings.push_back({record.record, std::string(record.Name()),
+                              "file is missing but not flagged Offline"});
       }
       std::sort(unrecorded.begin(), unrecorded.end());
     }
@@ -221,23 +240,31 @@ class Checker {
 
     if (options_.dupes) {
       for (const CheckedRecord& record : names.records) {
-        if (!record.duplicate) areas_of_name_[UpperCase(record.name)].push_back(area.name);
+        if (!record.duplicate) areas_of_name_[UpperCase(record.Name())].push_back(area.name);
       }
     }
     if (options_.hash) GatherPresent(area, names.records);
+  }
+
+  // The listing of the area's directory, begun; none for a drive that is
+  // not mapped, which ListArea tells.
+  std::unique_ptr<DiskInterface::PendingNames> BeginListing(const Area& area) {
+    if (UnmappedDrive(area.full_path)) return nullptr;
+    return session_.disk.BeginFileNames(area.full_path);
   }
 
   // Lists the area's directory and marks the records whose file is there;
   // the files no record has go to `unrecorded`, less the names no record
   // can hold and the board's own files. A file marks the first record of
   // its name. False when it cannot be listed (the problem said).
-  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded) {
+  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded,
+                std::unique_ptr<DiskInterface::PendingNames> listing) {
     if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
       Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
       return false;
     }
-    int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
+    int error = listing->Take([&](std::string_view name) {
       // A name no record can hold is never looked for.
       if (name.size() > FileEntry::kNameRoom) return;
       if (CheckedRecord* record = records.Find(name)) {
@@ -266,7 +293,7 @@ class Checker {
     std::unordered_set<std::string> taken;
     std::unordered_set<std::string> recorded;
     for (const CheckedRecord& record : firsts) {
-      if (!record.duplicate) recorded.insert(UpperCase(record.name));
+      if (!record.duplicate) recorded.insert(UpperCase(record.Name()));
     }
     for (const DirectoryEntry& entry : entries) {
       std::string upper = UpperCase(entry.name);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
@@ -539,6 +543,87 @@ int RealDisk::ListFileNames(const std::string& dir_path,
   }
   ::closedir(stream);
   return kDosOk;
+}
+
+namespace {
+
+// The names of a directory's files (as ListFileNames picks them), read by a
+// thread while the run goes on; they wait in one block, each ended by a
+// zero byte, so no name costs an allocation.
+class ThreadNames : public DiskInterface::PendingNames {
+ public:
+  ThreadNames(int error, DIR* stream) : error_(error), stream_(stream) {
+    if (error_ != kDosOk) return;
+    // The run's signals stay with its own thread, whose waits they end.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool started = true;
+    try {
+      reader_ = std::thread([this] { Read(); });
+    } catch (const std::system_error&) {
+      started = false;  // no thread to be had: read here and now
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) Read();
+  }
+  ~ThreadNames() override { End(); }
+
+  int Take(const std::function<void(std::string_view)>& visit) override {
+    End();
+    if (failure_) std::rethrow_exception(failure_);
+    if (error_ != kDosOk) return error_;
+    const char* at = names_.data();
+    const char* end = at + names_.size();
+    while (at < end) {
+      size_t length = std::strlen(at);
+      visit(std::string_view(at, length));
+      at += length + 1;
+    }
+    return kDosOk;
+  }
+
+ private:
+  void Read() {
+    try {
+      names_.reserve(size_t{1} << 16);
+      int dir_fd = ::dirfd(stream_);
+      struct stat st;
+      while (struct dirent* item = ::readdir(stream_)) {
+        if (IsDotName(item->d_name)) continue;
+        // As in ListFileNames: only a link or an untyped entry is looked at.
+        if (item->d_type != DT_REG) {
+          if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+          if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        }
+        names_.insert(names_.end(), item->d_name, item->d_name + std::strlen(item->d_name) + 1);
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  void End() {
+    if (reader_.joinable()) reader_.join();
+    if (stream_ != nullptr) ::closedir(stream_);
+    stream_ = nullptr;
+  }
+
+  int error_;
+  DIR* stream_;
+  std::vector<char> names_;
+  std::exception_ptr failure_;
+  std::thread reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<DiskInterface::PendingNames> RealDisk::BeginFileNames(const std::string& dir_path) {
+  // A path that cannot be translated is left to fail at Take, where the
+  // listing would have failed.
+  if (!Translate(dir_path)) return DiskInterface::BeginFileNames(dir_path);
+  DIR* stream = nullptr;
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  return std::make_unique<ThreadNames>(error, stream);
 }
 
 int RealDisk::SyncDirectory(const std::string& path) {

@@ -115,6 +115,8 @@ void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
   std::memcpy(record + kReserved, entry.reserved.data(), entry.reserved.size());
 }
 
+FlagSet RecordFlags(const uint8_t* record) { return FlagSet(record[kFlags]); }
+
 int32_t RecordVerboseOffset(const uint8_t* record) {
   return DecodeSigned32(record + kVerboseOffset);
 }

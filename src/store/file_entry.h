@@ -99,6 +99,7 @@ bool EncodesAsRead(const FileEntry& entry);
 
 // A record's text place read and changed in its bytes, every other byte
 // left as it is: for passes over every record of the board.
+FlagSet RecordFlags(const uint8_t* record);
 int32_t RecordVerboseOffset(const uint8_t* record);
 uint16_t RecordVerboseLength(const uint8_t* record);
 void SetRecordVerbose(uint8_t* record, int32_t offset, uint16_t length);

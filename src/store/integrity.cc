@@ -37,6 +37,16 @@ bool IsBoardDay(DayNumber day) {
   return day >= kFirst && day <= kLast;
 }
 
+bool RecordIsSound(const uint8_t* record, int64_t verbose_size) {
+  if (record[kNameLength] > FileEntry::kNameRoom ||
+      record[kDescriptionLength] > FileEntry::kDescriptionRoom ||
+      record[kUploaderNameLength] > FileEntry::kUploaderNameRoom)
+    return false;
+  EntryView view = ViewFileEntry(record);
+  return !TextIsBroken(view.verbose_offset, view.verbose_length, verbose_size) &&
+         IsBoardDay(view.end_day) && IsBoardDay(view.added_day) && IsBoardDay(view.file_day);
+}
+
 std::vector<std::string> RecordProblems(const FileEntry& entry, int64_t verbose_size) {
   std::vector<std::string> problems;
   CheckLengthByte(entry, kNameLength, FileEntry::kNameRoom, "name", &problems);

@@ -30,6 +30,10 @@ bool IsBoardDay(DayNumber day);
 // larger than its field of 12"), in the order of the record's fields.
 std::vector<std::string> RecordProblems(const FileEntry& entry, int64_t verbose_size);
 
+// Whether RecordProblems would find nothing in these bytes of a record,
+// told without decoding it.
+bool RecordIsSound(const uint8_t* record, int64_t verbose_size);
+
 }  // namespace qfx
 
 #endif

@@ -27,24 +27,49 @@ void NameIndex::Reserve(int32_t records) {
   if (slots > slots_.size()) Grow(slots);
 }
 
-uint32_t NameIndex::Hash(const char* room, size_t length) {
-  // The room as two words (zeros past the name), mixed so that the low
-  // bits, which pick the slot, depend on every byte.
-  uint64_t words[2] = {0, 0};
-  std::memcpy(words, room, kRoom);
-  uint64_t hash = (words[0] * 0x9e3779b97f4a7c15ULL) ^ (words[1] * 0xc2b2ae3d27d4eb4fULL) ^ length;
+NameIndex::Key NameIndex::KeyOf(std::string_view name) {
+  static_assert(kRoom == 12);
+  Key key;
+  key.length = name.size() < kRoom ? name.size() : kRoom;
+  for (size_t i = 0; i < key.length; ++i) {
+    uint64_t byte = static_cast<unsigned char>(name[i]);
+    if (i < 8) {
+      key.head |= byte << (8 * i);
+    } else {
+      key.tail |= byte << (8 * (i - 8));
+    }
+  }
+  return key;
+}
+
+NameIndex::Key NameIndex::KeyOfRecord(int32_t n) const {
+  const char* room = RoomOf(n);
+  Key key;
+  uint32_t tail = 0;
+  std::memcpy(&key.head, room, 8);
+  std::memcpy(&tail, room + 8, 4);
+  key.tail = tail;
+  key.length = lengths_[static_cast<size_t>(n)];
+  return key;
+}
+
+uint32_t NameIndex::Hash(const Key& key) {
+  // Mixed so that the low bits, which pick the slot, depend on every byte.
+  uint64_t hash =
+      (key.head * 0x9e3779b97f4a7c15ULL) ^ (key.tail * 0xc2b2ae3d27d4eb4fULL) ^ key.length;
   hash ^= hash >> 29;
   hash *= 0xbf58476d1ce4e5b9ULL;
   hash ^= hash >> 32;
   return static_cast<uint32_t>(hash);
 }
 
-size_t NameIndex::Probe(const char* room, size_t length) const {
-  std::string_view name(room, length);
+size_t NameIndex::Probe(const Key& key) const {
   size_t mask = slots_.size() - 1;
-  for (size_t at = Hash(room, length) & mask;; at = (at + 1) & mask) {
+  for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
     int32_t n = slots_[at];
-    if (n < 0 || NameOf(n) == name) return at;
+    if (n < 0) return at;
+    Key other = KeyOfRecord(n);
+    if (other.head == key.head && other.tail == key.tail && other.length == key.length) return at;
   }
 }
 
@@ -52,11 +77,11 @@ void NameIndex::Grow(size_t slots) {
   std::vector<int32_t> old = std::move(slots_);
   slots_.assign(slots, -1);
   for (int32_t n : old) {
-    if (n >= 0) slots_[Probe(RoomOf(n), lengths_[static_cast<size_t>(n)])] = n;
+    if (n >= 0) slots_[Probe(KeyOfRecord(n))] = n;
   }
 }
 
-void NameIndex::AppendUpperCased(std::string_view name) {
+int32_t NameIndex::AppendUpperCased(std::string_view name) {
   // A record's name never passes the room; a longer one is cut as the
   // record would cut it.
   size_t length = name.size() < kRoom ? name.size() : kRoom;
@@ -68,18 +93,17 @@ void NameIndex::AppendUpperCased(std::string_view name) {
   for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
   lengths_.push_back(static_cast<uint8_t>(length));
   if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
-  size_t at = Probe(room, length);
+  size_t at = Probe(KeyOf(std::string_view(room, length)));
   if (slots_[at] < 0) {
     slots_[at] = n;
     ++distinct_;
   }
+  return slots_[at];
 }
 
 int32_t NameIndex::Find(std::string_view name) const {
   if (slots_.empty() || name.size() > kRoom) return -1;
-  char room[kRoom] = {};
-  std::memcpy(room, name.data(), name.size());
-  return slots_[Probe(room, name.size())];
+  return slots_[Probe(KeyOf(name))];
 }
 
 }  // namespace qfx

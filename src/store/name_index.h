@@ -20,8 +20,9 @@ class NameIndex {
   void Clear();
   // Room for `records` names without growing.
   void Reserve(int32_t records);
-  // Adds record size()'s name, as stored, in upper case.
-  void AppendUpperCased(std::string_view name);
+  // Adds record size()'s name, as stored, in upper case; returns the first
+  // record of that name (size() - 1 when it is new).
+  int32_t AppendUpperCased(std::string_view name);
   // The first record named `name` (upper case), or -1.
   int32_t Find(std::string_view name) const;
   // Whether record n (below size()) is named `name`.
@@ -34,12 +35,21 @@ class NameIndex {
   std::string_view NameOf(int32_t n) const {
     return std::string_view(RoomOf(n), lengths_[static_cast<size_t>(n)]);
   }
-  // Of a name in kRoom bytes, zeros past its length.
-  static uint32_t Hash(const char* room, size_t length);
+  // A name as its room holds it: the bytes as two words, zeros past its
+  // length, and the length. Built in registers, so a search never reads
+  // back bytes it has just stored.
+  struct Key {
+    uint64_t head = 0;  // bytes 0 to 7
+    uint64_t tail = 0;  // bytes 8 to 11
+    size_t length = 0;
+  };
+  static Key KeyOf(std::string_view name);
+  Key KeyOfRecord(int32_t n) const;
+  static uint32_t Hash(const Key& key);
   // At most three quarters full, so a probe ends soon.
   static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
-  size_t Probe(const char* room, size_t length) const;
+  size_t Probe(const Key& key) const;
   // Places every name anew in `slots` slots (a power of two).
   void Grow(size_t slots);
 
