@@ -325,6 +325,8 @@ int Usage() {
 }
 
 int Main(int argc, char** argv) {
+  // Before anything is read or built here.
+  StartSpawner();
   Config config;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

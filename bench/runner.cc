@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,30 +94,31 @@ std::string ProgramPath(const std::string& program) {
   return program;
 }
 
-}  // namespace
-
 // fork and exec rather than posix_spawn: a vfork-style spawn runs the child
 // on this process's memory until the exec, and the kernel then counts this
-// process's peak into the child's ru_maxrss. After fork only the pages this
-// process holds at that moment are counted, and it holds little.
-Sample RunOnce(const Contender& contender, const std::string& error_log) {
-  if (contender.prepare) contender.prepare();
-
-  std::string program = ProgramPath(contender.argv.at(0));
+// process's peak into the child's ru_maxrss. After fork the pages the
+// forking process holds at that moment are still counted, so the forking is
+// left to a small process made before this one grows (StartSpawner).
+Sample Spawn(const std::string& program, const std::vector<std::string>& argv,
+             const std::string& working_dir, const std::string& output,
+             const std::string& error_log, int* status) {
   std::vector<char*> args;
-  for (const std::string& a : contender.argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const char* dir = contender.working_dir.empty() ? nullptr : contender.working_dir.c_str();
-  const char* output = contender.output.c_str();
+  const char* dir = working_dir.empty() ? nullptr : working_dir.c_str();
+  const char* out_path = output.c_str();
   const char* log = error_log.c_str();
 
   double start = NowMs();
   pid_t pid = ::fork();
-  if (pid < 0) throw RunFailure(contender.label + ": fork failed: " + std::strerror(errno));
+  if (pid < 0) {
+    *status = -1;
+    return Sample{};
+  }
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0)
@@ -125,13 +127,127 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     ::execve(program.c_str(), args.data(), environ);
     _exit(127);
   }
-
-  int status = 0;
   struct rusage usage;
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) throw RunFailure(contender.label + ": wait4 failed");
+  while (::wait4(pid, status, 0, &usage) < 0) {
+    if (errno != EINTR) {
+      *status = -1;
+      return Sample{};
+    }
   }
-  double end = NowMs();
+  return Sample{NowMs() - start, usage.ru_maxrss};
+}
+
+// The spawner's requests and answers: strings as a length and bytes.
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = ::read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void PutString(std::string* message, const std::string& text) {
+  uint32_t size = static_cast<uint32_t>(text.size());
+  message->append(reinterpret_cast<const char*>(&size), sizeof size);
+  message->append(text);
+}
+
+bool GetString(int fd, std::string* text) {
+  uint32_t size = 0;
+  if (!ReadAll(fd, &size, sizeof size)) return false;
+  text->resize(size);
+  return ReadAll(fd, text->data(), size);
+}
+
+struct Answer {
+  double wall_ms;
+  long peak_rss_kib;
+  int status;
+};
+
+int spawner_requests = -1;
+int spawner_answers = -1;
+
+// The spawner's loop: a request is the program, the directory, the output,
+// the log, the argument count and the arguments.
+[[noreturn]] void Serve(int requests, int answers) {
+  for (;;) {
+    std::string program, dir, output, log, count_text;
+    if (!GetString(requests, &program) || !GetString(requests, &dir) ||
+        !GetString(requests, &output) || !GetString(requests, &log) ||
+        !GetString(requests, &count_text))
+      _exit(0);
+    std::vector<std::string> argv(std::stoul(count_text));
+    for (std::string& a : argv) {
+      if (!GetString(requests, &a)) _exit(0);
+    }
+    Answer answer{};
+    Sample sample = Spawn(program, argv, dir, output, log, &answer.status);
+    answer.wall_ms = sample.wall_ms;
+    answer.peak_rss_kib = sample.peak_rss_kib;
+    if (!WriteAll(answers, &answer, sizeof answer)) _exit(0);
+  }
+}
+
+}  // namespace
+
+void StartSpawner() {
+  if (spawner_requests >= 0) return;
+  int to_spawner[2], from_spawner[2];
+  if (::pipe2(to_spawner, O_CLOEXEC) != 0 || ::pipe2(from_spawner, O_CLOEXEC) != 0) return;
+  pid_t pid = ::fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    ::close(to_spawner[1]);
+    ::close(from_spawner[0]);
+    Serve(to_spawner[0], from_spawner[1]);
+  }
+  ::close(to_spawner[0]);
+  ::close(from_spawner[1]);
+  spawner_requests = to_spawner[1];
+  spawner_answers = from_spawner[0];
+}
+
+Sample RunOnce(const Contender& contender, const std::string& error_log) {
+  if (contender.prepare) contender.prepare();
+
+  std::string program = ProgramPath(contender.argv.at(0));
+  int status = 0;
+  Sample sample;
+  if (spawner_requests >= 0) {
+    std::string message;
+    for (const std::string* text : std::initializer_list<const std::string*>
+         {&program, &contender.working_dir, &contender.output, &error_log})
+      PutString(&message, *text);
+    PutString(&message, std::to_string(contender.argv.size()));
+    for (const std::string& a : contender.argv) PutString(&message, a);
+    Answer answer{};
+    if (!WriteAll(spawner_requests, message.data(), message.size()) ||
+        !ReadAll(spawner_answers, &answer, sizeof answer))
+      throw RunFailure(contender.label + ": the spawner is gone");
+    sample = Sample{answer.wall_ms, answer.peak_rss_kib};
+    status = answer.status;
+  } else {
+    sample = Spawn(program, contender.argv, contender.working_dir, contender.output, error_log,
+                   &status);
+  }
+  if (status == -1) throw RunFailure(contender.label + ": could not start or wait for it");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                         : "signal " + std::to_string(WTERMSIG(status));
@@ -139,7 +255,7 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     throw RunFailure(contender.label + " (" + Joined(contender.argv) + ") ended with " + how +
                      "\n" + Tail(error_log, 2000));
   }
-  return Sample{end - start, usage.ru_maxrss};
+  return sample;
 }
 
 std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs,

@@ -47,6 +47,12 @@ struct RunFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Makes the small process that starts every contender, so that none is
+// counted the memory this one comes to hold (a forked child's peak starts
+// from its parent's size). Called first thing; without it, contenders are
+// started from here.
+void StartSpawner();
+
 // Runs one contender once and measures it.
 Sample RunOnce(const Contender& contender, const std::string& error_log);
 
