@@ -8,8 +8,8 @@
 namespace qfx {
 
 void NameIndex::Clear() {
-  names_.clear();
-  lengths_.clear();
+  chunks_.clear();
+  size_ = 0;
   slots_.clear();
   distinct_ = 0;
 }
@@ -17,10 +17,9 @@ void NameIndex::Clear() {
 void NameIndex::Reserve(int32_t records) {
   // Only the first time: asked again as the file grows a record at a
   // time, the appends grow it by little steps instead.
-  if (!lengths_.empty()) return;
+  if (size_ > 0) return;
   size_t wanted = static_cast<size_t>(records);
-  if (names_.size() < wanted * kRoom) names_.resize(wanted * kRoom);  // zeros
-  lengths_.reserve(wanted);
+  chunks_.reserve((wanted + kChunkNames - 1) / kChunkNames);
   // Slots for that many distinct names too, so none is placed twice.
   size_t slots = slots_.empty() ? 1024 : slots_.size();
   while (!Roomy(wanted, slots)) slots *= 2;
@@ -49,7 +48,7 @@ NameIndex::Key NameIndex::KeyOfRecord(int32_t n) const {
   std::memcpy(&key.head, room, 8);
   std::memcpy(&tail, room + 8, 4);
   key.tail = tail;
-  key.length = lengths_[static_cast<size_t>(n)];
+  key.length = LengthOf(n);
   return key;
 }
 
@@ -86,12 +85,15 @@ int32_t NameIndex::AppendUpperCased(std::string_view name) {
   // record would cut it.
   size_t length = name.size() < kRoom ? name.size() : kRoom;
   int32_t n = size();
-  size_t end = static_cast<size_t>(n + 1) * kRoom;
-  // An eighth more at a time: the index stays close to the file's size.
-  if (names_.size() < end) names_.resize(std::max(end, names_.size() + names_.size() / 8));
-  char* room = names_.data() + static_cast<size_t>(n) * kRoom;
+  // Chunks, never moved: the index grows without a copy of it all.
+  if (n % kChunkNames == 0) chunks_.push_back(std::make_unique<Chunk>());
+  Chunk& chunk = *chunks_.back();
+  size_t at_chunk = static_cast<size_t>(n % kChunkNames);
+  char* room = chunk.rooms + at_chunk * kRoom;
+  std::memset(room, 0, kRoom);
   for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
-  lengths_.push_back(static_cast<uint8_t>(length));
+  chunk.lengths[at_chunk] = static_cast<uint8_t>(length);
+  ++size_;
   if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
   size_t at = Probe(KeyOf(std::string_view(room, length)));
   if (slots_[at] < 0) {

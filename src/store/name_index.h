@@ -2,6 +2,7 @@
 #define QFX_STORE_NAME_INDEX_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace qfx {
 // table of record numbers; no allocation per record.
 class NameIndex {
  public:
-  int32_t size() const { return static_cast<int32_t>(lengths_.size()); }
+  int32_t size() const { return size_; }
   void Clear();
   // Room for `records` names without growing.
   void Reserve(int32_t records);
@@ -31,10 +32,21 @@ class NameIndex {
  private:
   static constexpr size_t kRoom = FileEntry::kNameRoom;
 
-  const char* RoomOf(int32_t n) const { return names_.data() + static_cast<size_t>(n) * kRoom; }
-  std::string_view NameOf(int32_t n) const {
-    return std::string_view(RoomOf(n), lengths_[static_cast<size_t>(n)]);
+  static constexpr int32_t kChunkNames = 4096;
+  // kRoom bytes per record, zeros past each name, and the names' lengths.
+  struct Chunk {
+    char rooms[kChunkNames * kRoom];
+    uint8_t lengths[kChunkNames];
+  };
+
+  const char* RoomOf(int32_t n) const {
+    return chunks_[static_cast<size_t>(n / kChunkNames)]->rooms +
+           static_cast<size_t>(n % kChunkNames) * kRoom;
   }
+  uint8_t LengthOf(int32_t n) const {
+    return chunks_[static_cast<size_t>(n / kChunkNames)]->lengths[n % kChunkNames];
+  }
+  std::string_view NameOf(int32_t n) const { return std::string_view(RoomOf(n), LengthOf(n)); }
   // A name as its room holds it: the bytes as two words, zeros past its
   // length, and the length. Built in registers, so a search never reads
   // back bytes it has just stored.
@@ -53,8 +65,8 @@ class NameIndex {
   // Places every name anew in `slots` slots (a power of two).
   void Grow(size_t slots);
 
-  std::vector<char> names_;  // kRoom bytes per record, zeros past each name
-  std::vector<uint8_t> lengths_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  int32_t size_ = 0;
   std::vector<int32_t> slots_;  // record numbers, -1 where empty; a power of two long
   size_t distinct_ = 0;
 };
