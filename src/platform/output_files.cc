@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -99,6 +100,7 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
+  Reserve(bytes.size());
   const char* data = bytes.data();
   size_t n = bytes.size();
   while (n > 0) {
@@ -107,10 +109,31 @@ void ReplacementFile::Write(std::string_view bytes) {
     if (done <= 0) Failed(kWriteFault, "write", done < 0 ? errno : ENOSPC);
     data += done;
     n -= static_cast<size_t>(done);
+    written_ += done;
   }
 }
 
+// Blocks taken ahead of the writes, so none is left to delayed
+// allocation: ext4 writes a file's unallocated pages out when it is
+// renamed over another, which costs a large page more than making it.
+// Only a hint: where the file system cannot reserve, it is written all
+// the same, and a full disk is said by the write.
+void ReplacementFile::Reserve(size_t n) {
+  off_t end = written_ + static_cast<off_t>(n);
+  if (!reserving_ || end <= reserved_) return;
+  off_t want = std::max<off_t>(reserved_ * 2, end + kFirstReserve);
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, want - reserved_) != 0) {
+    reserving_ = false;  // what it took, if any, is given back at Commit
+    return;
+  }
+  reserved_ = want;
+}
+
 void ReplacementFile::Commit() {
+  // Blocks reserved past the end are given back. Should that fail, the
+  // bytes are whole all the same.
+  if ((reserved_ != written_ || !reserving_) && ::ftruncate(fd_, written_) != 0) {
+  }
   int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && errno != EINTR) Failed(kWriteFault, "write", errno);

@@ -1,6 +1,8 @@
 #ifndef QFX_PLATFORM_OUTPUT_FILES_H_
 #define QFX_PLATFORM_OUTPUT_FILES_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -50,11 +52,16 @@ class ReplacementFile {
 
  private:
   [[noreturn]] void Failed(int code, std::string_view operation, int err);
+  void Reserve(size_t n);
 
   std::string path_;
   Diagnostics& diagnostics_;
   std::string temp_path_;
   int fd_ = -1;
+  static constexpr off_t kFirstReserve = 1 << 20;
+  off_t written_ = 0;
+  off_t reserved_ = 0;     // blocks taken ahead, from the start
+  bool reserving_ = true;  // false once the file system would not
 };
 
 }  // namespace qfx
