@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "store/day_number.h"
@@ -162,14 +166,63 @@ inline bool AllPlain(uint64_t x) {
   return bad == 0;
 }
 
+#if defined(__SSE2__)
+// One bit for each of sixteen bytes that needs its code: not printable
+// ASCII, or one of `kSpecial`.
+template <char... kSpecial>
+inline uint32_t CodedMask(const unsigned char* p) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed, so 0x80 and up count as below 0x20.
+  __m128i bad =
+      _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+  ((bad = _mm_or_si128(bad, _mm_cmpeq_epi8(x, _mm_set1_epi8(kSpecial)))), ...);
+  return static_cast<uint32_t>(_mm_movemask_epi8(bad));
+}
+#endif
+
 // The text's codes written at `at`, which has ExportRoom(size) bytes of
 // room; returns the end. `kSpecial` are the printable bytes that the codes
-// escape; runs of eight other printable bytes are copied whole.
+// escape; the other printable bytes are copied in runs.
 template <char... kSpecial>
 inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& codes) {
   const unsigned char* begin = reinterpret_cast<const unsigned char*>(cp437.data());
   const unsigned char* p = begin;
   const unsigned char* end = begin + cp437.size();
+  auto put_coded = [&] {
+    const ExportCode& code = codes[*p];
+    if (code.length == kEscapeSequence) [[unlikely]] {
+      p = begin + SkipEscapeSequence(cp437, static_cast<size_t>(p - begin));
+      return;
+    }
+    std::memcpy(at, &code, sizeof code);
+    at += code.length;
+    ++p;
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, copied whole and kept up to the first that
+  // needs its code; with sixteen or more to go the room holds them.
+  while (end - p >= 16) {
+    uint32_t mask = CodedMask<kSpecial...>(p);
+    std::memcpy(at, p, 16);
+    if (mask == 0) {
+      at += 16;
+      p += 16;
+      continue;
+    }
+    int plain = __builtin_ctz(mask);
+    at += plain;
+    p += plain;
+    put_coded();
+  }
+  // The last few, looked at as the sixteen bytes that end the text.
+  if (p < end && end - begin >= 16) {
+    size_t left = static_cast<size_t>(end - p);
+    if ((CodedMask<kSpecial...>(end - 16) >> (16 - left)) == 0) {
+      std::memcpy(at, p, left);
+      return at + left;
+    }
+  }
+#endif
   while (p < end) {
     if (end - p >= 8) {
       uint64_t x;
@@ -181,14 +234,7 @@ inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& 
         continue;
       }
     }
-    const ExportCode& code = codes[*p];
-    if (code.length == kEscapeSequence) [[unlikely]] {
-      p = begin + SkipEscapeSequence(cp437, static_cast<size_t>(p - begin));
-      continue;
-    }
-    std::memcpy(at, &code, sizeof code);
-    at += code.length;
-    ++p;
+    put_coded();
   }
   return at;
 }

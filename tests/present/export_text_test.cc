@@ -159,9 +159,9 @@ std::string InPlace(std::string_view cp437) {
 }
 
 TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
-  // Each byte at each place of a text longer than two runs of eight, so
+  // Each byte at each place of a text longer than two runs of sixteen, so
   // that it falls in a run copied whole, at its edges, and in the tail.
-  const std::string plain = "ABCDEFGHIJKLMNOPQRS";
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno";
   for (int byte = 0; byte < 256; ++byte) {
     for (size_t at = 0; at < plain.size(); ++at) {
       std::string text = plain;
