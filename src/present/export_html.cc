@@ -9,7 +9,9 @@ namespace qfx {
 
 namespace {
 
-constexpr size_t kPutAt = 32 * 1024;
+// A page goes out in writes this large: the page cache takes larger
+// writes in larger pieces, which cost less to make and to drop again.
+constexpr size_t kPutAt = 256 * 1024;
 
 // Small and plain; the long descriptions need a monospace face that has
 // the box-drawing and block characters, and lines that touch, so CP437
