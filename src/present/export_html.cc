@@ -265,15 +265,9 @@ void HtmlExport::File(const EntryView& entry, std::string_view long_text) {
   if (!long_text.empty()) {
     // The newline after <pre> is dropped by every parser, so a first line
     // that is empty keeps its place.
-    out_ += "<pre>\n";
-    bool first = true;
-    ForEachVerboseLine(long_text, [this, &first](std::string_view line) {
-      char* to = out_.Room(ExportRoom(line.size()) + 1);
-      if (!first) *to++ = '\n';
-      first = false;
-      out_.Done(PutExportText<'&', '<', '>', '"', '\''>(to, line, kHtmlCodes));
-    });
-    out_ += "</pre>";
+    char* to = PutLiteral(out_.Room(ExportRoom(long_text.size()) + 16), "<pre>\n");
+    to = PutExportLines<'&', '<', '>', '"', '\''>(to, long_text, kHtmlCodes, "\n");
+    out_.Done(PutLiteral(to, "</pre>"));
   }
   out_ += "</td></tr>\n";
   PutIfFull();

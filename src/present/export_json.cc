@@ -164,14 +164,15 @@ void JsonExport::File(const EntryView& entry, std::string_view long_text) {
   }
   at = PutLiteral(at, "], \"long_description\": [");
   out_.Done(at);
-  first = true;
-  ForEachVerboseLine(long_text, [this, &first](std::string_view line) {
-    char* to = out_.Room(ExportRoom(line.size()) + 4);
-    if (!first) to = PutLiteral(to, ", ");
-    first = false;
-    out_.Done(PutString(to, line));
-  });
-  out_.Put("]}");
+  // The lines as strings: each but the last ends where the next begins.
+  at = out_.Room(ExportRoom(long_text.size()) + 4);
+  if (long_text.size() >= 2) {
+    *at++ = '"';
+    at = PutExportLines<'"', '\\'>(at, long_text, kJsonCodes, "\", \"");
+    *at++ = '"';
+  }
+  at = PutLiteral(at, "]}");
+  out_.Done(at);
   PutIfFull();
 }
 

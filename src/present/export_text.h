@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "store/day_number.h"
+#include "store/dos_text.h"
 #include "store/file_entry.h"
 
 namespace qfx {
@@ -180,18 +181,24 @@ inline uint32_t CodedMask(const unsigned char* p) {
 }
 #endif
 
-// The text's codes written at `at`, which has ExportRoom(size) bytes of
-// room; returns the end. `kSpecial` are the printable bytes that the codes
-// escape; the other printable bytes are copied in runs.
-template <char... kSpecial>
-inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& codes) {
-  const unsigned char* begin = reinterpret_cast<const unsigned char*>(cp437.data());
-  const unsigned char* p = begin;
-  const unsigned char* end = begin + cp437.size();
+// The codes of [p, end) written at `at`, `p` left where it stopped: at
+// `end`, or with kToLineEnd at the first carriage return. An escape
+// sequence ends there too. `readable` is where the text starts: the last
+// few bytes may be looked at as the sixteen that end at `end`. The room
+// is ExportRoom of the bytes left.
+template <bool kToLineEnd, char... kSpecial>
+inline char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end,
+                         const unsigned char* readable, const ExportCodes& codes) {
   auto put_coded = [&] {
     const ExportCode& code = codes[*p];
     if (code.length == kEscapeSequence) [[unlikely]] {
-      p = begin + SkipEscapeSequence(cp437, static_cast<size_t>(p - begin));
+      const unsigned char* stop = end;
+      if (kToLineEnd) {
+        const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+        if (cr != nullptr) stop = static_cast<const unsigned char*>(cr);
+      }
+      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
+      p += SkipEscapeSequence(rest, 0);
       return;
     }
     std::memcpy(at, &code, sizeof code);
@@ -212,13 +219,15 @@ inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& 
     int plain = __builtin_ctz(mask);
     at += plain;
     p += plain;
+    if (kToLineEnd && *p == '\r') return at;
     put_coded();
   }
   // The last few, looked at as the sixteen bytes that end the text.
-  if (p < end && end - begin >= 16) {
+  if (p < end && end - readable >= 16) {
     size_t left = static_cast<size_t>(end - p);
     if ((CodedMask<kSpecial...>(end - 16) >> (16 - left)) == 0) {
       std::memcpy(at, p, left);
+      p = end;
       return at + left;
     }
   }
@@ -234,7 +243,50 @@ inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& 
         continue;
       }
     }
+    if (kToLineEnd && *p == '\r') return at;
     put_coded();
+  }
+  return at;
+}
+
+// The text's codes written at `at`, which has ExportRoom(size) bytes of
+// room; returns the end. `kSpecial` are the printable bytes that the codes
+// escape; the other printable bytes are copied in runs.
+template <char... kSpecial>
+inline char* PutExportText(char* at, std::string_view cp437, const ExportCodes& codes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(cp437.data());
+  return PutCodedRun<false, kSpecial...>(at, p, p + cp437.size(), p, codes);
+}
+
+// The lines of a long description as ForEachVerboseLine splits them, each
+// coded as PutExportText codes it, with `between` (at most 7 bytes)
+// between each two; in one pass, with no line looked for first. Room as
+// for PutExportText.
+template <char... kSpecial>
+inline char* PutExportLines(char* at, std::string_view long_text, const ExportCodes& codes,
+                            std::string_view between) {
+  if (long_text.size() < 2) return at;
+  const unsigned char* begin = reinterpret_cast<const unsigned char*>(long_text.data());
+  const unsigned char* p = begin;
+  // The last byte ends the last line and is never looked at.
+  const unsigned char* end = begin + long_text.size() - 1;
+  for (bool first = true; p < end; first = false) {
+    if (!first) {
+      std::memcpy(at, between.data(), between.size());
+      at += between.size();
+    }
+    const unsigned char* limit =
+        static_cast<size_t>(end - p) > DosTextReader::kMaxLine ? p + DosTextReader::kMaxLine : end;
+    at = PutCodedRun<true, kSpecial...>(at, p, limit, begin, codes);
+    if (p < limit) {
+      ++p;  // its carriage return
+      continue;
+    }
+    if (limit == end) break;
+    // A line cut short: the rest of it is passed over.
+    const void* cr = std::memchr(limit, '\r', static_cast<size_t>(end - limit));
+    if (cr == nullptr) break;
+    p = static_cast<const unsigned char*>(cr) + 1;
   }
   return at;
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/verbose_store.h"
+
 namespace qfx {
 namespace {
 
@@ -175,6 +181,62 @@ TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
         std::string_view("\"\"\"\"&&&&\xDB\xDB\xDB\xDB\t\t\t\t\x7F\x7F\x00\x00"),
         std::string_view("1234567\x1B")}) {
     EXPECT_EQ(InPlace(text), Reference(text)) << text;
+  }
+}
+
+// The long description's lines in one pass against the lines split
+// first and each coded alone: where lines end, cut at 255, an escape
+// sequence that would run past its line, the last line and its end.
+TEST(ExportTextTest, LinesInOnePassMatchLineByLine) {
+  auto line_by_line = [](std::string_view text, std::string_view between) {
+    std::string out;
+    bool first = true;
+    ForEachVerboseLine(text, [&](std::string_view line) {
+      if (!first) out.append(between);
+      first = false;
+      out += Reference(line);
+    });
+    return out;
+  };
+  auto one_pass = [](std::string_view text, std::string_view between) {
+    static const ExportCodes codes = MakeExportCodes(QuoteAndAmpersand);
+    std::vector<char> out(ExportRoom(text.size()));
+    char* end = PutExportLines<'"', '&'>(out.data(), text, codes, between);
+    return std::string(out.data(), end);
+  };
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    "\r",
+                                    "ab",
+                                    "a\r",
+                                    "a\r\r",
+                                    "\r\r\r",
+                                    "\ra\r",
+                                    "line\rlast",
+                                    "sixteen bytes ok\rand a second line of some length\r",
+                                    std::string(255, 'x') + "\rnext\r",
+                                    std::string(256, 'y') + "\rnext\r",
+                                    std::string(300, 'z') + "\x1B]0;osc\rstill\r",
+                                    std::string(600, 'w') + "!",
+                                    "osc \x1B]0;title\rnot in the title\r",
+                                    "csi \x1B[1;\r31mred\r",
+                                    "end \x1B",
+                                    "quote\"&amp\xDB\t\x7F\rx\r"};
+  // And many made of the bytes that matter, at every length up to a few lines.
+  std::mt19937 random(1994);
+  const char alphabet[] = "abcdefgh\r\r\x1B[]\x07\\\"&\xDB\t\x7F\x01";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(random() % 700, '\0');
+    bool plain = random() % 2 == 0;  // mostly letters, with long runs
+    for (char& c : text) {
+      c = plain && random() % 8 != 0 ? 'p' : alphabet[random() % (sizeof alphabet - 1)];
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (std::string_view between : {std::string_view("\n"), std::string_view("\", \"")}) {
+      ASSERT_EQ(one_pass(text, between), line_by_line(text, between)) << text;
+    }
   }
 }
 
