@@ -233,14 +233,24 @@ inline char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char*
   }
 #endif
   while (p < end) {
+    uint64_t x;
     if (end - p >= 8) {
-      uint64_t x;
       std::memcpy(&x, p, 8);
       if (AllPlain<kSpecial...>(x)) {
         std::memcpy(at, p, 8);
         at += 8;
         p += 8;
         continue;
+      }
+    } else if (end - readable >= 8) {
+      // The last few, when the eight bytes that end the text are all
+      // plain (a name, say).
+      std::memcpy(&x, end - 8, 8);
+      if (AllPlain<kSpecial...>(x)) {
+        size_t left = static_cast<size_t>(end - p);
+        std::memcpy(at, p, left);
+        p = end;
+        return at + left;
       }
     }
     if (kToLineEnd && *p == '\r') return at;

@@ -166,13 +166,15 @@ std::string InPlace(std::string_view cp437) {
 
 TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
   // Each byte at each place of a text longer than two runs of sixteen, so
-  // that it falls in a run copied whole, at its edges, and in the tail.
-  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno";
-  for (int byte = 0; byte < 256; ++byte) {
-    for (size_t at = 0; at < plain.size(); ++at) {
-      std::string text = plain;
-      text[at] = static_cast<char>(byte);
-      ASSERT_EQ(InPlace(text), Reference(text)) << "byte " << byte << " at " << at;
+  // that it falls in a run copied whole, at its edges, and in the tail;
+  // and of one as short as a name.
+  for (const std::string plain : {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno", "ABCDEFGH.IJK"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = static_cast<char>(byte);
+        ASSERT_EQ(InPlace(text), Reference(text)) << "byte " << byte << " at " << at;
+      }
     }
   }
   for (std::string_view text :
