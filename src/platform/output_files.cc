@@ -121,7 +121,8 @@ void ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Reserve(size_t n) {
   off_t end = written_ + static_cast<off_t>(n);
   if (!reserving_ || end <= reserved_) return;
-  off_t want = std::max<off_t>(reserved_ * 2, end + kFirstReserve);
+  // Doubling, but never far ahead: a board's disk may be nearly full.
+  off_t want = end + std::clamp<off_t>(reserved_, kFirstReserve, kMostAhead);
   if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, want - reserved_) != 0) {
     reserving_ = false;  // what it took, if any, is given back at Commit
     return;
@@ -132,7 +133,9 @@ void ReplacementFile::Reserve(size_t n) {
 void ReplacementFile::Commit() {
   // Blocks reserved past the end are given back. Should that fail, the
   // bytes are whole all the same.
-  if ((reserved_ != written_ || !reserving_) && ::ftruncate(fd_, written_) != 0) {
+  if (reserved_ != written_ || !reserving_) {
+    int ignored = ::ftruncate(fd_, written_);
+    (void)ignored;
   }
   int closed = ::close(fd_);
   fd_ = -1;

@@ -59,6 +59,7 @@ class ReplacementFile {
   std::string temp_path_;
   int fd_ = -1;
   static constexpr off_t kFirstReserve = 1 << 20;
+  static constexpr off_t kMostAhead = 16 << 20;
   off_t written_ = 0;
   off_t reserved_ = 0;     // blocks taken ahead, from the start
   bool reserving_ = true;  // false once the file system would not
