@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -548,8 +550,9 @@ int RealDisk::ListFileNames(const std::string& dir_path,
 namespace {
 
 // The names of a directory's files (as ListFileNames picks them), read by a
-// thread while the run goes on; they wait in one block, each ended by a
-// zero byte, so no name costs an allocation.
+// thread while the run goes on. They are handed over in batches, each name
+// ended by a zero byte, so Take works through those read so far while the
+// rest are read, and no name costs an allocation.
 class ThreadNames : public DiskInterface::PendingNames {
  public:
   ThreadNames(int error, DIR* stream) : error_(error), stream_(stream) {
@@ -570,23 +573,46 @@ class ThreadNames : public DiskInterface::PendingNames {
   ~ThreadNames() override { End(); }
 
   int Take(const std::function<void(std::string_view)>& visit) override {
+    if (error_ != kDosOk) return error_;
+    std::vector<std::vector<char>> batches;
+    for (bool done = false; !done;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !batches_.empty() || done_; });
+        batches.swap(batches_);
+        done = done_ && batches.empty();
+      }
+      for (const std::vector<char>& batch : batches) {
+        const char* at = batch.data();
+        const char* end = at + batch.size();
+        while (at < end) {
+          size_t length = std::strlen(at);
+          visit(std::string_view(at, length));
+          at += length + 1;
+        }
+      }
+      batches.clear();
+    }
     End();
     if (failure_) std::rethrow_exception(failure_);
-    if (error_ != kDosOk) return error_;
-    const char* at = names_.data();
-    const char* end = at + names_.size();
-    while (at < end) {
-      size_t length = std::strlen(at);
-      visit(std::string_view(at, length));
-      at += length + 1;
-    }
     return kDosOk;
   }
 
  private:
+  // Large enough that handing one over costs little, small enough that the
+  // last one is soon worked through.
+  static constexpr size_t kBatchBytes = size_t{16} << 10;
+
   void Read() {
+    std::vector<char> batch;
+    auto hand_over = [&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batches_.push_back(std::move(batch));
+      batch = std::vector<char>();
+      ready_.notify_one();
+    };
     try {
-      names_.reserve(size_t{1} << 16);
+      batch.reserve(kBatchBytes);
       int dir_fd = ::dirfd(stream_);
       struct stat st;
       while (struct dirent* item = ::readdir(stream_)) {
@@ -596,11 +622,19 @@ class ThreadNames : public DiskInterface::PendingNames {
           if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
           if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         }
-        names_.insert(names_.end(), item->d_name, item->d_name + std::strlen(item->d_name) + 1);
+        batch.insert(batch.end(), item->d_name, item->d_name + std::strlen(item->d_name) + 1);
+        if (batch.size() >= kBatchBytes) {
+          hand_over();
+          batch.reserve(kBatchBytes);
+        }
       }
+      if (!batch.empty()) hand_over();
     } catch (...) {
       failure_ = std::current_exception();
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    ready_.notify_one();
   }
   void End() {
     if (reader_.joinable()) reader_.join();
@@ -610,8 +644,11 @@ class ThreadNames : public DiskInterface::PendingNames {
 
   int error_;
   DIR* stream_;
-  std::vector<char> names_;
-  std::exception_ptr failure_;
+  std::exception_ptr failure_;  // the reader's, told once it has ended
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::vector<char>> batches_;  // read, not yet taken
+  bool done_ = false;
   std::thread reader_;
 };
 
