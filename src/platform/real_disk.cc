@@ -570,21 +570,18 @@ class ThreadNames : public DiskInterface::PendingNames {
     parts_.push_back(Part{stream, 0, kNoEnd, {}});
     Split();
     readers_left_ = parts_.size();
-    // The run's signals stay with its own thread, whose waits they end.
+    // The run's signals stay with its own thread, whose waits they end;
+    // the readers' threads start one another with them blocked.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    for (Part& part : parts_) {
-      try {
-        part.reader = std::thread([this, &part] { Read(part); });
-      } catch (const std::system_error&) {
-        // No thread to be had: read here and now, below.
-      }
+    try {
+      lead_ = std::thread([this] { Lead(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: read here and now, below.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    for (Part& part : parts_) {
-      if (!part.reader.joinable()) Read(part);
-    }
+    if (!lead_.joinable()) Lead();
   }
   ~ThreadNames() override { End(); }
 
@@ -627,7 +624,7 @@ class ThreadNames : public DiskInterface::PendingNames {
     DIR* stream;
     uint64_t start;  // its first position
     uint64_t end;    // where the next part begins
-    std::thread reader;
+    std::thread reader;  // none for the first part: the lead reads it
   };
 
   // Parts for a large indexed directory, as many as the processors allow
@@ -653,6 +650,23 @@ class ThreadNames : public DiskInterface::PendingNames {
       }
       parts_.back().end = static_cast<uint64_t>(start);
       parts_.push_back(Part{stream, static_cast<uint64_t>(start), kNoEnd, {}});
+    }
+  }
+
+  // Starts the other parts' readers, so that the run's thread starts only
+  // one, and reads the first part; a part no thread is had for is read
+  // here after it.
+  void Lead() {
+    for (size_t i = 1; i < parts_.size(); ++i) {
+      Part& part = parts_[i];
+      try {
+        part.reader = std::thread([this, &part] { Read(part); });
+      } catch (const std::system_error&) {
+      }
+    }
+    Read(parts_[0]);
+    for (size_t i = 1; i < parts_.size(); ++i) {
+      if (!parts_[i].reader.joinable()) Read(parts_[i]);
     }
   }
 
@@ -696,6 +710,8 @@ class ThreadNames : public DiskInterface::PendingNames {
     ready_.notify_one();
   }
   void End() {
+    // The lead first: once it has ended, the others' threads are all set.
+    if (lead_.joinable()) lead_.join();
     for (Part& part : parts_) {
       if (part.reader.joinable()) part.reader.join();
       if (part.stream != nullptr) ::closedir(part.stream);
@@ -710,6 +726,7 @@ class ThreadNames : public DiskInterface::PendingNames {
   std::vector<std::vector<char>> batches_;  // read, not yet taken
   size_t readers_left_ = 0;
   std::exception_ptr failure_;  // a reader's, told once all have ended
+  std::thread lead_;
 };
 
 }  // namespace
