@@ -5,9 +5,27 @@
 
 namespace qfx {
 
+namespace {
+
+// The bytes a name may not hold, told apart at a glance.
+struct NameBytes {
+  bool barred[256] = {};
+  constexpr NameBytes() {
+    for (int byte = 0; byte < 33; ++byte) barred[byte] = true;
+    barred[127] = barred['/'] = barred['\\'] = barred[':'] = true;
+  }
+};
+constexpr NameBytes kNameBytes;
+
+}  // namespace
+
 const char* UnusableNameReason(std::string_view name) {
   if (name.empty()) return "empty name";
   if (name.size() > FileEntry::kNameRoom) return "name longer than 12 characters";
+  bool barred = false;
+  for (char c : name) barred |= kNameBytes.barred[static_cast<unsigned char>(c)];
+  if (!barred) return nullptr;
+  // Which of them comes first tells the reason.
   for (char c : name) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte == ' ') return "name holds a blank";

@@ -30,14 +30,12 @@ NameIndex::Key NameIndex::KeyOf(std::string_view name) {
   static_assert(kRoom == 12);
   Key key;
   key.length = name.size() < kRoom ? name.size() : kRoom;
-  for (size_t i = 0; i < key.length; ++i) {
-    uint64_t byte = static_cast<unsigned char>(name[i]);
-    if (i < 8) {
-      key.head |= byte << (8 * i);
-    } else {
-      key.tail |= byte << (8 * (i - 8));
-    }
-  }
+  char bytes[kRoom] = {};
+  std::memcpy(bytes, name.data(), key.length);
+  uint32_t tail = 0;
+  std::memcpy(&key.head, bytes, 8);
+  std::memcpy(&tail, bytes + 8, 4);
+  key.tail = tail;
   return key;
 }
 

@@ -601,7 +601,8 @@ TEST_F(RealDiskTest, FileNamesListedAsTheFullListingDoes) {
   }
 }
 
-// Many names, read on the side: each comes once, whole.
+// Many names, read on the side (in parts, where the directory is large and
+// indexed): each comes once, whole.
 TEST_F(RealDiskTest, BegunListingOfALargeDirectory) {
   std::vector<std::string> made;
   for (int i = 0; i < 3000; ++i) {
