@@ -67,9 +67,11 @@ class PosixFile : public File {
       size_at_open_ = -1;
       return kDosOk;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return Failed(kReadFault);
-    *size = st.st_size;
+    // The length alone: a stat that reports the times makes the kernel
+    // stamp each later write finely, an inode update per record written.
+    struct statx st;
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return Failed(kReadFault);
+    *size = static_cast<int64_t>(st.stx_size);
     return kDosOk;
   }
 
