@@ -630,10 +630,13 @@ std::unique_ptr<DiskInterface::PendingNames> RealDisk::BeginFileNames(const std:
 
 int RealDisk::SyncDirectory(const std::string& path) {
   std::string native = Map(path, "sync");
-  ResolvedPath resolved = ResolveCase(native);
-  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  std::string dir = DirectoryOf(resolved.path);
+  // Only the directory is resolved: the file is often just deleted, and
+  // seeking it in every case would read the whole directory.
+  ResolvedPath resolved = ResolveCase(DirectoryOf(native));
+  if (resolved.status != ResolvedPath::kFound) return kPathNotFound;
+  const std::string& dir = resolved.path;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOTDIR) return kPathNotFound;
   if (fd < 0) return Failed(DosErrorFromErrno(errno, false), path, dir, errno);
   int error = kDosOk;
   while (::fsync(fd) != 0) {
