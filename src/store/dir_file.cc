@@ -44,8 +44,8 @@ void DirFile::FillBlock(int32_t n) {
   // Reading on just past a block that ended early (at the end of the file)
   // keeps what it holds: the records near the end, which an add writes back
   // soon after, need no read of their own then.
-  bool read_on = n == block_first_ + block_count_ && block_count_ > 0 &&
-                 block_count_ < kBlockRecords;
+  bool read_on =
+      n == block_first_ + block_count_ && block_count_ > 0 && block_count_ < kBlockRecords;
   size_t kept = read_on ? static_cast<size_t>(block_count_) * FileEntry::kSize : 0;
   int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
   size_t room = block_.size() - kept;
@@ -138,9 +138,9 @@ DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {
     // An append at the end last read: all that is there is the fragment.
     slot.size = block_tail_;
     std::memcpy(slot.bytes, BlockRecord(n), slot.size);
-  } else if (size_now_ < 0 || static_cast<int64_t>(n) * static_cast<int64_t>(FileEntry::kSize) < size_now_) {
-    slot.size =
-        file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, slot.bytes, sizeof slot.bytes);
+  } else if (int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+             size_now_ < 0 || offset < size_now_) {
+    slot.size = file_.ReadSome(offset, slot.bytes, sizeof slot.bytes);
   }
   // Else past the end just measured: an append, over nothing.
   return slot;
