@@ -74,6 +74,7 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     return result;
   }
   AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
+  DataFileSearch uploads(session.disk, area_dir);
   std::string line;
   int32_t number = 0;
   while (list->ReadLine(&line, &number)) {
@@ -81,7 +82,7 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     CheckInterrupt();
     if (line.empty()) continue;
     UploadLine upload = SplitUploadLine(line);
-    std::optional<FoundFile> found = FindDataFile(session.disk, area_dir, upload.name);
+    std::optional<FoundFile> found = uploads.Find(upload.name);
     if (!found) {
       list->Keep(line);
       session.diagnostics.Warning(list_path + " line " + std::to_string(number) + ": " +

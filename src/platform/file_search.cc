@@ -4,12 +4,6 @@
 
 namespace qfx {
 
-std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& area_dir,
-                                      const std::string& name) {
-  if (name.empty() || IsUnsafeDataName(name)) return std::nullopt;
-  return disk.FindFile(JoinDosPath(area_dir, name));
-}
-
 std::optional<FoundFile> DataFileSearch::Find(const std::string& name) {
   if (name.empty() || IsUnsafeDataName(name)) return std::nullopt;
   return search_->Find(name);

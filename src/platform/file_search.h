@@ -9,13 +9,9 @@
 
 namespace qfx {
 
-// Finds a file named by data (an upload list line, a record) in an area's
+// Finds files named by data (upload list lines, records) in an area's
 // directory. An empty name, or one that could reach outside the directory,
 // is never found.
-std::optional<FoundFile> FindDataFile(DiskInterface& disk, const std::string& area_dir,
-                                      const std::string& name);
-
-// The same lookups, many in one area's directory (a refresh).
 class DataFileSearch {
  public:
   DataFileSearch(DiskInterface& disk, const std::string& area_dir)

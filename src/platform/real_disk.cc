@@ -71,9 +71,11 @@ class PosixFile : public File {
       size_at_open_ = -1;
       return kDosOk;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return Failed(kReadFault);
-    *size = st.st_size;
+    // The length alone: a stat that reports the times makes the kernel
+    // stamp each later write finely, an inode update per record written.
+    struct statx st;
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return Failed(kReadFault);
+    *size = static_cast<int64_t>(st.stx_size);
     return kDosOk;
   }
 
@@ -742,10 +744,13 @@ std::unique_ptr<DiskInterface::PendingNames> RealDisk::BeginFileNames(const std:
 
 int RealDisk::SyncDirectory(const std::string& path) {
   std::string native = Map(path, "sync");
-  ResolvedPath resolved = ResolveCase(native);
-  if (resolved.status == ResolvedPath::kPathMissing) return kPathNotFound;
-  std::string dir = DirectoryOf(resolved.path);
+  // Only the directory is resolved: the file is often just deleted, and
+  // seeking it in every case would read the whole directory.
+  ResolvedPath resolved = ResolveCase(DirectoryOf(native));
+  if (resolved.status != ResolvedPath::kFound) return kPathNotFound;
+  const std::string& dir = resolved.path;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOTDIR) return kPathNotFound;
   if (fd < 0) return Failed(DosErrorFromErrno(errno, false), path, dir, errno);
   int error = kDosOk;
   while (::fsync(fd) != 0) {

@@ -32,25 +32,34 @@ void DirFile::SyncWritten() {
 }
 
 int32_t DirFile::EntryCount() {
-  int64_t records = file_.Size() / static_cast<int64_t>(FileEntry::kSize);
+  size_now_ = file_.Size();
+  int64_t records = size_now_ / static_cast<int64_t>(FileEntry::kSize);
   return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
 }
 
 void DirFile::FillBlock(int32_t n) {
   // The read-ahead is where held-back records wait.
   FlushWrites();
+  size_now_ = -1;
+  // Reading on just past a block that ended early (at the end of the file)
+  // keeps what it holds: the records near the end, which an add writes back
+  // soon after, need no read of their own then.
+  bool read_on =
+      n == block_first_ + block_count_ && block_count_ > 0 && block_count_ < kBlockRecords;
+  size_t kept = read_on ? static_cast<size_t>(block_count_) * FileEntry::kSize : 0;
   int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
-  size_t got = file_.ReadSome(offset, block_.data(), block_.size());
-  block_first_ = n;
-  block_count_ = static_cast<int32_t>(got / FileEntry::kSize);
-  block_at_end_ = got < block_.size();
+  size_t room = block_.size() - kept;
+  size_t got = file_.ReadSome(offset, block_.data() + kept, room);
+  if (!read_on) block_first_ = n;
+  block_count_ = static_cast<int32_t>((kept + got) / FileEntry::kSize);
+  block_at_end_ = got < room;
   block_tail_ = got % FileEntry::kSize;
   if (!block_at_end_) return;
   // The read ended early: at the end of the file, or it came up short.
   // Only the length tells, and a record the file holds is read alone.
-  if (block_count_ == 0 && EntryCount() > n) {
-    file_.ReadExact(offset, block_.data(), FileEntry::kSize);
-    block_count_ = 1;
+  if (got < FileEntry::kSize && EntryCount() > n) {
+    file_.ReadExact(offset, block_.data() + kept, FileEntry::kSize);
+    ++block_count_;
     block_at_end_ = false;
   }
 }
@@ -59,7 +68,7 @@ bool DirFile::HasEntry(int32_t n) {
   if (n >= block_first_ && n < block_first_ + block_count_) return true;
   if (n == INT32_MAX) return false;
   FillBlock(n);
-  return block_count_ > 0;
+  return InBlock(n);
 }
 
 void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordBytes(n), entry); }
@@ -67,7 +76,7 @@ void DirFile::ReadEntry(int32_t n, FileEntry* entry) { DecodeFileEntry(RecordByt
 const uint8_t* DirFile::RecordBytes(int32_t n) {
   if (!InBlock(n)) {
     FillBlock(n);
-    if (block_count_ == 0) Fail(kReadFault, "read", file_.path());
+    if (!InBlock(n)) Fail(kReadFault, "read", file_.path());
   }
   return BlockRecord(n);
 }
@@ -107,6 +116,7 @@ void DirFile::FlushWrites() {
   size_t bytes = static_cast<size_t>(run_count_) * FileEntry::kSize;
   run_count_ = 0;
   int64_t offset = static_cast<int64_t>(first) * FileEntry::kSize;
+  size_now_ = -1;
   try {
     file_.Write(offset, BlockRecord(first), bytes);
   } catch (const RunError&) {
@@ -128,15 +138,17 @@ DirFile::SlotBytes DirFile::CurrentSlot(int32_t n) {
     // An append at the end last read: all that is there is the fragment.
     slot.size = block_tail_;
     std::memcpy(slot.bytes, BlockRecord(n), slot.size);
-  } else {
-    slot.size =
-        file_.ReadSome(static_cast<int64_t>(n) * FileEntry::kSize, slot.bytes, sizeof slot.bytes);
+  } else if (int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+             size_now_ < 0 || offset < size_now_) {
+    slot.size = file_.ReadSome(offset, slot.bytes, sizeof slot.bytes);
   }
+  // Else past the end just measured: an append, over nothing.
   return slot;
 }
 
 void DirFile::WriteOrRestore(int32_t n, const uint8_t* record, const SlotBytes& previous) {
   int64_t offset = static_cast<int64_t>(n) * FileEntry::kSize;
+  size_now_ = -1;
   try {
     file_.Write(offset, record, FileEntry::kSize);
   } catch (const RunError&) {

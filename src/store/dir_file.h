@@ -100,6 +100,9 @@ class DirFile {
   // Names of the records searched so far, so a search need not read those
   // records again.
   NameIndex names_;
+  // The file's length as EntryCount measured it, while nothing of ours has
+  // read or written the file since; else -1.
+  int64_t size_now_ = -1;
   bool written_ = false;
   // Records held back, in place in the read-ahead: [run_first_,
   // run_first_ + run_count_), and the bytes their slots held before.

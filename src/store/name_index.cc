@@ -89,16 +89,29 @@ int32_t NameIndex::AppendUpperCased(std::string_view name) {
   size_t at_chunk = static_cast<size_t>(n % kChunkNames);
   char* room = chunk.rooms + at_chunk * kRoom;
   std::memset(room, 0, kRoom);
-  for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
+  // The key is made as the room is filled, never read back from it.
+  Key key;
+  key.length = length;
+  for (size_t i = 0; i < length; ++i) {
+    char upper = AsciiUpper(name[i]);
+    room[i] = upper;
+    uint64_t byte = static_cast<unsigned char>(upper);
+    if (i < 8) {
+      key.head |= byte << (8 * i);
+    } else {
+      key.tail |= byte << (8 * (i - 8));
+    }
+  }
   chunk.lengths[at_chunk] = static_cast<uint8_t>(length);
   ++size_;
   if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
-  size_t at = Probe(KeyOf(std::string_view(room, length)));
-  if (slots_[at] < 0) {
-    slots_[at] = n;
-    ++distinct_;
-  }
-  return slots_[at];
+  size_t at = Probe(key);
+  if (slots_[at] >= 0) return slots_[at];
+  // A new name: its slot, far off in the table, is written and never
+  // waited for.
+  slots_[at] = n;
+  ++distinct_;
+  return n;
 }
 
 int32_t NameIndex::Find(std::string_view name) const {

@@ -269,6 +269,30 @@ TEST_F(DirFileTest, MoreThan32767Records) {
   EXPECT_EQ(Bytes().substr(39000u * FileEntry::kSize, FileEntry::kSize), board::EntryBytes(last));
 }
 
+TEST_F(DirFileTest, TheEndIsReadAgainAfterTheBoardAppendsAndRecordsBeforeItStay) {
+  // The board appends without our lock: a search that reached the end
+  // must see the record it added, over a fragment or not, and the records
+  // read before it must still be served as they are.
+  for (size_t fragment : {0, 40}) {
+    SCOPED_TRACE(fragment);
+    std::string path = Make(Named("A") + Named("B") + std::string(fragment, '\x55'));
+    DirFile file(disk_, path);
+    EXPECT_EQ(file.FindEntrySlot("NEW"), 2);
+    board::WriteFile(path, Named("A") + Named("B") + Named("C"));
+    EXPECT_TRUE(file.HasEntry(2));
+    EXPECT_EQ(file.FindEntrySlot("C"), 2);
+    EXPECT_EQ(file.FindEntrySlot("NEW"), 3);
+    FileEntry entry;
+    file.ReadEntry(0, &entry);
+    EXPECT_EQ(entry.name, "A");
+    file.WriteEntry(1, board::MakeEntry("B", 7));
+    file.WriteEntry(3, board::MakeEntry("NEW", 9));
+    file.Close();
+    EXPECT_EQ(Bytes(), Named("A") + board::EntryBytes(board::MakeEntry("B", 7)) + Named("C") +
+                           board::EntryBytes(board::MakeEntry("NEW", 9)));
+  }
+}
+
 TEST_F(DirFileTest, ForEachEntryMeasuresTheCountBeforeEveryRecord) {
   DirFile file(disk_, Make(Named("A") + Named("B")));
   std::vector<std::string> seen;
