@@ -232,8 +232,8 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
   Sample sample;
   if (spawner_requests >= 0) {
     std::string message;
-    for (const std::string* text : std::initializer_list<const std::string*>
-         {&program, &contender.working_dir, &contender.output, &error_log})
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &program, &contender.working_dir, &contender.output, &error_log})
       PutString(&message, *text);
     PutString(&message, std::to_string(contender.argv.size()));
     for (const std::string& a : contender.argv) PutString(&message, a);
@@ -244,8 +244,8 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     sample = Sample{answer.wall_ms, answer.peak_rss_kib};
     status = answer.status;
   } else {
-    sample = Spawn(program, contender.argv, contender.working_dir, contender.output, error_log,
-                   &status);
+    sample =
+        Spawn(program, contender.argv, contender.working_dir, contender.output, error_log, &status);
   }
   if (status == -1) throw RunFailure(contender.label + ": could not start or wait for it");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -624,8 +624,8 @@ class ThreadNames : public DiskInterface::PendingNames {
 
   struct Part {
     DIR* stream;
-    uint64_t start;  // its first position
-    uint64_t end;    // where the next part begins
+    uint64_t start;      // its first position
+    uint64_t end;        // where the next part begins
     std::thread reader;  // none for the first part: the lead reads it
   };
 
