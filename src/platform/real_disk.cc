@@ -74,8 +74,14 @@ class PosixFile : public File {
     // The length alone: a stat that reports the times makes the kernel
     // stamp each later write finely, an inode update per record written.
     struct statx st;
-    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return Failed(kReadFault);
-    *size = static_cast<int64_t>(st.stx_size);
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) == 0) {
+      *size = static_cast<int64_t>(st.stx_size);
+      return kDosOk;
+    }
+    // A kernel or sandbox without statx: the whole stat.
+    struct stat full;
+    if (errno != ENOSYS || ::fstat(fd_, &full) != 0) return Failed(kReadFault);
+    *size = full.st_size;
     return kDosOk;
   }
 
