@@ -56,12 +56,12 @@ class Bench {
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
-      for (const ExportRow& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
-        verdicts_.push_back({row.name, row.figure, row.met, row.skipped});
+      for (const Verdict& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
+        verdicts_.push_back(row);
     }
     if (Wanted("scan")) {
-      for (const ScanVerdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
-        verdicts_.push_back({v.name, v.figure, v.met, v.skipped});
+      for (const Verdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back(v);
     }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
@@ -124,22 +124,9 @@ class Bench {
     verdicts_.push_back({name, why, true, true});
   }
 
-  static double Ratio(const std::vector<Measured>& m) { return m[0].MedianMs() / m[1].MedianMs(); }
-
   void Report(const std::string& name, const std::vector<Measured>& m, double target,
-              bool at_most_fraction) {
-    PrintTable(m);
-    double ratio = Ratio(m);
-    char figure[160];
-    if (at_most_fraction) {
-      std::snprintf(figure, sizeof figure, "%s / %s = %.3f (target <= %.2f)", m[0].label.c_str(),
-                    m[1].label.c_str(), ratio, target);
-    } else {
-      std::snprintf(figure, sizeof figure, "%s / %s = %.2fx (target <= %.0fx)", m[0].label.c_str(),
-                    m[1].label.c_str(), ratio, target);
-    }
-    std::printf("  time ratio %s: %s\n", figure, ratio <= target ? "met" : "MISSED");
-    verdicts_.push_back({name, figure, ratio <= target, false});
+              RatioStyle style = RatioStyle::kTimes) {
+    verdicts_.push_back(TimeRatio(name, m, target, style));
   }
 
   // 3. Packing a VERBOSE.DAT half of which no record points to, against
@@ -149,7 +136,7 @@ class Bench {
         "\n== pack: qfx pack of a 100 MB VERBOSE.DAT, 300,000 records in ten directory files, "
         "half unreferenced, against cp of those files\n");
     std::vector<Measured> m = ComparePack(c_.qfx, c_.data, Runs(5), log_);
-    Report("pack", m, 3, false);
+    Report("pack", m, 3);
     Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 64);
   }
 
@@ -157,12 +144,7 @@ class Bench {
     std::printf("\n== check: qfx check of %d records against qfx list of them\n", kBigRecords);
     RestoreBig();
     std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
-    PrintTable(m);
-    double ratio = Ratio(m);
-    char figure[160];
-    std::snprintf(figure, sizeof figure, "qfx check / qfx list = %.2fx (target <= 1.5x)", ratio);
-    std::printf("  time ratio %s: %s\n", figure, ratio <= 1.5 ? "met" : "MISSED");
-    verdicts_.push_back({"check", figure, ratio <= 1.5, false});
+    Report("check", m, 1.5);
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
   }
 
@@ -194,7 +176,7 @@ class Bench {
     cat.label = "cat listing";
     cat.argv = {"cat", listing};
     std::vector<Measured> m = Compare({ListBig(), cat}, Runs(15), log_);
-    Report("list", m, 4, false);
+    Report("list", m, 4);
 
     long rss = m[0].PeakRssKib();
     char figure[120];
@@ -234,7 +216,7 @@ class Bench {
     }
     std::vector<Measured> m = Compare({add, ListBig()}, Runs(7), log_);
     ::unlink(bbs.c_str());
-    Report("add-bbs", m, 2, false);
+    Report("add-bbs", m, 2);
   }
 
   // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.
@@ -278,7 +260,7 @@ class Bench {
     loop.working_dir = Zips();
     std::vector<Measured> m = Compare({add, loop}, Runs(5), log_);
     ::unlink((Zips() + "/FILES/UPLOADS/FILES.BBS").c_str());
-    Report("add-zip", m, 0.1, true);
+    Report("add-zip", m, 0.1, RatioStyle::kFraction);
   }
 
   // 2c. Refreshing a large area whose files are all there against listing it.
@@ -309,7 +291,7 @@ class Bench {
     }
 
     std::vector<Measured> m = Compare({refresh, ListBig()}, Runs(7), log_);
-    Report("refresh", m, 3, false);
+    Report("refresh", m, 3);
   }
 
   Config c_;

@@ -31,18 +31,7 @@ bool StartsWith(const std::string& path, const std::string& text) {
   return in && start == text;
 }
 
-ExportRow TimeRow(const std::string& name, const std::vector<Measured>& m, double target) {
-  PrintTable(m);
-  double ratio = m[0].MedianMs() / m[1].MedianMs();
-  char figure[160];
-  std::snprintf(figure, sizeof figure, "%s / %s = %.2fx (target <= %.0fx)", m[0].label.c_str(),
-                m[1].label.c_str(), ratio, target);
-  bool met = ratio <= target;
-  std::printf("  time ratio %s: %s\n", figure, met ? "met" : "MISSED");
-  return {name, figure, met, false};
-}
-
-ExportRow MemoryRow(const std::string& name, const std::vector<Measured>& m) {
+Verdict MemoryRow(const std::string& name, const std::vector<Measured>& m) {
   long rss = m[0].PeakRssKib();
   char figure[160];
   std::snprintf(figure, sizeof figure, "%s peak RSS %.2f MiB, %s %.2f MiB (target < 8 MiB)",
@@ -55,9 +44,9 @@ ExportRow MemoryRow(const std::string& name, const std::vector<Measured>& m) {
 
 }  // namespace
 
-std::vector<ExportRow> ExportBenchmarks(const std::string& qfx, const std::string& big_dir,
-                                        int runs, const std::string& error_log) {
-  std::vector<ExportRow> rows;
+std::vector<Verdict> ExportBenchmarks(const std::string& qfx, const std::string& big_dir, int runs,
+                                      const std::string& error_log) {
+  std::vector<Verdict> rows;
   std::printf(
       "\n== export: qfx export of %d records with long descriptions, as JSON and as HTML, "
       "against qfx list of them\n",
@@ -82,7 +71,7 @@ std::vector<ExportRow> ExportBenchmarks(const std::string& qfx, const std::strin
   fs::remove(json_path);
 
   std::vector<Measured> m = Compare({json, list}, runs, error_log);
-  rows.push_back(TimeRow("export-json", m, 3));
+  rows.push_back(TimeRatio("export-json", m, 3));
   rows.push_back(MemoryRow("export-json-mem", m));
 
   std::string site = big_dir + "/export-site";
@@ -99,7 +88,7 @@ std::vector<ExportRow> ExportBenchmarks(const std::string& qfx, const std::strin
     throw RunFailure("qfx export --format=html wrote no page");
   std::printf("  area page: %.1f MB\n", static_cast<double>(fs::file_size(page)) / 1e6);
   m = Compare({html, list}, runs, error_log);
-  rows.push_back(TimeRow("export-html", m, 4));
+  rows.push_back(TimeRatio("export-html", m, 4));
   rows.push_back(MemoryRow("export-html-mem", m));
   fs::remove_all(site);
   return rows;

@@ -85,14 +85,7 @@ class Floor {
   }
 
   void Row(const std::string& name, const std::vector<Measured>& m, double target) {
-    PrintTable(m);
-    double ratio = m[0].MedianMs() / m[1].MedianMs();
-    char figure[160];
-    std::snprintf(figure, sizeof figure, "%s / %s = %.3fx (target <= %.2fx)", m[0].label.c_str(),
-                  m[1].label.c_str(), ratio, target);
-    bool met = ratio <= target;
-    std::printf("  time ratio %s: %s\n", figure, met ? "met" : "MISSED");
-    verdicts_->push_back({name, figure, met, false});
+    verdicts_->push_back(TimeRatio(name, m, target, RatioStyle::kTimesFine));
   }
 
   void List() {

@@ -258,6 +258,21 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
   return sample;
 }
 
+Verdict TimeRatio(const std::string& name, const std::vector<Measured>& m, double target,
+                  RatioStyle style) {
+  PrintTable(m);
+  double ratio = m[0].MedianMs() / m[1].MedianMs();
+  const char* format = style == RatioStyle::kTimes       ? "%s / %s = %.2fx (target <= %gx)"
+                       : style == RatioStyle::kTimesFine ? "%s / %s = %.3fx (target <= %gx)"
+                                                         : "%s / %s = %.3f (target <= %g)";
+  char figure[160];
+  std::snprintf(figure, sizeof figure, format, m[0].label.c_str(), m[1].label.c_str(), ratio,
+                target);
+  bool met = ratio <= target;
+  std::printf("  time ratio %s: %s\n", figure, met ? "met" : "MISSED");
+  return {name, figure, met, false};
+}
+
 std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs,
                               const std::string& error_log) {
   std::vector<Measured> results(contenders.size());

@@ -53,6 +53,15 @@ struct RunFailure : std::runtime_error {
 // started from here.
 void StartSpawner();
 
+// How a time ratio is written: "2.64x", "2.641x" or "0.056".
+enum class RatioStyle { kTimes, kTimesFine, kFraction };
+
+// The table of a two-contender comparison, then the ratio of their
+// medians (the first over the second) against `target`, printed and
+// returned as a summary line.
+Verdict TimeRatio(const std::string& name, const std::vector<Measured>& m, double target,
+                  RatioStyle style = RatioStyle::kTimes);
+
 // Runs one contender once and measures it.
 Sample RunOnce(const Contender& contender, const std::string& error_log);
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "runner.h"
+
 namespace qfx::bench {
 
 inline constexpr int kScanFiles = 32767;
@@ -23,16 +25,9 @@ inline constexpr const char* kScanStamp = "qfx-bench-data scan 1 files=32767 new
 // Writes data/scan unless its stamp matches.
 void WriteScanBoard(const std::string& data);
 
-struct ScanVerdict {
-  std::string name;
-  std::string figure;
-  bool met = true;
-  bool skipped = false;
-};
-
 // Times `qfx scan` against its baselines; runs 0 means each row's own number.
-std::vector<ScanVerdict> RunScanBenchmarks(const std::string& qfx, const std::string& data,
-                                           int runs, const std::string& error_log);
+std::vector<Verdict> RunScanBenchmarks(const std::string& qfx, const std::string& data, int runs,
+                                       const std::string& error_log);
 
 }  // namespace qfx::bench
 

@@ -32,7 +32,7 @@ class ScanBench {
   ScanBench(std::string qfx, std::string data, int runs, std::string log)
       : qfx_(std::move(qfx)), data_(std::move(data)), runs_(runs), log_(std::move(log)) {}
 
-  std::vector<ScanVerdict> Run() {
+  std::vector<Verdict> Run() {
     ScanArea();
     ScanZips();
     return verdicts_;
@@ -53,14 +53,8 @@ class ScanBench {
     return contender;
   }
 
-  void Verdict(const std::string& name, const std::vector<Measured>& m, double target) {
-    PrintTable(m);
-    double ratio = m[0].MedianMs() / m[1].MedianMs();
-    char figure[160];
-    std::snprintf(figure, sizeof figure, "%s / %s = %.3f (target <= %.2f)", m[0].label.c_str(),
-                  m[1].label.c_str(), ratio, target);
-    std::printf("  time ratio %s: %s\n", figure, ratio <= target ? "met" : "MISSED");
-    verdicts_.push_back({name, figure, ratio <= target, false});
+  void Report(const std::string& name, const std::vector<Measured>& m, double target) {
+    verdicts_.push_back(TimeRatio(name, m, target, RatioStyle::kFraction));
   }
 
   // A run that must have worked before anything is timed.
@@ -93,7 +87,7 @@ class ScanBench {
     find.argv = {"find", "FILES/SCAN", "-type", "f", "-printf", "%s %T@\\n"};
     find.working_dir = Board();
     std::vector<Measured> m = Compare({scan, find}, Runs(9), log_);
-    Verdict("scan", m, 1.5);
+    Report("scan", m, 1.5);
 
     long rss = m[0].PeakRssKib();
     char figure[120];
@@ -131,7 +125,7 @@ class ScanBench {
                  "for f in FILES/UPLOADS/*.ZIP; do unzip -p \"$f\" FILE_ID.DIZ; done >/dev/null"};
     loop.working_dir = Zips();
     std::vector<Measured> m = Compare({scan, loop}, Runs(5), log_);
-    Verdict("scan-zip", m, 0.1);
+    Report("scan-zip", m, 0.1);
     scan.prepare();
   }
 
@@ -139,13 +133,13 @@ class ScanBench {
   std::string data_;
   int runs_;
   std::string log_;
-  std::vector<ScanVerdict> verdicts_;
+  std::vector<Verdict> verdicts_;
 };
 
 }  // namespace
 
-std::vector<ScanVerdict> RunScanBenchmarks(const std::string& qfx, const std::string& data,
-                                           int runs, const std::string& error_log) {
+std::vector<Verdict> RunScanBenchmarks(const std::string& qfx, const std::string& data, int runs,
+                                       const std::string& error_log) {
   return ScanBench(qfx, data, runs, error_log).Run();
 }
 
