@@ -248,9 +248,7 @@ void SweepPack(bool kill) {
   int64_t operations = 0;
   {
     testkit::TempDir dir;
-    std::filesystem::copy(pristine.path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(pristine.path());
     RealDisk real;
     FaultyDisk disk(real);
     ASSERT_EQ(RunInProcess({"pack"}, dir.path(), disk).status, 0);
@@ -261,9 +259,7 @@ void SweepPack(bool kill) {
     for (int64_t i = 1; i <= operations; ++i) {
       SCOPED_TRACE((kill ? "killed at " : "failed at ") + std::to_string(i));
       testkit::TempDir dir;
-      std::filesystem::copy(pristine.path(), dir.path(),
-                            std::filesystem::copy_options::recursive |
-                                std::filesystem::copy_options::overwrite_existing);
+      dir.CopyFrom(pristine.path());
       RealDisk real;
       FaultyDisk disk(real);
       if (kill) {
@@ -335,9 +331,7 @@ TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
     int64_t renames_at = 0;
     {
       testkit::TempDir probe;
-      std::filesystem::copy(dir.path(), probe.path(),
-                            std::filesystem::copy_options::recursive |
-                                std::filesystem::copy_options::overwrite_existing);
+      probe.CopyFrom(dir.path());
       RealDisk real;
       FaultyDisk disk(real);
       ASSERT_EQ(RunInProcess({"pack"}, probe.path(), disk).status, 0);

@@ -73,9 +73,7 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextRunFinishesIt) {
   auto started = std::chrono::steady_clock::now();
   {
     testkit::TempDir probe;
-    std::filesystem::copy(pristine.path(), probe.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    probe.CopyFrom(pristine.path());
     ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"pack"}, probe.path())), 0);
   }
   auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -85,9 +83,7 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextRunFinishesIt) {
   int kills = 0;
   for (int attempt = 0; attempt < 40 && kills < 12; ++attempt) {
     testkit::TempDir dir;
-    std::filesystem::copy(pristine.path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(pristine.path());
     pid_t pid = testkit::StartBinary({"pack"}, dir.path());
     std::this_thread::sleep_for(
         std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));

@@ -81,7 +81,7 @@ class PowerCutTest : public ::testing::Test {
 
   // A fresh copy of the board with its uploads.
   std::string FreshBoard(testkit::TempDir& dir) {
-    fs::copy(template_.path(), dir.path(), fs::copy_options::recursive);
+    dir.CopyFrom(template_.path());
     return dir.path();
   }
 
@@ -161,9 +161,7 @@ TEST(PackPowerCutTest, EveryTextSurvivesACutAnywhere) {
   }
   const std::vector<std::string> list_all{"list", "/u", "/f"};
   const std::string listed = testkit::RunInProcess(list_all, source.path(), real).output;
-  auto fresh = [&](testkit::TempDir& dir) {
-    fs::copy(source.path(), dir.path(), fs::copy_options::recursive);
-  };
+  auto fresh = [&](testkit::TempDir& dir) { dir.CopyFrom(source.path()); };
 
   testkit::TempDir reference;
   fresh(reference);

@@ -6,12 +6,19 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qfx {
 
 ScratchDir::ScratchDir() {
   if (!ok()) throw std::runtime_error("mkdtemp failed");
+}
+
+void ScratchDir::CopyFrom(const std::string& dir) const {
+  std::filesystem::copy(
+      dir, path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 std::string ScratchDir::MakeDir(const std::string& relative) const {

@@ -16,6 +16,8 @@ class ScratchDir : public PrivateTempDir {
   std::string operator/(const std::string& relative) const { return path() + "/" + relative; }
   // Makes a directory (and its parents) below path().
   std::string MakeDir(const std::string& relative) const;
+  // Copies everything below `dir` in here (a board to run on afresh).
+  void CopyFrom(const std::string& dir) const;
 };
 
 // Changes the current directory for the lifetime of the object.
