@@ -2,22 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
@@ -514,238 +506,49 @@ bool IsDotName(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// Calls visit(name, st) for each regular file (links followed) directly in
+// the directory at `native`, in the order read; 3 when there is no such
+// directory. The entry's type tells most entries apart; only a link or an
+// untyped entry needs a look at the file itself, unless `with_status` asks
+// for every file's status. `st` is that status, or nullptr where none was
+// taken.
+template <typename Visit>
+int ForEachRegularFile(const std::string& native, bool with_status, Visit&& visit) {
+  DIR* stream = nullptr;
+  int error = OpenDirectory(native, &stream);
+  if (error != kDosOk) return error;
+  // Closed however the visits end.
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  int dir_fd = ::dirfd(stream);
+  struct stat st;
+  while (struct dirent* item = ::readdir(stream)) {
+    if (IsDotName(item->d_name)) continue;
+    bool typed_regular = item->d_type == DT_REG;
+    if (!typed_regular && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+    if (!typed_regular || with_status) {
+      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      visit(item->d_name, &st);
+    } else {
+      visit(item->d_name, nullptr);
+    }
+  }
+  return kDosOk;
+}
+
 }  // namespace
 
 int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
-  if (error != kDosOk) return error;
-  int dir_fd = ::dirfd(stream);
-  struct stat st;
-  while (struct dirent* item = ::readdir(stream)) {
-    if (IsDotName(item->d_name)) continue;
-    if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-    if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    DirectoryEntry entry;
-    entry.name = item->d_name;
-    entry.found = FoundOf(st);
-    entries->push_back(std::move(entry));
-  }
-  ::closedir(stream);
-  return kDosOk;
+  return ForEachRegularFile(Map(dir_path, "find"), true,
+                            [&](const char* name, const struct stat* st) {
+                              entries->push_back(DirectoryEntry{name, FoundOf(*st)});
+                            });
 }
 
 int RealDisk::ListFileNames(const std::string& dir_path,
                             const std::function<void(std::string_view)>& visit) {
-  DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
-  if (error != kDosOk) return error;
-  int dir_fd = ::dirfd(stream);
-  struct stat st;
-  while (struct dirent* item = ::readdir(stream)) {
-    if (IsDotName(item->d_name)) continue;
-    // The entry's type says what most entries are; only a link, or a file
-    // system that does not say, needs a look at the file itself.
-    if (item->d_type != DT_REG) {
-      if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    }
-    visit(item->d_name);
-  }
-  ::closedir(stream);
-  return kDosOk;
-}
-
-namespace {
-
-// ext2, ext3 and ext4 share it. A directory's positions there are byte
-// offsets (a plain directory) or, in an indexed one, the names' hashes, the
-// entries coming in their order; a position of an indexed directory is
-// below 2^63 and one past a plain directory's end lists nothing.
-constexpr long kExtMagic = 0xEF53;
-
-// The names of a directory's files (as ListFileNames picks them), read by
-// threads while the run goes on. A large indexed directory is read in
-// parts, each from a position of its own to where the next begins. The
-// names are handed over in batches, each name ended by a zero byte, so
-// Take works through those read so far while the rest are read, and no
-// name costs an allocation.
-class ThreadNames : public DiskInterface::PendingNames {
- public:
-  ThreadNames(int error, DIR* stream) : error_(error) {
-    if (error_ != kDosOk) return;
-    parts_.push_back(Part{stream, 0, kNoEnd, {}});
-    Split();
-    readers_left_ = parts_.size();
-    // The run's signals stay with its own thread, whose waits they end;
-    // the readers' threads start one another with them blocked.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      lead_ = std::thread([this] { Lead(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: read here and now, below.
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!lead_.joinable()) Lead();
-  }
-  ~ThreadNames() override { End(); }
-
-  int Take(const std::function<void(std::string_view)>& visit) override {
-    if (error_ != kDosOk) return error_;
-    std::vector<std::vector<char>> batches;
-    for (bool done = false; !done;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return !batches_.empty() || readers_left_ == 0; });
-        batches.swap(batches_);
-        done = readers_left_ == 0 && batches.empty();
-      }
-      for (const std::vector<char>& batch : batches) {
-        const char* at = batch.data();
-        const char* end = at + batch.size();
-        while (at < end) {
-          size_t length = std::strlen(at);
-          visit(std::string_view(at, length));
-          at += length + 1;
-        }
-      }
-      batches.clear();
-    }
-    End();
-    if (failure_) std::rethrow_exception(failure_);
-    return kDosOk;
-  }
-
- private:
-  static constexpr uint64_t kNoEnd = UINT64_MAX;
-  // Large enough that handing one over costs little, small enough that the
-  // last one is soon worked through.
-  static constexpr size_t kBatchBytes = size_t{16} << 10;
-  // Smaller directories are read whole: a part would cost more than it saves.
-  static constexpr off_t kSplitBytes = off_t{32} << 10;
-  static constexpr size_t kMaxParts = 4;
-
-  struct Part {
-    DIR* stream;
-    uint64_t start;      // its first position
-    uint64_t end;        // where the next part begins
-    std::thread reader;  // none for the first part: the lead reads it
-  };
-
-  // Parts for a large indexed directory, as many as the processors allow
-  // beside the run's own; one part where a position cannot be gone to.
-  void Split() {
-    int fd = ::dirfd(parts_[0].stream);
-    struct statfs fs;
-    struct stat st;
-    if (::fstatfs(fd, &fs) != 0 || fs.f_type != kExtMagic) return;
-    if (::fstat(fd, &st) != 0 || st.st_size < kSplitBytes) return;
-    unsigned processors = std::thread::hardware_concurrency();
-    size_t parts = std::min<size_t>(kMaxParts, processors > 1 ? processors - 1 : 1);
-    uint64_t step = (uint64_t{1} << 63) / parts;
-    parts_.reserve(parts);
-    for (size_t i = 1; i < parts; ++i) {
-      int again = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (again < 0) return;
-      off_t start = static_cast<off_t>(i * step);
-      DIR* stream = nullptr;
-      if (::lseek(again, start, SEEK_SET) != start || (stream = ::fdopendir(again)) == nullptr) {
-        ::close(again);
-        return;
-      }
-      parts_.back().end = static_cast<uint64_t>(start);
-      parts_.push_back(Part{stream, static_cast<uint64_t>(start), kNoEnd, {}});
-    }
-  }
-
-  // Starts the other parts' readers, so that the run's thread starts only
-  // one, and reads the first part; a part no thread is had for is read
-  // here after it.
-  void Lead() {
-    for (size_t i = 1; i < parts_.size(); ++i) {
-      Part& part = parts_[i];
-      try {
-        part.reader = std::thread([this, &part] { Read(part); });
-      } catch (const std::system_error&) {
-      }
-    }
-    Read(parts_[0]);
-    for (size_t i = 1; i < parts_.size(); ++i) {
-      if (!parts_[i].reader.joinable()) Read(parts_[i]);
-    }
-  }
-
-  void Read(Part& part) {
-    std::vector<char> batch;
-    auto hand_over = [&] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batches_.push_back(std::move(batch));
-      batch = std::vector<char>();
-      ready_.notify_one();
-    };
-    std::exception_ptr failure;
-    try {
-      batch.reserve(kBatchBytes);
-      int dir_fd = ::dirfd(part.stream);
-      struct stat st;
-      // An entry's position is where the one before it said the next is.
-      uint64_t at = part.start;
-      while (struct dirent* item = ::readdir(part.stream)) {
-        if (at >= part.end) break;  // the next part's
-        at = static_cast<uint64_t>(item->d_off);
-        if (IsDotName(item->d_name)) continue;
-        // As in ListFileNames: only a link or an untyped entry is looked at.
-        if (item->d_type != DT_REG) {
-          if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-          if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        }
-        batch.insert(batch.end(), item->d_name, item->d_name + std::strlen(item->d_name) + 1);
-        if (batch.size() >= kBatchBytes) {
-          hand_over();
-          batch.reserve(kBatchBytes);
-        }
-      }
-      if (!batch.empty()) hand_over();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failure && !failure_) failure_ = failure;
-    --readers_left_;
-    ready_.notify_one();
-  }
-  void End() {
-    // The lead first: once it has ended, the others' threads are all set.
-    if (lead_.joinable()) lead_.join();
-    for (Part& part : parts_) {
-      if (part.reader.joinable()) part.reader.join();
-      if (part.stream != nullptr) ::closedir(part.stream);
-      part.stream = nullptr;
-    }
-  }
-
-  int error_;
-  std::vector<Part> parts_;  // never moved once read
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::vector<std::vector<char>> batches_;  // read, not yet taken
-  size_t readers_left_ = 0;
-  std::exception_ptr failure_;  // a reader's, told once all have ended
-  std::thread lead_;
-};
-
-}  // namespace
-
-std::unique_ptr<DiskInterface::PendingNames> RealDisk::BeginFileNames(const std::string& dir_path) {
-  // A path that cannot be translated is left to fail at Take, where the
-  // listing would have failed.
-  if (!Translate(dir_path)) return DiskInterface::BeginFileNames(dir_path);
-  DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
-  return std::make_unique<ThreadNames>(error, stream);
+  return ForEachRegularFile(Map(dir_path, "find"), false,
+                            [&](const char* name, const struct stat*) { visit(name); });
 }
 
 int RealDisk::SyncDirectory(const std::string& path) {
