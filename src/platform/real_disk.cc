@@ -26,8 +26,8 @@ constexpr int32_t kMaxFileSize = INT32_MAX;
 // The DOS read-only attribute: no write permission bit at all.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// A native path as people want to read it: absolute.
-std::string ForPeople(const std::string& native) {
+// A native path for the line on standard error: absolute.
+std::string PathForMessages(const std::string& native) {
   if (!native.empty() && native[0] == '/') return native;
   char* here = ::getcwd(nullptr, 0);
   if (here == nullptr) return native;
@@ -204,7 +204,7 @@ class PosixFile : public File {
   // Notes errno for the line on standard error.
   int Failed(int error) {
     std::string reason = std::strerror(errno);
-    *note_ = DiskFailure{dos_path_, ForPeople(native_path_), reason, 0};
+    *note_ = DiskFailure{dos_path_, PathForMessages(native_path_), reason, 0};
     return error;
   }
 
@@ -298,7 +298,7 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
   }
   if (const char* refusal = RefusalOf(st, writing)) {
     ::close(fd);
-    *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
+    *failure_ = DiskFailure{path, PathForMessages(native), refusal, 0};
     return kAccessDenied;
   }
   // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
@@ -311,7 +311,7 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
 
 int RealDisk::Failed(int error, const std::string& path, const std::string& native,
                      int system_error) {
-  *failure_ = DiskFailure{path, ForPeople(native), std::strerror(system_error), 0};
+  *failure_ = DiskFailure{path, PathForMessages(native), std::strerror(system_error), 0};
   return error;
 }
 
@@ -435,7 +435,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
       return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
     if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
     if (writing && IsReadOnly(st)) {
-      *failure_ = DiskFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
+      *failure_ = DiskFailure{path, PathForMessages(resolved.path), RefusalOf(st, writing), 0};
       return kAccessDenied;
     }
   }
@@ -466,7 +466,7 @@ std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
   std::optional<std::string> native = Translate(path);
   if (!native) return std::nullopt;
   ResolvedPath resolved = ResolveCase(*native);
-  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
+  return PathForMessages(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
 }
 
 std::optional<std::string> RealDisk::NativePath(const std::string& path) {
