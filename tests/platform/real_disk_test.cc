@@ -470,7 +470,7 @@ uint32_t LocaltimeStamp(time_t when) {
   return PackDosStamp(local);
 }
 
-TEST(DosStampTest, RememberedOffsetsAgreeWithLocaltimeAcrossZoneChanges) {
+TEST(DosStampTest, StampsAgreeWithLocaltimeAcrossZoneChanges) {
   // Zones as rules (always there) and from the zone files where they are
   // installed: summer time, changes off the quarter hour, an offset in
   // seconds, a half-hour shift, leap seconds. Each time around a change is
@@ -490,8 +490,7 @@ TEST(DosStampTest, RememberedOffsetsAgreeWithLocaltimeAcrossZoneChanges) {
                             Utc(2024, 11, 3, 6, 0, 0),  Utc(2016, 12, 31, 23, 59, 59)};
   for (time_t change : changes) {
     for (const char* zone : zones) {
-      // Across the change and back, so the next zone starts where this
-      // one's last window lies.
+      // Across the change and back, then the same times in the next zone.
       ScopedTimeZone scoped(zone);
       for (int step = -80; step <= 80; ++step) {
         time_t when = change + (step < 0 ? step + 40 : 40 - step) * 53;
