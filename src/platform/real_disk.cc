@@ -14,6 +14,8 @@
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/fast_paths.h"
+#include "platform/file_length.h"
 #include "platform/interrupt.h"
 #include "platform/run_error.h"
 
@@ -41,11 +43,9 @@ using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 
 class PosixFile : public File {
  public:
-  // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open, int lock_seconds, FailureNote note, std::string dos_path,
+  PosixFile(int fd, int lock_seconds, FailureNote note, std::string dos_path,
             std::string native_path)
       : fd_(fd),
-        size_at_open_(size_at_open),
         lock_seconds_(lock_seconds),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
@@ -55,30 +55,11 @@ class PosixFile : public File {
   }
 
   int Size(int64_t* size) override {
-    // Asked first thing after the open, the length is the one the open
-    // measured: nothing of ours came between, so a fresh fstat could only
-    // tell the same or race with another program alike.
-    if (size_at_open_ >= 0) {
-      *size = size_at_open_;
-      size_at_open_ = -1;
-      return kDosOk;
-    }
-    // The length alone: a stat that reports the times makes the kernel
-    // stamp each later write finely, an inode update per record written.
-    struct statx st;
-    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) == 0) {
-      *size = static_cast<int64_t>(st.stx_size);
-      return kDosOk;
-    }
-    // A kernel or sandbox without statx: the whole stat.
-    struct stat full;
-    if (errno != ENOSYS || ::fstat(fd_, &full) != 0) return Failed(kReadFault);
-    *size = full.st_size;
+    if (!OpenFileLength(fd_, size)) return Failed(kReadFault);
     return kDosOk;
   }
 
   int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
-    size_at_open_ = -1;
     *done = 0;
     if (offset < 0) return kReadFault;
     char* out = static_cast<char*>(buffer);
@@ -94,7 +75,6 @@ class PosixFile : public File {
   }
 
   int Write(int64_t offset, const void* data, size_t n) override {
-    size_at_open_ = -1;
     if (offset < 0) return kWriteFault;
     const char* in = static_cast<const char*>(data);
     size_t written = 0;
@@ -110,7 +90,6 @@ class PosixFile : public File {
   }
 
   int Sync() override {
-    size_at_open_ = -1;
     for (;;) {
       if (::fdatasync(fd_) == 0) return kDosOk;
       if (errno == EINTR) continue;
@@ -122,8 +101,6 @@ class PosixFile : public File {
 
   int Lock(LockKind kind) override {
     if (kind == LockKind::kNone) return kDosOk;
-    // The length seen at the open may have changed before the lock came.
-    size_at_open_ = -1;
     struct flock lock = {};
     lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -209,7 +186,6 @@ class PosixFile : public File {
   }
 
   int fd_;
-  int64_t size_at_open_;  // -1 once any other operation has run
   int lock_seconds_;
   FailureNote note_;
   std::string dos_path_;
@@ -304,8 +280,7 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
   // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
   // O_NONBLOCK goes, O_APPEND stays where it was asked for.
   ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds_, failure_,
-                                      path, native);
+  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native);
   return kDosOk;
 }
 
@@ -334,9 +309,10 @@ FoundFile FoundOf(const struct stat& st) {
   return found;
 }
 
-// Names tested relative to the directory opened once: one component for
-// the kernel to walk, not the whole path each time. A name not there as
-// written goes the whole way, case resolution and all, as FindFile.
+// Names tested relative to the directory opened once (the fast path
+// "directory-search"): one component for the kernel to walk, not the whole
+// path each time. A name not there as written goes the whole way, case
+// resolution and all, as FindFile.
 class OpenedDirectorySearch : public DirectorySearch {
  public:
   OpenedDirectorySearch(RealDisk& disk, std::string prefix, int dir_fd, std::string stem)
@@ -373,7 +349,7 @@ class OpenedDirectorySearch : public DirectorySearch {
 std::unique_ptr<DirectorySearch> RealDisk::SearchDirectory(const std::string& prefix) {
   std::optional<std::string> native = Translate(prefix);
   // An unmapped drive ends the run at its first lookup, as FindFile does.
-  if (!native) return DiskInterface::SearchDirectory(prefix);
+  if (!native || !FastPathOn("directory-search")) return DiskInterface::SearchDirectory(prefix);
   size_t slash = native->rfind('/');
   std::string dir = slash == std::string::npos ? "." : native->substr(0, slash == 0 ? 1 : slash);
   std::string stem = slash == std::string::npos ? *native : native->substr(slash + 1);
@@ -508,10 +484,10 @@ bool IsDotName(const char* name) {
 
 // Calls visit(name, st) for each regular file (links followed) directly in
 // the directory at `native`, in the order read; 3 when there is no such
-// directory. The entry's type tells most entries apart; only a link or an
-// untyped entry needs a look at the file itself, unless `with_status` asks
-// for every file's status. `st` is that status, or nullptr where none was
-// taken.
+// directory. The entry's type tells most entries apart (the fast path
+// "entry-types"); only a link or an untyped entry needs a look at the file
+// itself, unless `with_status` asks for every file's status. `st` is that
+// status, or nullptr where none was taken.
 template <typename Visit>
 int ForEachRegularFile(const std::string& native, bool with_status, Visit&& visit) {
   DIR* stream = nullptr;
@@ -519,13 +495,14 @@ int ForEachRegularFile(const std::string& native, bool with_status, Visit&& visi
   if (error != kDosOk) return error;
   // Closed however the visits end.
   std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  bool type_suffices = !with_status && FastPathOn("entry-types");
   int dir_fd = ::dirfd(stream);
   struct stat st;
   while (struct dirent* item = ::readdir(stream)) {
     if (IsDotName(item->d_name)) continue;
     bool typed_regular = item->d_type == DT_REG;
     if (!typed_regular && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-    if (!typed_regular || with_status) {
+    if (!typed_regular || !type_suffices) {
       if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       visit(item->d_name, &st);
     } else {
