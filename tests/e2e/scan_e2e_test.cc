@@ -203,9 +203,10 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {},
        {},
        {},
-       {"qfx: scan: unknown option --skip-dupe\n"},
+       {"qfx: scan: unknown option '--skip-dupe' (did you mean '--skip-dupes'?); see qfx scan "
+        "--help\n"},
        {},
-       1},
+       64},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.label);
