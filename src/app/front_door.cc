@@ -81,11 +81,8 @@ std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor*
     } else {
       std::string problem = "unknown option '" + std::string(argument) + "'";
       std::string name(argument.substr(0, argument.find('=')));
-      std::vector<std::string> near =
-          NearestWords(name, {"--help", "--version", "--dry-run", "--no-warnings", "--quiet",
-                              "--board", "--console", "--all-formats"});
-      if (!near.empty()) problem += " (did you mean " + QuotedChoices(near) + "?)";
-      return problem;
+      return problem + DidYouMean(name, {"--help", "--version", "--dry-run", "--no-warnings",
+                                         "--quiet", "--board", "--console", "--all-formats"});
     }
     if (door->board && door->board->empty()) return "option -C needs a directory";
   }

@@ -19,10 +19,8 @@ std::string UnknownCommandText(std::string_view word) {
   std::vector<std::string> names;
   for (const CommandInfo& command : Commands()) names.emplace_back(command.name);
   names.emplace_back("help");
-  std::string text = "unknown command word '" + std::string(word) + "'";
-  std::vector<std::string> near = NearestWords(word, names);
-  if (!near.empty()) text += " (did you mean " + QuotedChoices(near) + "?)";
-  return text + "; see qfx --help";
+  return "unknown command word '" + std::string(word) + "'" + DidYouMean(word, names) +
+         "; see qfx --help";
 }
 
 std::string MisplacedGlobalOption(const std::vector<std::string>& words) {

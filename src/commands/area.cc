@@ -49,9 +49,8 @@ void WarnUnknownArea(Session& session, std::string_view word) {
   for (AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings))
     names.push_back(std::move(record.name));
   std::string text = "no file area " + std::string(word) + " in the catalogue";
-  std::vector<std::string> near = NearestWords(UpperCase(Cut(word, AreaRecord::kNameRoom)), names);
-  if (!near.empty()) text += " (did you mean " + QuotedChoices(near) + "?)";
-  session.diagnostics.Warning(text);
+  session.diagnostics.Warning(text +
+                              DidYouMean(UpperCase(Cut(word, AreaRecord::kNameRoom)), names));
 }
 
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {

@@ -13,11 +13,8 @@ void UsageError(Session& session, std::string_view text) {
 }
 
 void UnknownOption(Session& session, std::string_view word, const std::vector<std::string>& known) {
-  std::string text = "unknown option '" + std::string(word) + "'";
   std::string name(word.substr(0, word.find('=')));
-  std::vector<std::string> near = NearestWords(name, known);
-  if (!near.empty()) text += " (did you mean " + QuotedChoices(near) + "?)";
-  UsageError(session, text);
+  UsageError(session, "unknown option '" + std::string(word) + "'" + DidYouMean(name, known));
 }
 
 }  // namespace qfx

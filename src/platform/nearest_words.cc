@@ -79,4 +79,10 @@ std::string QuotedChoices(const std::vector<std::string>& words) {
   return text;
 }
 
+std::string DidYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  std::vector<std::string> nearest = NearestWords(word, candidates);
+  if (nearest.empty()) return "";
+  return " (did you mean " + QuotedChoices(nearest) + "?)";
+}
+
 }  // namespace qfx

@@ -22,6 +22,10 @@ std::vector<std::string> NearestWords(std::string_view word,
 // "'a'", "'a' or 'b'", "'a', 'b' or 'c'": words for a line to people.
 std::string QuotedChoices(const std::vector<std::string>& words);
 
+// " (did you mean 'a'?)" with the nearest candidates, or "" when none is
+// close: the end of a line that names a word not understood.
+std::string DidYouMean(std::string_view word, const std::vector<std::string>& candidates);
+
 }  // namespace qfx
 
 #endif
