@@ -178,15 +178,6 @@ std::optional<DayNumber> ParseIsoDate(std::string_view text) {
   return number;
 }
 
-void ExportBuffer::Grow(size_t n) {
-  size_t capacity = capacity_ * 2;
-  if (capacity < used_ + n) capacity = used_ + n;
-  std::unique_ptr<char[]> data(new char[capacity]);
-  std::memcpy(data.get(), data_.get(), used_);
-  data_ = std::move(data);
-  capacity_ = capacity;
-}
-
 ExportCodes MakeExportCodes(std::string_view (*escape)(char c)) {
   ExportCodes codes{};
   for (int byte = 0; byte < 256; ++byte) {

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,49 +15,13 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "present/export_buffer.h"
+#include "present/export_writer.h"
 #include "store/day_number.h"
 #include "store/dos_text.h"
 #include "store/file_entry.h"
 
 namespace qfx {
-
-// Where an export's bytes go. A failure ends the run inside Put.
-class ExportSink {
- public:
-  virtual ~ExportSink() = default;
-  virtual void Put(std::string_view bytes) = 0;
-};
-
-// The board as an export names it.
-struct ExportBoard {
-  std::string directory;           // absolute Linux path of the board
-  CivilTime exported;              // when the export ran
-  std::optional<DayNumber> since;  // --since: records uploaded on or after
-};
-
-// One area as an export names it.
-struct ExportArea {
-  int32_t number = 0;
-  std::string name;  // as in the catalogue (CP437), like the rest
-  std::string title;
-  std::string path;            // the catalogue path as stored
-  std::string dir_file;        // the directory file's path as formed
-  bool dir_file_found = true;  // false: exported with no files
-};
-
-// What every export format takes, area by area and record by record, so
-// nothing is held beyond the record under way.
-class ExportWriter {
- public:
-  virtual ~ExportWriter() = default;
-  virtual void BeginArea(const ExportArea& area) = 0;
-  // `long_text` is the record's long description as the verbose store
-  // gives it (ReadVerboseText), split into lines by the writer.
-  virtual void File(const EntryView& entry, std::string_view long_text) = 0;
-  void File(const FileEntry& entry, std::string_view long_text) { File(ViewOf(entry), long_text); }
-  virtual void EndArea() = 0;
-  virtual void Finish() = 0;
-};
 
 // Board text for people and programs: each CP437 byte as its Unicode
 // character in UTF-8, with ANSI escape sequences (CSI, OSC and the other
@@ -97,45 +60,6 @@ void AppendExportTextWith(std::string& out, std::string_view cp437, AppendRun&& 
     }
   }
 }
-
-// An export's bytes under way, formatted in place: a writer takes room
-// ahead (Room), writes there and says where it stopped (Done), with no
-// check per byte.
-class ExportBuffer {
- public:
-  explicit ExportBuffer(size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
-
-  // At least n bytes of room after what is held.
-  char* Room(size_t n) {
-    if (n > capacity_ - used_) Grow(n);
-    return data_.get() + used_;
-  }
-  void Done(char* end) { used_ = static_cast<size_t>(end - data_.get()); }
-  void Put(std::string_view bytes) {
-    if (bytes.empty()) return;
-    char* at = Room(bytes.size());
-    std::memcpy(at, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  void Put(char c) { *Room(1) = c, ++used_; }
-  ExportBuffer& operator+=(std::string_view bytes) {
-    Put(bytes);
-    return *this;
-  }
-  // The last byte held, which is there.
-  void DropLast() { --used_; }
-
-  std::string_view bytes() const { return std::string_view(data_.get(), used_); }
-  size_t size() const { return used_; }
-  void Clear() { used_ = 0; }
-
- private:
-  void Grow(size_t n);
-
-  std::unique_ptr<char[]> data_;
-  size_t capacity_;
-  size_t used_ = 0;
-};
 
 // What one board byte becomes in an export, as AppendExportTextWith makes
 // it with a format's escaping: held in eight bytes, so each is copied whole
@@ -299,13 +223,6 @@ inline char* PutExportLines(char* at, std::string_view long_text, const ExportCo
     p = static_cast<const unsigned char*>(cr) + 1;
   }
   return at;
-}
-
-// Copies a text of known length in one move.
-template <size_t N>
-inline char* PutLiteral(char* at, const char (&text)[N]) {
-  std::memcpy(at, text, N - 1);
-  return at + N - 1;
 }
 
 // Decimal, at most 20 bytes.
