@@ -13,6 +13,7 @@
 #include "present/export_html.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
+#include "present/export_text.h"
 
 namespace qfx {
 
