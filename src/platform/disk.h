@@ -29,6 +29,9 @@ enum class OpenMode {
   // (5), never written through.
 };
 
+// What is in a place of a directory, a symbolic link not followed.
+enum class Occupant { kNothing, kFile, kDirectory, kLink, kOther };
+
 // Advisory locks, held by the open file until it is closed: shared ones
 // exclude only exclusive ones. kNone takes none (for a glance that may be a
 // moment old, while the run holds that file or another).
@@ -63,6 +66,9 @@ class File {
   // `original`, so a file put in another's place serves its readers and
   // writers as that one did.
   virtual void TakeModeAndOwnerOf(File& /*original*/) {}
+  // Gives this file the modification time of `original`, as a file moved
+  // by a copy keeps its date.
+  virtual void TakeTimesOf(File& /*original*/) {}
   // The host descriptor, so a child program can be handed this very file
   // rather than a name that might since name another; -1 when there is none.
   virtual int Descriptor() { return -1; }
@@ -126,8 +132,23 @@ class DiskInterface {
   // created, removed or renamed there (fsync of the directory).
   virtual int SyncDirectory(const std::string& /*path*/) { return 0; }
   // Gives the file at `from` the name `to` in one step, replacing any file
-  // there; both in one directory.
+  // there; in one directory, or across directories of one file system (17
+  // across file systems, nothing moved).
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+  // What the place of `path` itself holds, found regardless of case: a
+  // symbolic link there is told as one, never followed (a trailing
+  // separator is no part of the path).
+  virtual Occupant OccupantOf(const std::string& path) {
+    return FindFile(path) ? Occupant::kFile : Occupant::kNothing;
+  }
+  // Makes the directory `path` and each missing one above it, and makes
+  // every new entry durable. `*made` tells whether any was made: a
+  // directory there already (a link to one included) is 0 and none;
+  // anything else in its place is 5.
+  virtual int MakeDirectory(const std::string& /*path*/, bool* made) {
+    *made = false;
+    return 5;
+  }
 
   // For people, never for the board: the Linux path any DOS path maps to,
   // absolute, its case resolved as far as it exists; nullopt for an

@@ -18,7 +18,8 @@ struct OverlayDisk::State {
   bool existed = false;   // there below when first touched
   bool replaced = false;  // emptied by a create: nothing below shows any more
   bool removed = false;
-  std::optional<FoundFile> found_below;
+  // The stamp of the file renamed to this name: a move keeps it.
+  std::optional<uint32_t> moved_stamp;
   int64_t original_size = 0;  // the length below when first touched
   int64_t base_size = 0;      // how much of the bytes below still shows
   int64_t size = 0;
@@ -138,7 +139,7 @@ std::optional<FoundFile> OverlayDisk::FindFile(const std::string& path) {
   FoundFile found;
   found.size = static_cast<int32_t>(std::min<int64_t>(state->size, INT32_MAX));
   // A file written now would carry today's stamp.
-  found.dos_stamp = DosStampFromTime(std::time(nullptr));
+  found.dos_stamp = state->moved_stamp ? *state->moved_stamp : DosStampFromTime(std::time(nullptr));
   return found;
 }
 
@@ -157,7 +158,8 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     // missing file with its directory there is one the create would make.
     bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
     int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
-    if (error == kFileNotFound && creates) {
+    // So is one in a directory this run made.
+    if (creates && (error == kFileNotFound || (error == kPathNotFound && InMadeDirectory(path)))) {
       fresh->existed = false;
     } else if (error != kDosOk) {
       return error;
@@ -235,8 +237,43 @@ int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<Director
   return kDosOk;
 }
 
+bool OverlayDisk::InMadeDirectory(const std::string& path) {
+  std::string key = Key(path);
+  size_t slash = key.rfind('/');
+  return slash != std::string::npos && made_directories_.count(key.substr(0, slash)) > 0;
+}
+
+Occupant OverlayDisk::OccupantOf(const std::string& path) {
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (made_directories_.count(key) > 0) return Occupant::kDirectory;
+  State* state = Find(path);
+  if (state == nullptr) return below_.OccupantOf(path);
+  return state->removed ? Occupant::kNothing : Occupant::kFile;
+}
+
+int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
+  *made = false;
+  Occupant occupant = OccupantOf(path);
+  if (occupant == Occupant::kDirectory) return kDosOk;
+  // A link there leads to a directory, or is no place for one.
+  if (occupant == Occupant::kLink && below_.ListFileNames(path, [](std::string_view) {}) == kDosOk)
+    return kDosOk;
+  if (occupant != Occupant::kNothing) return kAccessDenied;
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  Change change;
+  change.kind = Change::kMadeDirectory;
+  change.path = path;
+  change.native_path = below_.MappedPath(path);
+  made_directories_.emplace(key, std::move(change));
+  *made = true;
+  return kDosOk;
+}
+
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
+  for (const auto& [key, change] : made_directories_) changes.push_back(change);
   for (State* state : order_) {
     Change change;
     change.path = state->path;
@@ -304,6 +341,7 @@ OverlayDisk::State* OverlayDisk::Touch(const std::string& path) {
 }
 
 int OverlayDisk::Rename(const std::string& from, const std::string& to) {
+  std::optional<FoundFile> moved = FindFile(from);
   State* source = Touch(from);
   if (source == nullptr || source->removed || (!source->existed && !source->replaced))
     return kFileNotFound;
@@ -317,6 +355,8 @@ int OverlayDisk::Rename(const std::string& from, const std::string& to) {
   target->base_size = source->base_size;
   target->size = source->size;
   target->pieces = std::move(source->pieces);
+  target->moved_stamp.reset();
+  if (moved) target->moved_stamp = moved->dos_stamp;
   source->removed = true;
   source->pieces.clear();
   source->base_size = source->size = 0;

@@ -160,6 +160,13 @@ class PosixFile : public File {
     ::fchmod(fd_, st.st_mode & 07777);
   }
 
+  void TakeTimesOf(File& original) override {
+    struct stat st;
+    if (original.Descriptor() < 0 || ::fstat(original.Descriptor(), &st) != 0) return;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd_, times);
+  }
+
   int Descriptor() override { return fd_; }
 
   bool StillNamed() override {
@@ -559,6 +566,70 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0)
     return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
   return kDosOk;
+}
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string native) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+Occupant OccupantOfStat(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return Occupant::kLink;
+  if (S_ISREG(st.st_mode)) return Occupant::kFile;
+  if (S_ISDIR(st.st_mode)) return Occupant::kDirectory;
+  return Occupant::kOther;
+}
+
+// fsync of a directory, again when a signal cut it short; 0 or the errno.
+int SyncDirectoryAt(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != EROFS) error = errno;
+    break;
+  }
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+Occupant RealDisk::OccupantOf(const std::string& path) {
+  std::string native = WithoutTrailingSlash(Map(path, "find"));
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0) return OccupantOfStat(st);
+  ResolvedPath resolved = ResolveCase(native);
+  if (resolved.status != ResolvedPath::kFound) return Occupant::kNothing;
+  if (::lstat(resolved.path.c_str(), &st) != 0) return Occupant::kNothing;
+  return OccupantOfStat(st);
+}
+
+int RealDisk::MakeDirectory(const std::string& path, bool* made) {
+  failure_->reset();
+  *made = false;
+  std::string native = WithoutTrailingSlash(Map(path, "create"));
+  // Each round makes the first missing directory of the path, durable in
+  // the one above it before anything is put in it.
+  for (;;) {
+    ResolvedPath resolved = ResolveCase(native);
+    struct stat st;
+    if (resolved.status == ResolvedPath::kFound) {
+      if (::stat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kDosOk;
+      return Failed(kAccessDenied, path, resolved.path, EEXIST);
+    }
+    const std::string& next = resolved.path;
+    if (resolved.status == ResolvedPath::kPathMissing && ::lstat(next.c_str(), &st) == 0)
+      return Failed(kPathNotFound, path, next, ENOTDIR);
+    if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
+      return Failed(DosErrorFromErrno(errno, true), path, next, errno);
+    *made = true;
+    int error = SyncDirectoryAt(DirectoryOf(next));
+    if (error != 0) return Failed(kWriteFault, path, DirectoryOf(next), error);
+  }
 }
 
 }  // namespace qfx

@@ -70,6 +70,7 @@ class CrashFile : public File {
   int Descriptor() override { return inner_->Descriptor(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
   void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
+  void TakeTimesOf(File& original) override { inner_->TakeTimesOf(original); }
 
  private:
   CrashDisk& disk_;
@@ -191,6 +192,12 @@ int CrashDisk::Rename(const std::string& from, const std::string& to) {
     if (std::optional<std::string> made = HostOf(to)) TrackNew(*made);
   }
   return kDosOk;
+}
+
+int CrashDisk::MakeDirectory(const std::string& path, bool* made) {
+  *made = false;
+  if (!Change("mkdir " + path)) return kWriteFault;
+  return inner_.MakeDirectory(path, made);
 }
 
 void CrashDisk::PowerCut(const std::string& written_back) {

@@ -23,7 +23,7 @@ namespace qfx {
 // entries it has not touched count as durable as they are.
 //
 // CutAfter(n) loses the power after the nth change (a write, a file sync, a
-// create, a remove, a rename, a directory sync): every later change fails,
+// create, a remove, a rename, a directory sync or made): every later change fails,
 // as it would on a machine that is off, and the run stops. PowerCut() then
 // puts the files back to their durable state, so the next run sees what a
 // rebooted machine would.
@@ -55,6 +55,9 @@ class CrashDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  Occupant OccupantOf(const std::string& path) override { return inner_.OccupantOf(path); }
+  // A change of its own; the directory made is durable at once.
+  int MakeDirectory(const std::string& path, bool* made) override;
 
  private:
   friend class CrashFile;
