@@ -12,6 +12,12 @@ namespace qfx {
 // when it can.
 const char* UnusableNameReason(std::string_view name);
 
+// Why a name is no DOS 8.3 name: a base of 1 to 8 characters, then
+// optionally a dot and an extension of 1 to 3, each of a byte DOS allows
+// in a name (no blank, control character, path character, wildcard or
+// one of "+,;<=>[]|); nullptr when it is one. Letters of either case.
+const char* ShortNameReason(std::string_view name);
+
 // The board's own files, in any case: FILES.BBS, FILE_ID.DIZ, DESC.SDI,
 // *.DIR, VERBOSE.DAT, QF.DAT, FBASES.DAT, QFX-*.CFG and QFX-ANNOUNCE.TXT.
 bool IsBoardFileName(std::string_view name);
