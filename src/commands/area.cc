@@ -86,13 +86,14 @@ bool ForEachAreaArgument(Session& session, UnknownArea unknown,
 }
 
 void ForEachConfigLine(Session& session, const char* file_name,
-                       const std::function<void(const std::string&)>& visit) {
+                       const std::function<void(const std::string&)>& visit,
+                       std::string_view missing_hint) {
   if (!session.disk.FindFile(file_name)) {
     session.console.Write("Error, could not find ");
     session.console.Line(file_name);
     std::optional<std::string> host = session.disk.MappedPath(file_name);
     session.diagnostics.Error(std::string(file_name) + (host ? " (" + *host + ")" : "") +
-                              ": no such file; name the areas on the command line");
+                              ": no such file; " + std::string(missing_hint));
     throw RunExit(1);
   }
   CheckedFile config(session.disk, file_name, OpenMode::kRead);
