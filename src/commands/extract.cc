@@ -54,15 +54,22 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member,
 
 }  // namespace
 
-VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
-                                Recognition how) {
+std::optional<VerboseText> ReadFileIdText(Session& session, const std::string& archive_path,
+                                          Recognition how) {
   std::optional<MemberText> member = ReadMember(
       OpenDescriptionMember(session.disk, archive_path, how, kFileIdDiz, &session.diagnostics),
       &session.diagnostics, archive_path);
+  if (!member) return std::nullopt;
+  return std::move(member->text);
+}
+
+VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
+                                Recognition how) {
   // The reader, and whatever the archiver left behind, is gone before the
   // store is touched.
-  if (!member) return VerbosePlace{};
-  return session.verbose.AppendVerboseText(member->text);
+  std::optional<VerboseText> text = ReadFileIdText(session, archive_path, how);
+  if (!text) return VerbosePlace{};
+  return session.verbose.AppendVerboseText(*text);
 }
 
 void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,

@@ -11,6 +11,7 @@
 #include "commands/area.h"
 #include "commands/area_pass.h"
 #include "commands/bad_folder.h"
+#include "commands/extract.h"
 #include "commands/import.h"
 #include "commands/tic.h"
 #include "commands/tic_config.h"
@@ -399,10 +400,11 @@ class Tosser {
     }
     int32_t slot = pass.file().FindEntrySlot(t.name);
     bool recorded = slot < pass.file().EntryCount();
-    if (recorded && present == t.tic.crc)
+    if (recorded && present == t.tic.crc && RecordOfPresentFile(pass, slot, t, path))
       return Bad(t, "a duplicate of " + t.name + " in area " + area.name);
-    // The same bytes without a record are this file, moved by a toss cut
-    // short before it wrote the record.
+    // The same bytes with no record, or with the record of the file they
+    // replace, are this file, moved in by a toss cut short before it wrote
+    // the record.
     bool other = recorded || (present && *present != t.tic.crc);
     bool replaces = std::any_of(t.tic.replaces.begin(), t.tic.replaces.end(),
                                 [&](const std::string& p) { return ReplacesMatches(p, t.name); });
@@ -411,6 +413,17 @@ class Tosser {
                         " already, and neither /R nor a Replaces allows replacing it");
     }
     return "";
+  }
+
+  // Whether the record at `slot` is the one of the file at `path`, sent
+  // again: its size, its date and the description this TIC gives.
+  bool RecordOfPresentFile(AreaPass& pass, int32_t slot, const Ticket& t, const std::string& path) {
+    std::optional<FoundFile> found = session_.disk.FindFile(path);
+    if (!found) return false;
+    FileEntry have;
+    pass.file().ReadEntry(slot, &have);
+    return have.size == found->size && have.file_day == DayFromDosStamp(found->dos_stamp) &&
+           have.description == Cut(t.tic.description, FileEntry::kDescriptionRoom);
   }
 
   UploadPolicy PolicyFor(const Ticket& t) const {
@@ -509,14 +522,9 @@ class Tosser {
       UploadPolicy policy = PolicyFor(*t);
       UploadLine upload{t->name, std::string(Cut(t->tic.description, FileEntry::kDescriptionRoom))};
       int32_t slot = pass.file().FindEntrySlot(t->name);
-      if (t->finishing && slot < pass.file().EntryCount()) {
-        FileEntry have;
-        pass.file().ReadEntry(slot, &have);
-        UploadPolicy plain = policy;
-        plain.take_file_id = false;
-        if (SameUpload(have, BuildEntry(session_, plain, upload, *found, area.shown_path)))
-          continue;
-      }
+      if (t->finishing && slot < pass.file().EntryCount() &&
+          RecordIsWhole(pass, slot, *t, policy, upload, *found, area.shown_path))
+        continue;
       FileEntry entry = BuildEntry(session_, policy, upload, *found, area.shown_path);
       if (!t->tic.long_lines.empty()) {
         VerbosePlace place = session_.verbose.AppendVerboseText(LongText(t->tic));
@@ -534,6 +542,31 @@ class Tosser {
       }
     }
     if (section) session_.announcement.CloseAnnouncementSection();
+  }
+
+  // Whether the record at `slot` is the one a toss cut short wrote for
+  // this TIC, whole: what it takes from the file and the TIC, and its long
+  // description in the store. A record written back before its text was
+  // synced points at bytes that are gone, or that other texts took since.
+  bool RecordIsWhole(AreaPass& pass, int32_t slot, const Ticket& t, const UploadPolicy& policy,
+                     const UploadLine& upload, const FoundFile& found, const std::string& dir) {
+    FileEntry have;
+    pass.file().ReadEntry(slot, &have);
+    UploadPolicy plain = policy;
+    plain.take_file_id = false;
+    if (!SameUpload(have, BuildEntry(session_, plain, upload, found, dir))) return false;
+    std::optional<VerboseText> text;
+    if (!t.tic.long_lines.empty()) {
+      text = LongText(t.tic);
+    } else if (policy.take_file_id) {
+      text = ReadFileIdText(session_, JoinDosPath(dir, t.name), policy.recognition);
+    }
+    VerboseStore& store = session_.verbose;
+    if (!text || text->length == 0) return have.verbose_offset == -1 || have.verbose_length == 0;
+    if (have.verbose_length != text->length || !store.HoldsText(have.verbose_offset, text->length))
+      return false;
+    std::string_view stored = store.ReadVerboseText(have.verbose_offset, have.verbose_length);
+    return stored == std::string_view(text->bytes).substr(0, stored.size());
   }
 
   // Under /R, a Replaces also takes away the records and files of other

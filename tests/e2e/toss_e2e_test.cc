@@ -233,16 +233,19 @@ TEST(TossE2eTest, EachStepOfATicAsTheBoardSeesIt) {
        1,
        {"WOLF.TIC: bad: the area TEXTS has no directory file", "0 files tossed, 0 held, 1 bad"},
        [](Echo& e) { EXPECT_FALSE(e.Has("DIRS/TEXTS.DIR")); }},
-      {"a duplicate of a file the area holds",
+      {"the same file sent again",
        [](Echo& e) {
-         board::WriteFile(e.Games("TETRIS.ARJ"), "tetris");
-         e.Drop("TETRIS.TIC", tic::Fields().File("TETRIS.ARJ"), "tetris");
+         e.DropWolf();
+         ASSERT_EQ(RunBinary({"toss"}, e.board()).status, 0);
+         e.DropWolf();
        },
        {},
        1,
-       {"TETRIS.TIC: bad: a duplicate of TETRIS.ARJ in area GAMES",
-        "0 files tossed, 0 held, 1 bad"},
-       [](Echo& e) { EXPECT_TRUE(e.Has("IN/bad/TETRIS.ARJ")); }},
+       {"WOLF.TIC: bad: a duplicate of WOLF3D.ZIP in area GAMES", "0 files tossed, 0 held, 1 bad"},
+       [](Echo& e) {
+         EXPECT_EQ(e.Records("GAMES").size(), kGames + 1);
+         EXPECT_EQ(board::ReadFile(e.In("bad/WOLF3D.ZIP")), kWolf);
+       }},
       {"a name the area holds, without /R",
        [](Echo& e) {
          board::WriteFile(e.Games("TETRIS.ARJ"), "tetris");

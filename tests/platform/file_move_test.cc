@@ -17,8 +17,8 @@
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/faulty_disk.h"
-#include "support/forwarding_disk.h"
 #include "support/scratch_dir.h"
+#include "support/split_disk.h"
 
 namespace qfx {
 namespace {
@@ -35,16 +35,7 @@ void SetModified(const std::string& path, time_t when) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// A disk on which no rename crosses a directory, as if each directory
-// were a file system of its own.
-class SplitDisk : public testkit::ForwardingDisk {
- public:
-  using ForwardingDisk::ForwardingDisk;
-  int Rename(const std::string& from, const std::string& to) override {
-    if (fs::path(from).parent_path() != fs::path(to).parent_path()) return kNotSameDevice;
-    return inner_.Rename(from, to);
-  }
-};
+using testkit::SplitDisk;
 
 class FileMoveTest : public ::testing::Test {
  protected:

@@ -78,7 +78,14 @@ class CrashFile : public File {
   std::unique_ptr<File> inner_;
 };
 
-CrashDisk::~CrashDisk() = default;
+CrashDisk::~CrashDisk() {
+  for (int fd : held_) ::close(fd);
+}
+
+void CrashDisk::Hold(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) held_.push_back(fd);
+}
 
 bool CrashDisk::Change(const std::string& what) {
   if (power_lost_) return false;
@@ -103,6 +110,7 @@ void CrashDisk::Track(const std::string& host) {
   }
   durable_entry_[host] = st.st_ino;
   if (known_.insert(st.st_ino).second) {
+    synced_times_[st.st_ino] = st.st_mtim;
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     synced_bytes_[st.st_ino] = fd >= 0 ? ReadWhole(fd) : std::string();
     if (fd >= 0) ::close(fd);
@@ -118,6 +126,7 @@ void CrashDisk::NoteSynced(int fd) {
   if (fd < 0 || ::fstat(fd, &st) != 0) return;
   known_.insert(st.st_ino);
   synced_bytes_[st.st_ino] = ReadWhole(fd);
+  synced_times_[st.st_ino] = st.st_mtim;
 }
 
 std::optional<FoundFile> CrashDisk::FindFile(const std::string& path) {
@@ -142,8 +151,10 @@ int CrashDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
 }
 
 int CrashDisk::Remove(const std::string& path) {
-  if (std::optional<std::string> host = HostOf(path)) Track(*host);
+  std::optional<std::string> host = HostOf(path);
+  if (host) Track(*host);
   if (!Change("remove " + path)) return kAccessDenied;
+  if (host) Hold(*host);
   return inner_.Remove(path);
 }
 
@@ -186,6 +197,7 @@ int CrashDisk::Rename(const std::string& from, const std::string& to) {
   if (source) Track(*source);
   if (target) Track(*target);
   if (!Change("rename " + from)) return kAccessDenied;
+  if (target) Hold(*target);
   int error = inner_.Rename(from, to);
   if (error != kDosOk) return error;
   if (!target) {
@@ -220,6 +232,11 @@ void CrashDisk::PowerCut(const std::string& written_back) {
       ::unlink(host.c_str());
     } else {
       WriteWhole(host, contents[*durable]);
+      auto when = synced_times_.find(*durable);
+      if (when != synced_times_.end()) {
+        struct timespec times[2] = {when->second, when->second};
+        ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+      }
     }
   }
 }

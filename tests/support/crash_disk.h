@@ -2,6 +2,7 @@
 #define QFX_TESTS_SUPPORT_CRASH_DISK_H_
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <map>
@@ -71,6 +72,9 @@ class CrashDisk : public DiskInterface {
   // Notes a host path that did not exist before a change made it.
   void TrackNew(const std::string& host);
   void NoteSynced(int fd);
+  // Keeps the file at a host path open while this disk lives, so that its
+  // inode, once unlinked, is not numbered again for a file made later.
+  void Hold(const std::string& host);
 
   DiskInterface& inner_;
   int64_t cut_after_ = -1;
@@ -80,9 +84,12 @@ class CrashDisk : public DiskInterface {
   std::map<std::string, std::string> host_of_;  // DOS path -> host path
   // Host path -> the inode durable there (nullopt: no entry).
   std::map<std::string, std::optional<ino_t>> durable_entry_;
-  // Inode -> its bytes as last synced (or as first seen).
+  // Inode -> its bytes as last synced (or as first seen), and its
+  // modification time then: a power cut changes no file's date.
   std::map<ino_t, std::string> synced_bytes_;
+  std::map<ino_t, struct timespec> synced_times_;
   std::set<ino_t> known_;
+  std::vector<int> held_;
 };
 
 }  // namespace qfx

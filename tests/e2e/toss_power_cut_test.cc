@@ -1,0 +1,205 @@
+// A power cut after every change a toss makes, by rename and by copy: what
+// the cut leaves never loses a file, never shows a record without its file
+// or two records of a name, and the next toss leaves the board as one
+// uninterrupted toss did.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/real_disk.h"
+#include "store/file_entry.h"
+#include "support/archive_builder.h"
+#include "support/board_builder.h"
+#include "support/crash_disk.h"
+#include "support/run_helpers.h"
+#include "support/split_disk.h"
+#include "support/tic_builder.h"
+
+namespace qfx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files of the echoes, by name, and where each must end.
+struct EchoFile {
+  std::string name;
+  std::string bytes;
+  std::string area;  // its area's folder under FILES, or "bad"
+};
+
+const std::vector<EchoFile>& EchoFiles() {
+  static const std::vector<EchoFile> files = {
+      {"WOLF3D.ZIP", archive::ZipWithDiz("WOLFENSTEIN 3D\r\nShareware\r\n"), "GAMES"},
+      {"KEEN4.ZIP", "keen, with Ldesc lines", "GAMES"},
+      {"CRC.ZIP", "a CRC the TIC does not give", "bad"},
+      {"PKZ204G.ZIP", "PKZIP 2.04g, again", "UTILS"},
+  };
+  return files;
+}
+
+void WriteEchoBoard(const std::string& dir) {
+  tic::WriteTossBoard(dir, {"INBOUND IN", "AREA GAMES_ECHO GAMES /A",
+                            "AREA UTILS_ECHO UTILS /R 42 Jane Q Uploader"});
+  board::WriteFile(dir + "/FILES/UTILS/PKZ204G.ZIP", "PKZIP 2.04g, the old one");
+  const std::vector<EchoFile>& files = EchoFiles();
+  std::string in = dir + "/IN";
+  tic::Drop(in, "A.TIC", tic::Fields().File(files[0].name).Desc("Wolfenstein 3D"), files[0].bytes);
+  tic::Drop(in, "B.TIC", tic::Fields().File(files[1].name).Ldesc({"Commander Keen", "Episode 4"}),
+            files[1].bytes);
+  tic::Drop(in, "C.TIC", tic::Fields().File(files[2].name).Crc(0x0BADC0DE), files[2].bytes);
+  tic::Drop(in, "D.TIC", tic::Fields().File("LATE.ZIP"), std::nullopt);
+  tic::Drop(in, "E.TIC", tic::Fields().Area("UTILS_ECHO").File(files[3].name), files[3].bytes);
+  // Oldest first: A to E.
+  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (int i = 0; i < 5; ++i) tic::SetAge(in + "/" + std::string(1, 'A' + i) + ".TIC", now, 5 - i);
+}
+
+// Every file of the board by relative path; a directory file shows each
+// record with its text in place of the offset, since a cut run may leave
+// texts no record points at. The announcement, VERBOSE.DAT and the lock
+// file are left out.
+using Board = std::map<std::string, std::string>;
+
+Board Take(const std::string& dir) {
+  Board board;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    if (!item.is_regular_file() && !item.is_symlink()) continue;
+    std::string name = fs::relative(item.path(), dir).string();
+    if (name == "QFX-ANNOUNCE.TXT" || name == "DATA/VERBOSE.DAT" || name == "IN/qfx-toss.lock")
+      continue;
+    std::string bytes = board::ReadFile(item.path().string());
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".DIR") {
+      std::string shown;
+      for (FileEntry entry : tic::Records(item.path().string())) {
+        std::string text = "<none>";
+        if (entry.verbose_offset >= 0) {
+          std::string verbose = board::ReadFile(dir + "/DATA/VERBOSE.DAT");
+          text = static_cast<size_t>(entry.verbose_offset) + entry.verbose_length <= verbose.size()
+                     ? tic::LongText(dir, entry)
+                     : "<past the end>";
+        }
+        entry.verbose_offset = 0;
+        shown += board::EntryBytes(entry) + "|" + text + "\n";
+      }
+      bytes = shown;
+    }
+    board[name] = bytes;
+  }
+  return board;
+}
+
+std::string Differences(const Board& expected, const Board& actual) {
+  std::string text;
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      text += name + " missing; ";
+    } else if (it->second != bytes) {
+      text += name + " differs; ";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.count(name)) text += name + " extra; ";
+  }
+  return text;
+}
+
+// What must hold the moment the power comes back, before any toss.
+void ExpectNothingLost(const std::string& dir) {
+  for (const char* area : {"GAMES", "UTILS"}) {
+    std::map<std::string, int> names;
+    for (const FileEntry& entry : tic::Records(dir + "/DIRS/" + area + ".DIR")) {
+      EXPECT_EQ(++names[entry.name], 1) << "two records of " << entry.name << " in " << area;
+      for (const EchoFile& file : EchoFiles()) {
+        if (file.name != entry.name || file.area != area) continue;
+        // A record of a new file: the file is there, whole.
+        if (entry.size != static_cast<int32_t>(file.bytes.size())) continue;
+        EXPECT_EQ(board::ReadFile(dir + "/FILES/" + area + "/" + file.name), file.bytes);
+      }
+    }
+  }
+  for (const EchoFile& file : EchoFiles()) {
+    std::string in = dir + "/IN/" + file.name;
+    std::string final_place = file.area == "bad" ? dir + "/IN/bad/" + file.name
+                                                 : dir + "/FILES/" + file.area + "/" + file.name;
+    bool waiting = board::FileExists(in) && board::ReadFile(in) == file.bytes;
+    bool placed = board::FileExists(final_place) && board::ReadFile(final_place) == file.bytes;
+    EXPECT_TRUE(waiting || placed) << file.name << " lost";
+  }
+}
+
+class TossPowerCutTest : public ::testing::Test {
+ protected:
+  TossPowerCutTest() { WriteEchoBoard(template_.path()); }
+
+  void CutEverywhere(DiskInterface& below, const std::string& written_back) {
+    testkit::TempDir reference;
+    reference.CopyFrom(template_.path());
+    CrashDisk counting(below);
+    testkit::RunResult whole = testkit::RunInProcess({"toss"}, reference.path(), counting);
+    ASSERT_EQ(whole.status, 1) << whole.errors;
+    ASSERT_EQ(whole.output,
+              "A.TIC: GAMES WOLF3D.ZIP tossed\r\nB.TIC: GAMES KEEN4.ZIP tossed\r\n"
+              "C.TIC: bad: the CRC-32 of CRC.ZIP is " +
+                  Hex(archive::Crc32(EchoFiles()[2].bytes)) +
+                  ", Crc 0BADC0DE\r\nD.TIC: held: waiting for LATE.ZIP\r\n"
+                  "E.TIC: UTILS PKZ204G.ZIP tossed\r\n3 files tossed, 1 held, 1 bad\r\n");
+    const int64_t changes = counting.changes();
+    const Board expected = Take(reference.path());
+    // What the toss reported is on disk already.
+    counting.PowerCut();
+    ASSERT_EQ(Differences(expected, Take(reference.path())), "") << "left unsynced";
+
+    RealDisk real;
+    for (int64_t cut = 1; cut <= changes; ++cut) {
+      testkit::TempDir dir;
+      dir.CopyFrom(template_.path());
+      CrashDisk disk(below);
+      disk.CutAfter(cut);
+      testkit::RunInProcess({"toss"}, dir.path(), disk);
+      SCOPED_TRACE("power lost after change " + std::to_string(cut) + ", " +
+                   counting.log()[static_cast<size_t>(cut - 1)] +
+                   "; written back: " + written_back);
+      disk.PowerCut(written_back);
+      ExpectNothingLost(dir.path());
+      // Any other run meanwhile reads the board as it is; records written
+      // back before their texts point past the store until the toss again.
+      if (written_back.empty()) {
+        EXPECT_EQ(testkit::RunInProcess({"list", "GAMES", "UTILS"}, dir.path(), real).status, 0);
+      }
+      testkit::RunResult again = testkit::RunInProcess({"toss"}, dir.path(), real);
+      // The TIC that goes to BAD may be there already.
+      EXPECT_TRUE(again.status == 0 || again.status == 1) << again.output << again.errors;
+      EXPECT_EQ(Differences(expected, Take(dir.path())), "") << again.output;
+      ExpectNothingLost(dir.path());
+    }
+  }
+
+  static std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+  }
+
+  testkit::TempDir template_;
+};
+
+TEST_F(TossPowerCutTest, EndsAsAnUninterruptedTossWhenFilesAreRenamed) {
+  RealDisk real;
+  CutEverywhere(real, "");
+  // The kernel may write the records back before their texts are synced.
+  CutEverywhere(real, ".DIR");
+}
+
+TEST_F(TossPowerCutTest, EndsAsAnUninterruptedTossWhenFilesAreCopied) {
+  RealDisk real;
+  testkit::SplitDisk split(real);
+  CutEverywhere(split, "");
+  CutEverywhere(split, ".DIR");
+}
+
+}  // namespace
+}  // namespace qfx
