@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kReasonSuffix = ".reason";
 constexpr int kMostNames = 1000;
+constexpr size_t kMostReasonBytes = 1024;
 
 }  // namespace
 
@@ -82,14 +83,54 @@ std::string BadFolder::Put(const std::string& inbound, const std::string& tic_na
     std::string file_path = JoinDosPath(inbound, file_name);
     Move(file_path, JoinDosPath(dir_, FreeName(file_name, file_path, false)));
   }
-  std::string target = JoinDosPath(dir_, tic_target);
-  Move(tic_path, target);
-  // Durable in BAD before their names go from the inbound.
-  int error = disk.SyncDirectory(target);
-  if (error != kDosOk) Fail(error, "sync", target);
-  error = disk.SyncDirectory(tic_path);
-  if (error != kDosOk) Fail(error, "sync", tic_path);
+  MoveDurably(tic_path, JoinDosPath(dir_, tic_target));
   return tic_target;
+}
+
+void BadFolder::MoveDurably(const std::string& from, const std::string& to) {
+  Move(from, to);
+  // Durable in BAD before its name goes from the inbound.
+  int error = session_.disk.SyncDirectory(to);
+  if (error != kDosOk) Fail(error, "sync", to);
+  error = session_.disk.SyncDirectory(from);
+  if (error != kDosOk) Fail(error, "sync", from);
+}
+
+std::optional<BadFolder::Unfinished> BadFolder::FindUnfinished(const std::string& tic_name,
+                                                               const std::string& file_name) {
+  DiskInterface& disk = session_.disk;
+  if (disk.OccupantOf(dir_) == Occupant::kNothing) return std::nullopt;
+  // Names are taken in order, so the search ends at the first unused one.
+  auto name = [](const std::string& base, int n) {
+    return n == 0 ? base : base + "." + std::to_string(n);
+  };
+  std::optional<std::string> tic_target;
+  for (int n = 0; n < kMostNames && !tic_target; ++n) {
+    std::string path = JoinDosPath(dir_, name(tic_name, n));
+    Occupant tic = disk.OccupantOf(path);
+    Occupant reason = disk.OccupantOf(path + kReasonSuffix);
+    if (tic == Occupant::kNothing && reason == Occupant::kNothing) return std::nullopt;
+    if (tic == Occupant::kNothing && reason == Occupant::kFile) tic_target = name(tic_name, n);
+  }
+  if (!tic_target) return std::nullopt;
+  for (int n = 0; n < kMostNames; ++n) {
+    std::string path = JoinDosPath(dir_, name(file_name, n));
+    Occupant file = disk.OccupantOf(path);
+    if (file == Occupant::kNothing) return std::nullopt;
+    if (file != Occupant::kFile) continue;
+    CheckedFile note(disk, JoinDosPath(dir_, *tic_target) + kReasonSuffix, OpenMode::kRead);
+    std::string reason(kMostReasonBytes, '\0');
+    reason.resize(note.ReadSome(0, reason.data(), reason.size()));
+    note.Close();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    return Unfinished{*tic_target, reason};
+  }
+  return std::nullopt;
+}
+
+void BadFolder::FinishPut(const std::string& inbound, const std::string& tic_name,
+                          const Unfinished& unfinished) {
+  MoveDurably(JoinDosPath(inbound, tic_name), JoinDosPath(dir_, unfinished.tic_target));
 }
 
 }  // namespace qfx

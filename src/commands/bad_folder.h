@@ -1,6 +1,7 @@
 #ifndef QFX_COMMANDS_BAD_FOLDER_H_
 #define QFX_COMMANDS_BAD_FOLDER_H_
 
+#include <optional>
 #include <string>
 
 #include "commands/session.h"
@@ -25,6 +26,22 @@ class BadFolder {
   std::string Put(const std::string& inbound, const std::string& tic_name,
                   const std::string& file_name, const std::string& reason);
 
+  // A TIC still in the inbound whose file a toss cut short had put in BAD
+  // already: the name it chose for the TIC, beside the reason it wrote.
+  struct Unfinished {
+    std::string tic_target;
+    std::string reason;
+  };
+  // Looks for a reason for `tic_name` with no TIC beside it (the reason
+  // is written first) and a file `file_name` in BAD; nullopt when there is
+  // none. The file's bytes need not be what the TIC says: BAD is where the
+  // ones that are not go.
+  std::optional<Unfinished> FindUnfinished(const std::string& tic_name,
+                                           const std::string& file_name);
+  // Moves the TIC in as that name, beside its reason.
+  void FinishPut(const std::string& inbound, const std::string& tic_name,
+                 const Unfinished& unfinished);
+
   const std::string& dir() const { return dir_; }
 
  private:
@@ -35,6 +52,8 @@ class BadFolder {
   std::string FreeName(const std::string& name, const std::string& moving, bool with_reason);
   bool SameBytes(const std::string& a, const std::string& b);
   void Move(const std::string& from, const std::string& to);
+  // Moves one file in, then makes it durable there and gone from the inbound.
+  void MoveDurably(const std::string& from, const std::string& to);
 
   Session& session_;
   std::string dir_;

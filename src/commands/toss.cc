@@ -369,6 +369,14 @@ class Tosser {
         return Enqueue(std::move(t));
       }
     }
+    // Or one put it in BAD, and was cut short before its TIC followed.
+    if (std::optional<BadFolder::Unfinished> left = bad_.FindUnfinished(t.tic_name, t.name)) {
+      bad_.FinishPut(inbound_, t.tic_name, *left);
+      ++bad_count_;
+      std::string text = t.tic_name + ": bad: " + left->reason;
+      session_.diagnostics.Warning(text);
+      return Say(text);
+    }
     Say(HeldOrBad(t, t.name + " never arrived"));
   }
 

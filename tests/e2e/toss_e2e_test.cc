@@ -332,6 +332,21 @@ TEST(TossE2eTest, EachStepOfATicAsTheBoardSeesIt) {
          EXPECT_EQ(board::ReadFile(e.In("bad/WOLF.TIC.1.reason")),
                    "no AREA line for the tag MYSTERY\n");
        }},
+      {"a TIC that a cut toss left behind its file in BAD follows it",
+       [](Echo& e) {
+         e.DropWolf(tic::Fields().Area("MYSTERY"));
+         fs::create_directories(e.In("bad"));
+         board::WriteFile(e.In("bad/WOLF.TIC.reason"), "no AREA line for the tag MYSTERY\n");
+         fs::rename(e.In("WOLF3D.ZIP"), e.In("bad/WOLF3D.ZIP"));
+       },
+       {},
+       1,
+       {"WOLF.TIC: bad: no AREA line for the tag MYSTERY", "0 files tossed, 0 held, 1 bad"},
+       [](Echo& e) {
+         EXPECT_TRUE(e.Has("IN/bad/WOLF.TIC"));
+         EXPECT_FALSE(e.Has("IN/WOLF.TIC"));
+         EXPECT_FALSE(e.Has("IN/bad/WOLF.TIC.1"));
+       }},
       {"a link in place of the file is never followed",
        [](Echo& e) {
          board::WriteFile(e.board() + "/SECRET", "not for the board");

@@ -76,6 +76,21 @@ void WriteTossBoard(const std::string& dir, const std::vector<std::string>& conf
   board::WriteFile(dir + "/QFX-TIC.CFG", text);
 }
 
+std::vector<std::string> DropZips(const std::string& inbound, const std::string& tag, char letter,
+                                  int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%c%05d", letter, i);
+    std::string zip = archive::ZipWithDiz(std::string("Text of ") + stem + "\r\nsecond line\r\n");
+    Drop(inbound, std::string(stem) + ".TIC",
+         Fields().Area(tag).File(std::string(stem) + ".ZIP").Desc(std::string("Echo ") + stem),
+         zip);
+    names.push_back(std::string(stem) + ".ZIP");
+  }
+  return names;
+}
+
 std::vector<FileEntry> Records(const std::string& dir_file) {
   std::string bytes = board::ReadFile(dir_file);
   std::vector<FileEntry> entries;

@@ -68,6 +68,12 @@ void SetAge(const std::string& path, int64_t now, double hours);
 // QFX-TIC.CFG of these lines, each ended by CR LF.
 void WriteTossBoard(const std::string& dir, const std::vector<std::string>& config);
 
+// `count` ZIPs with a FILE_ID.DIZ each, and their TICs for `tag`, into
+// `inbound`: <letter>00000.ZIP with <letter>00000.TIC and so on. Returns the
+// files' names.
+std::vector<std::string> DropZips(const std::string& inbound, const std::string& tag, char letter,
+                                  int count);
+
 // The records of a directory file, and the long description of one as
 // the board's VERBOSE.DAT holds it ("(none)" for none).
 std::vector<FileEntry> Records(const std::string& dir_file);
