@@ -38,7 +38,7 @@ _qfx() {
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export check pack help"
+  local commands="add list refresh flag scan toss areas export check pack help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -93,6 +93,20 @@ _qfx() {
     scan)
       slashes="/# /a /d /F /n /p /q /U"
       tokens+=" --skip-dupes"
+      ;;
+    toss)
+      tokens+=" --inbound= --config= --"
+      if [[ $cur == --inbound=* ]]; then
+        COMPREPLY=($(compgen -d -P --inbound= -- "${cur#--inbound=}"))
+        compopt -o filenames 2>/dev/null
+      elif [[ $cur == --config=* ]]; then
+        COMPREPLY=($(compgen -f -P --config= -- "${cur#--config=}"))
+        compopt -o filenames 2>/dev/null
+      fi
+      if ((${#COMPREPLY[@]})); then
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
       ;;
     areas) tokens+=" --names" ;;
     export) tokens+=" --format=json --format=html --output= --since= --link-prefix= --" ;;

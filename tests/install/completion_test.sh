@@ -50,14 +50,14 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas check export flag help list pack refresh scan
+elsewhere|qfx |add areas check export flag help list pack refresh scan toss
 elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
 elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --quiet --version
 elsewhere|qfx --q|--quiet
-elsewhere|qfx help |add areas check export flag list pack refresh scan
+elsewhere|qfx help |add areas check export flag list pack refresh scan toss
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -76,7 +76,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check export flag help list pack refresh scan
+elsewhere|qfx -C BOARD |add areas check export flag help list pack refresh scan toss
 board|qfx export --f|--format=html --format=json
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
@@ -84,6 +84,9 @@ board|qfx pack --|--drop-broken --help
 board|qfx pack |
 board|qfx export --format = j|json
 board|qfx export --format=json |GAMES TEXTS UTILS
+board|qfx toss --|-- --config= --help --inbound=
+board|qfx toss --inbound = DA|DATA
+board|qfx toss t|TEXTS
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"
