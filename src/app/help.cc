@@ -129,8 +129,8 @@ constexpr HelpRow kScanExamples[] = {
     {"qfx -n scan --skip-dupes", "every area, changing nothing"},
 };
 constexpr HelpRow kTossOptions[] = {
-    {"--inbound=DIR", "where the TICs and their files are (INBOUND of the file)"},
-    {"--config=FILE", "the configuration file to read (QFX-TIC.CFG)"},
+    {"--inbound=DIR", "where the TICs and their files are, for INBOUND"},
+    {"--config=FILE", "the configuration to read, for QFX-TIC.CFG"},
     {"--", "end the options: area names follow"},
 };
 constexpr HelpRow kTossExamples[] = {
