@@ -17,6 +17,10 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t n);
 // ends the run with its DOS error number.
 uint32_t FileCrc32(DiskInterface& disk, const std::string& path);
 
+// The same for a file opened in `mode`, whose open may fail: returns its
+// DOS error number, 0 when it opened. A failed read still ends the run.
+int FileCrc32(DiskInterface& disk, const std::string& path, OpenMode mode, uint32_t* crc);
+
 }  // namespace qfx
 
 #endif

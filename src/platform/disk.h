@@ -24,6 +24,8 @@ enum class OpenMode {
   kCreate,          // a text file created anew, or emptied
   kAppend,          // an existing text file, written after its last byte
   kCreateOrAppend,  // a text file, made when missing; every write lands at its end then
+  kReadOwn,         // kRead, but never through a symbolic link in its place (5): a file
+                    // another program dropped (the mailer's inbound)
   // kCreate, kAppend and kCreateOrAppend are for files of fixed names
   // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
   // (5), never written through.
@@ -135,6 +137,12 @@ class DiskInterface {
   // there; in one directory, or across directories of one file system (17
   // across file systems, nothing moved).
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+  // Rename for a caller that has seen no file of `to`'s name there in any
+  // case: both names are tried as written first, and no name differing only
+  // in case is looked for. Otherwise as Rename.
+  virtual int RenameToFreeName(const std::string& from, const std::string& to) {
+    return Rename(from, to);
+  }
   // What the place of `path` itself holds, found regardless of case: a
   // symbolic link there is told as one, never followed (a trailing
   // separator is no part of the path).

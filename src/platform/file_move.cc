@@ -36,8 +36,8 @@ void CopySynced(DiskInterface& disk, const std::string& from, const std::string&
 
 std::string MoveCopyName(const std::string& to) { return to + ".qfx-copy"; }
 
-int MoveFile(DiskInterface& disk, const std::string& from, const std::string& to) {
-  int error = disk.Rename(from, to);
+int MoveFile(DiskInterface& disk, const std::string& from, const std::string& to, bool to_free) {
+  int error = to_free ? disk.RenameToFreeName(from, to) : disk.Rename(from, to);
   if (error != kNotSameDevice) return error;
   std::string copy = MoveCopyName(to);
   try {

@@ -18,7 +18,11 @@ namespace qfx {
 // Returns the rename's DOS error when nothing was moved (3: the directory
 // of `to` is missing; 5: `from` is a symbolic link or no regular file); a
 // failure of the copy ends the run, with `from` where it was.
-int MoveFile(DiskInterface& disk, const std::string& from, const std::string& to);
+//
+// `to_free` tells that no file of that name is there in any case, as the
+// caller has seen: no search for one is made (RenameToFreeName).
+int MoveFile(DiskInterface& disk, const std::string& from, const std::string& to,
+             bool to_free = false);
 
 // The temporary name MoveFile copies to beside `to`.
 std::string MoveCopyName(const std::string& to);

@@ -145,7 +145,8 @@ std::optional<FoundFile> OverlayDisk::FindFile(const std::string& path) {
 
 int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   State* state = Find(path);
-  if (state == nullptr && mode == OpenMode::kRead) return below_.Open(path, mode, file);
+  if (state == nullptr && (mode == OpenMode::kRead || mode == OpenMode::kReadOwn))
+    return below_.Open(path, mode, file);
 
   if (state == nullptr) {
     // First change to this file: open it below the way the run would, so

@@ -208,6 +208,7 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadOwn: flags |= O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     // Others append to it too: every write goes to the end as it is then.
     case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
@@ -382,7 +383,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   failure_->reset();
   std::optional<std::string> native = Map(path, Creates(mode) ? "create" : "open");
-  bool writing = mode != OpenMode::kRead;
+  bool writing = mode != OpenMode::kRead && mode != OpenMode::kReadOwn;
   int flags = OpenFlags(mode);
 
   // The common case, a name that is there as written, in one open. It is
@@ -429,6 +430,10 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 int RealDisk::Remove(const std::string& path) {
   failure_->reset();
   std::string native = Map(path, "delete");
+  // The fast path "remove-as-written": a file there as written is the entry
+  // the case resolution would pick. Anything else (no such name, a
+  // directory, a refusal) takes the whole road, which tells them apart.
+  if (FastPathOn("remove-as-written") && ::unlink(native.c_str()) == 0) return kDosOk;
   ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
@@ -566,6 +571,24 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0)
     return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
   return kDosOk;
+}
+
+int RealDisk::RenameToFreeName(const std::string& from, const std::string& to) {
+  // The fast path "rename-as-written": a move into a directory whose name
+  // the caller knows to be free needs no search of that directory for it.
+  if (!FastPathOn("rename-as-written")) return Rename(from, to);
+  failure_->reset();
+  std::string from_native = Map(from, "rename");
+  std::string to_native = Map(to, "rename");
+  struct stat st;
+  if (::lstat(from_native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Rename(from, to);
+  if (::renameat2(AT_FDCWD, from_native.c_str(), AT_FDCWD, to_native.c_str(), RENAME_NOREPLACE) ==
+      0)
+    return kDosOk;
+  if (errno == EXDEV) return Failed(kNotSameDevice, from, from_native, errno);
+  // A name there after all, a directory of another case, a file system
+  // without the flag: the whole road.
+  return Rename(from, to);
 }
 
 namespace {

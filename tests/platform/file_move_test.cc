@@ -124,6 +124,47 @@ TEST_F(FileMoveTest, TellsWhatAPlaceHoldsWithoutFollowingALink) {
   for (const Case& c : cases) EXPECT_EQ(real_.OccupantOf(c.path), c.occupant) << c.path;
 }
 
+TEST_F(FileMoveTest, ReadsAFileOfItsOwnOnlyAndNeverThroughALink) {
+  ASSERT_EQ(::symlink(from_.c_str(), (dir_ / "in/LINK.ZIP").c_str()), 0);
+  ::chmod(from_.c_str(), 0444);
+  std::unique_ptr<File> file;
+  EXPECT_EQ(real_.Open(from_, OpenMode::kReadOwn, &file), kDosOk) << "read-only is no refusal";
+  file.reset();
+  EXPECT_EQ(real_.Open(dir_ / "in/LINK.ZIP", OpenMode::kReadOwn, &file), kAccessDenied);
+  EXPECT_EQ(real_.Open(dir_ / "IN/link.zip", OpenMode::kReadOwn, &file), kAccessDenied);
+  uint32_t crc = 0;
+  EXPECT_EQ(FileCrc32(real_, dir_ / "in/LINK.ZIP", OpenMode::kReadOwn, &crc), kAccessDenied);
+  EXPECT_EQ(FileCrc32(real_, from_, OpenMode::kReadOwn, &crc), kDosOk);
+  EXPECT_EQ(crc, archive::Crc32("the file's bytes"));
+}
+
+TEST_F(FileMoveTest, AMoveToAFreeNameReplacesOnlyAFileOfExactlyThatName) {
+  EXPECT_EQ(MoveFile(real_, from_, to_, true), kDosOk);
+  ExpectMoved(to_);
+  // Told wrong, it still does what a rename does.
+  board::WriteFile(from_, "the file's bytes");
+  SetModified(from_, 760000000);
+  board::WriteFile(to_, "an older file");
+  EXPECT_EQ(MoveFile(real_, from_, to_, true), kDosOk);
+  ExpectMoved(to_);
+  // A directory of another case than written: the whole road finds it.
+  board::WriteFile(from_, "the file's bytes");
+  SetModified(from_, 760000000);
+  EXPECT_EQ(MoveFile(real_, from_, dir_ / "AREA/NEW.ZIP", true), kDosOk);
+  EXPECT_EQ(board::ReadFile(dir_ / "area/NEW.ZIP"), "the file's bytes");
+}
+
+TEST_F(FileMoveTest, RemovesByTheNameAsWrittenOrInAnyCase) {
+  EXPECT_EQ(real_.Remove(dir_ / "IN/file.zip"), kDosOk);
+  EXPECT_FALSE(board::FileExists(from_));
+  board::WriteFile(from_, "again");
+  EXPECT_EQ(real_.Remove(from_), kDosOk);
+  EXPECT_FALSE(board::FileExists(from_));
+  EXPECT_EQ(real_.Remove(from_), kDosOk) << "a missing file is no error";
+  EXPECT_EQ(real_.Remove(dir_ / "area"), kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(dir_ / "area"));
+}
+
 TEST_F(FileMoveTest, MakesDirectoriesOnceAndNoneInPlaceOfAFile) {
   bool made = false;
   EXPECT_EQ(real_.MakeDirectory(dir_ / "in/bad/deeper/", &made), kDosOk);
