@@ -42,7 +42,7 @@ constexpr const char* kLockName = "qfx-toss.lock";
 // The TICs whose files go into one area at a time, with one sync of each
 // directory and of the records for all of them; their long descriptions
 // are held until then.
-constexpr size_t kBatchMost = 256;
+constexpr size_t kBatchMost = 2048;
 constexpr size_t kBatchTextMost = 1 << 20;
 
 struct TossOptions {
@@ -143,12 +143,14 @@ struct Ticket {
   Tic tic;
   std::string name;          // the record's: File, upper-cased
   std::string inbound_name;  // its file's name on disk in the inbound; empty when not there
+  FoundFile file;            // what the inbound's listing gave for it
   const TicAreaLine* line = nullptr;
   const Area* area = nullptr;
   // Its file is no longer in the inbound but in its area: a toss that was
   // cut short, to finish.
   bool finishing = false;
-  size_t report = 0;  // its line in the queue
+  bool name_free = false;  // the area has no file of its name, in any case
+  size_t report = 0;       // its line in the queue
 };
 
 // An area of an AREA line as the catalogue has it, once a run.
@@ -199,8 +201,10 @@ class Tosser {
     if (error != kDosOk) Fail(error, "list", inbound_);
     for (DirectoryEntry& entry : entries) {
       if (IsTicName(entry.name)) tics_.push_back(entry);
+      by_name_.emplace_back(UpperCase(entry.name), files_.size());
       files_.push_back(std::move(entry));
     }
+    std::sort(by_name_.begin(), by_name_.end());
     std::sort(tics_.begin(), tics_.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
       if (a.found.dos_stamp != b.found.dos_stamp) return a.found.dos_stamp < b.found.dos_stamp;
       std::string upper_a = UpperCase(a.name), upper_b = UpperCase(b.name);
@@ -213,8 +217,12 @@ class Tosser {
   // else the first in byte order; nullptr when it is not there.
   const DirectoryEntry* InboundFile(const std::string& written) {
     const DirectoryEntry* best = nullptr;
-    for (const DirectoryEntry& entry : files_) {
-      if (!EqualsIgnoringAsciiCase(entry.name, written) || gone_.count(entry.name)) continue;
+    auto [first, last] = std::equal_range(
+        by_name_.begin(), by_name_.end(), std::make_pair(UpperCase(written), size_t{0}),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = first; it != last; ++it) {
+      const DirectoryEntry& entry = files_[it->second];
+      if (gone_.count(entry.name)) continue;
       if (entry.name == written) return &entry;
       if (!best || entry.name < best->name) best = &entry;
     }
@@ -243,8 +251,12 @@ class Tosser {
     queue_.clear();
   }
 
-  // Puts the TIC, and its file when it is in the inbound, into BAD.
+  // Puts the TIC, and its file when it is in the inbound, into BAD. A link
+  // in the file's place is left where it is.
   std::string Bad(Ticket& t, const std::string& reason) {
+    if (!t.inbound_name.empty() &&
+        session_.disk.OccupantOf(JoinDosPath(inbound_, t.inbound_name)) != Occupant::kFile)
+      t.inbound_name.clear();
     bad_.Put(inbound_, t.tic_name, t.inbound_name, reason);
     if (!t.inbound_name.empty()) gone_.insert(t.inbound_name);
     ++bad_count_;
@@ -269,21 +281,30 @@ class Tosser {
                        [&](const Ticket& t) { return t.name == name; });
   }
 
-  // Reads the TIC, at most kMaxTicBytes of it; false when it holds more.
-  bool ReadTicBytes(const std::string& path, std::string* bytes) {
-    CheckedFile file(session_.disk, path, OpenMode::kRead);
-    int64_t size = file.Size();
-    if (size > static_cast<int64_t>(kMaxTicBytes)) return false;
-    bytes->resize(kMaxTicBytes + 1);
-    size_t got = 0;
-    while (got < bytes->size()) {
-      size_t n = file.ReadSome(static_cast<int64_t>(got), bytes->data() + got, bytes->size() - got);
-      if (n == 0) break;
-      got += n;
+  // Reads the TIC, never through a link in its place, at most
+  // kMaxTicBytes of it; a failure to open or read it ends the run.
+  enum class TicRead { kRead, kLink, kTooLarge };
+  TicRead ReadTicBytes(const std::string& path, std::string* bytes) {
+    std::unique_ptr<File> file;
+    int error = session_.disk.Open(path, OpenMode::kReadOwn, &file);
+    if (error == kAccessDenied && session_.disk.OccupantOf(path) == Occupant::kLink)
+      return TicRead::kLink;
+    if (error != kDosOk) Fail(error, "open", path);
+    // Most TICs are a few hundred bytes: one read, and no measuring.
+    constexpr size_t kPiece = 4096;
+    size_t at = 0;
+    for (;;) {
+      bytes->resize(at + kPiece);
+      size_t got = 0;
+      error = file->Read(static_cast<int64_t>(at), bytes->data() + at, kPiece, &got);
+      if (error != kDosOk) Fail(error, "read", path);
+      at += got;
+      if (at > kMaxTicBytes) return TicRead::kTooLarge;
+      if (got < kPiece) break;
     }
-    file.Close();
-    bytes->resize(got);
-    return got <= kMaxTicBytes;
+    file->Close();
+    bytes->resize(at);
+    return TicRead::kRead;
   }
 
   // Steps 1 to 3 where they need no area's lock: the TIC, its file in the
@@ -293,12 +314,13 @@ class Tosser {
     t.tic_name = entry.name;
     t.tic_stamp = entry.found.dos_stamp;
     std::string tic_path = JoinDosPath(inbound_, t.tic_name);
-    if (session_.disk.OccupantOf(tic_path) != Occupant::kFile) {
+    std::string bytes;
+    TicRead read = ReadTicBytes(tic_path, &bytes);
+    if (read == TicRead::kLink) {
       session_.diagnostics.Warning(t.tic_name + ": passed over: a symbolic link, not a TIC");
       return;
     }
-    std::string bytes;
-    std::string problem = ReadTicBytes(tic_path, &bytes)
+    std::string problem = read == TicRead::kRead
                               ? ReadTic(bytes, &t.tic)
                               : "larger than " + std::to_string(kMaxTicBytes / 1024) + " KiB";
     bytes = {};
@@ -315,13 +337,18 @@ class Tosser {
     // A file a TIC of the batch takes is moved first, and then judged anew.
     if (usable && Claimed(t.name)) Flush();
     const DirectoryEntry* file = usable ? InboundFile(t.tic.file) : nullptr;
-    std::string path = file ? JoinDosPath(inbound_, file->name) : "";
-    bool linked = file && session_.disk.OccupantOf(path) != Occupant::kFile;
-    if (file && !linked) t.inbound_name = file->name;
+    if (file) {
+      t.inbound_name = file->name;
+      t.file = file->found;
+    }
     if (!problem.empty()) return Say(Bad(t, problem));
-    if (linked) return Say(Bad(t, t.name + " in the inbound is a symbolic link"));
     if (file == nullptr) return JudgeMissing(t, line);
+    std::string path = JoinDosPath(inbound_, t.inbound_name);
     int64_t size = file->found.size;
+    // A link tells the size of what it leads to: found out before the size
+    // is held against the file (the open for the CRC-32 refuses it anyway).
+    if (t.tic.size && size != *t.tic.size && session_.disk.OccupantOf(path) == Occupant::kLink)
+      return Say(Bad(t, t.name + " in the inbound is a symbolic link"));
     // Still arriving: the mailer writes it before its TIC, or should.
     if (t.tic.size && size < *t.tic.size) {
       return Say(HeldOrBad(t, t.name + " never arrived whole: " + std::to_string(size) +
@@ -331,7 +358,11 @@ class Tosser {
       return Say(Bad(t, t.name + " is " + std::to_string(size) + " bytes, Size " +
                             std::to_string(*t.tic.size)));
     }
-    uint32_t crc = FileCrc32(session_.disk, path);
+    uint32_t crc = 0;
+    int error = FileCrc32(session_.disk, path, OpenMode::kReadOwn, &crc);
+    if (error == kAccessDenied && session_.disk.OccupantOf(path) == Occupant::kLink)
+      return Say(Bad(t, t.name + " in the inbound is a symbolic link"));
+    if (error != kDosOk) Fail(error, "open", path);
     if (crc != t.tic.crc) {
       return Say(
           Bad(t, "the CRC-32 of " + t.name + " is " + Hex8(crc) + ", Crc " + Hex8(t.tic.crc)));
@@ -392,10 +423,14 @@ class Tosser {
 
   // Step 3 under the area's lock: what the area holds of the name. Returns
   // the report of a TIC that is not tossed, or an empty string.
-  std::string Decide(AreaPass& pass, Ticket& t) {
+  std::string Decide(AreaPass& pass, Ticket& t, const std::set<std::string>& in_area) {
+    t.name_free = !in_area.count(t.name);
     const Area& area = *t.area;
     std::string path = JoinDosPath(area.shown_path, t.name);
-    Occupant there = session_.disk.OccupantOf(path);
+    // A name no file of the area has, in any case, needs no look: what
+    // else may be there, a move will meet.
+    Occupant there =
+        t.finishing || in_area.count(t.name) ? session_.disk.OccupantOf(path) : Occupant::kNothing;
     if (there != Occupant::kNothing && there != Occupant::kFile)
       return Bad(t, t.name + " in area " + area.name + " is not a file of its own");
     std::optional<uint32_t> present;
@@ -456,8 +491,9 @@ class Tosser {
     std::vector<Ticket*> ready;
     {
       AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
+      std::set<std::string> in_area = NamesInArea(area);
       for (Ticket& t : batch_) {
-        std::string verdict = Decide(pass, t);
+        std::string verdict = Decide(pass, t, in_area);
         if (verdict.empty()) {
           ready.push_back(&t);
         } else {
@@ -487,6 +523,19 @@ class Tosser {
     PrintQueue();
   }
 
+  // Which of the batch's names a file of the area has, in any case: one
+  // listing of the area's directory for the whole batch.
+  std::set<std::string> NamesInArea(const Area& area) {
+    std::set<std::string> wanted;
+    for (const Ticket& t : batch_) wanted.insert(t.name);
+    std::set<std::string> found;
+    session_.disk.ListFileNames(area.shown_path, [&](std::string_view name) {
+      std::string upper = UpperCase(name);
+      if (wanted.count(upper)) found.insert(std::move(upper));
+    });
+    return found;
+  }
+
   // The files of the batch into the area, durable there before their
   // names go from the inbound.
   void MoveIn(const Area& area, std::vector<Ticket*>& ready) {
@@ -501,10 +550,16 @@ class Tosser {
       }
       std::string from = JoinDosPath(inbound_, t.inbound_name);
       std::string to = JoinDosPath(area.shown_path, t.name);
-      int error = MoveFile(disk, from, to);
+      int error = MoveFile(disk, from, to, t.name_free);
+      std::string refused;
       if (error == kPathNotFound) {
-        queue_[t.report] =
-            Bad(t, "the directory " + area.shown_path + " of area " + area.name + " is not there");
+        refused = "the directory " + area.shown_path + " of area " + area.name + " is not there";
+      } else if (error == kAccessDenied && disk.OccupantOf(to) != Occupant::kNothing &&
+                 disk.OccupantOf(to) != Occupant::kFile) {
+        refused = t.name + " in area " + area.name + " is not a file of its own";
+      }
+      if (!refused.empty()) {
+        queue_[t.report] = Bad(t, refused);
         it = ready.erase(it);
         continue;
       }
@@ -525,7 +580,8 @@ class Tosser {
     bool section = false;
     for (Ticket* t : ready) {
       std::string path = JoinDosPath(area.shown_path, t->name);
-      std::optional<FoundFile> found = session_.disk.FindFile(path);
+      // A move keeps the size and date the inbound's listing gave.
+      std::optional<FoundFile> found = t->finishing ? session_.disk.FindFile(path) : t->file;
       if (!found) Fail(kFileNotFound, "find", path);
       UploadPolicy policy = PolicyFor(*t);
       UploadLine upload{t->name, std::string(Cut(t->tic.description, FileEntry::kDescriptionRoom))};
@@ -601,6 +657,8 @@ class Tosser {
   BadFolder bad_;
   std::vector<DirectoryEntry> tics_;
   std::vector<DirectoryEntry> files_;
+  // Upper-cased names and where each is in files_, in order.
+  std::vector<std::pair<std::string, size_t>> by_name_;
   std::set<std::string> gone_;  // names in the inbound moved away by this run
   std::map<std::string, std::unique_ptr<KnownArea>> areas_;
   std::vector<Ticket> batch_;
