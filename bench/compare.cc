@@ -4,7 +4,7 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows), toss or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). A benchmark whose command the binary does not do yet is
 // skipped with a line that says so. --strict makes a missed target fail
@@ -31,6 +31,7 @@
 #include "runner.h"
 #include "scan_bench.h"
 #include "store/file_entry.h"
+#include "toss_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +62,10 @@ class Bench {
     }
     if (Wanted("scan")) {
       for (const Verdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back(v);
+    }
+    if (Wanted("toss")) {
+      for (const Verdict& v : RunTossBenchmarks(c_.qfx, c_.data, c_.runs, log_))
         verdicts_.push_back(v);
     }
     if (Wanted("pack")) Pack();
