@@ -226,7 +226,7 @@ class Bench {
         "archive\n",
         kZipUploads);
     if (!OnPath("unzip"))
-      return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
+      return Skip("add-zip", "unzip is not installed (scripts/install-deps --test installs it)");
     std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
     if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
     std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);

@@ -33,7 +33,7 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunProgram("/usr/bin/tmux", {"-V"}, dir_.path()).status != 0)
-      GTEST_SKIP() << "tmux is not installed (scripts/install-deps)";
+      GTEST_SKIP() << "tmux is not installed (scripts/install-deps --test)";
     board::WriteSampleBoard(dir_.path());
     board::WriteFile(dir_ / "FILES/GAMES/WOLF3D.ZIP",
                      archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", kDiz)}));
