@@ -17,9 +17,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
+#include "platform/coding.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
-#include "platform/coding.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
 
