@@ -6,10 +6,8 @@
 //
 // NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
-// floor-memory). A benchmark whose command the binary does not do yet is
-// skipped with a line that says so. --strict makes a missed target fail
-// the run (exit 3); otherwise misses are only reported, since a loaded
-// machine can miss one.
+// floor-memory). --strict makes a missed target fail the run (exit 3);
+// otherwise misses are only reported, since a loaded machine can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,20 +102,6 @@ class Bench {
     return list;
   }
 
-  // Runs qfx on a fresh copy of a one-record probe board; returns the
-  // board's directory, or nullopt (with the reason printed) when qfx failed.
-  std::optional<std::string> Probe(const std::string& kind, std::vector<std::string> args) {
-    std::string dir = c_.data + "/probe/" + kind;
-    CopyTree(c_.data + "/probe-pristine/" + kind, dir);
-    try {
-      RunOnce(Qfx("probe", dir, std::move(args)), log_);
-    } catch (const RunFailure& failure) {
-      std::printf("  probe run failed: %s\n", failure.what());
-      return std::nullopt;
-    }
-    return dir;
-  }
-
   void Skip(const std::string& name, const std::string& why) {
     std::printf("  %s: skipped, %s\n", name.c_str(), why.c_str());
     verdicts_.push_back({name, why, true, true});
@@ -194,12 +177,6 @@ class Bench {
         "\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of "
         "them\n",
         kBbsLines, kBigRecords);
-    std::optional<std::string> probe = Probe("add", {"add", "P", "/d", "/q"});
-    if (!probe) return Skip("add-bbs", "qfx add failed on the probe board");
-    if (SizeOf(*probe + "/DIRS/P.DIR") != static_cast<int64_t>(FileEntry::kSize)) {
-      return Skip("add-bbs", "qfx add not yet built (a FILES.BBS line gave no record)");
-    }
-
     std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
     Contender add = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
     add.prepare = [this, bbs] {
@@ -227,15 +204,6 @@ class Bench {
         kZipUploads);
     if (!OnPath("unzip"))
       return Skip("add-zip", "unzip is not installed (scripts/install-deps --test installs it)");
-    std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
-    if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed) return Skip("add-zip", "qfx add not yet built (a FILES.BBS line gave no record)");
-    if (probed->verbose_offset == -1) {
-      return Skip("add-zip",
-                  "FILE_ID.DIZ extraction not yet built (the record has no long description)");
-    }
-
     Contender add = Qfx("qfx add", Zips(), {"add", kZipArea});
     add.prepare = [this] {
       CopyFile(Pristine("UPLOADS.DIR"), Zips() + "/DIRS/UPLOADS.DIR");
@@ -269,14 +237,6 @@ class Bench {
         "\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of "
         "them\n",
         kBigRecords);
-    std::optional<std::string> probe = Probe("refresh", {"refresh", "P", "/d", "/q"});
-    if (!probe) return Skip("refresh", "qfx refresh failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed || probed->size != 10) {
-      return Skip("refresh",
-                  "qfx refresh not yet built (a record's size was not brought up to date)");
-    }
-
     Contender refresh = Qfx("qfx refresh /d", Big(), {"refresh", kBigArea, "/d"});
     refresh.prepare = [this] { RestoreBig(); };
     RunOnce(refresh, log_);

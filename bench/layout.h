@@ -18,8 +18,6 @@
 //   small-add/ tiny-add/   the same records, FILES/SMALL/ holding only the
 //                          kBbsLines files that FILES.BBS names (add)
 //   pristine/{SMALL,TINY}.DIR  {SMALL,TINY}-FILES.BBS
-//   probe-pristine/{add,zip,refresh}/   one-record boards that tell whether the
-//                          binary has a command's behaviour yet
 
 namespace qfx::bench {
 

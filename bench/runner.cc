@@ -320,13 +320,4 @@ void CopyFile(const std::string& from, const std::string& to) {
   SyncFile(to);
 }
 
-void CopyTree(const std::string& from, const std::string& to) {
-  fs::remove_all(to);
-  fs::path target(to);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path());
-  fs::copy(from, to, fs::copy_options::recursive);
-  for (const auto& item : fs::recursive_directory_iterator(to)) SyncFile(item.path().string());
-  SyncFile(to);
-}
-
 }  // namespace qfx::bench

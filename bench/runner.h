@@ -75,8 +75,6 @@ void PrintTable(const std::vector<Measured>& results);
 
 // Copies `from` over `to` (a plain file), making its directory if needed.
 void CopyFile(const std::string& from, const std::string& to);
-// Replaces directory `to` with a copy of directory `from`.
-void CopyTree(const std::string& from, const std::string& to);
 
 }  // namespace qfx::bench
 
