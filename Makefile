@@ -7,6 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+BENCH_ARGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 # cmake --build runs make again below this one: no "Entering directory" lines.
@@ -50,8 +51,9 @@ test-asan: deps
 demo: build
 	@scripts/demo $(BUILD)
 
+# BENCH_ARGS go to qfx-bench, e.g. "--only export --slow each" (bench/compare.cc).
 bench: build
-	@scripts/bench $(BUILD)
+	@scripts/bench $(BUILD) $(BENCH_ARGS)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS on a scratch corpus.
 fuzz:

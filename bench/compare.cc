@@ -2,12 +2,17 @@
 // baseline in one run and reports the ratio of the median wall times and
 // the peak memory of both.
 //
-//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
+//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]...
+//             [--slow PATHS]... [--strict]
 //
 // NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
-// floor-memory). --strict makes a missed target fail the run (exit 3);
-// otherwise misses are only reported, since a loaded machine can miss one.
+// floor-memory). --slow times every row's qfx run a second time with the
+// fast paths PATHS switched off (QFX_SLOW=PATHS: a name, names separated by
+// commas, or "all"), side by side with it on; "--slow each" gives one such
+// twin per fast path of the sources. --strict makes a missed target fail the
+// run (exit 3); otherwise misses are only reported, since a loaded machine
+// can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "export_bench.h"
+#include "fast_path_names.h"
 #include "files.h"
 #include "floor_rows.h"
 #include "layout.h"
@@ -39,6 +45,7 @@ struct Config {
   std::string data;
   int runs = 0;  // 0: each benchmark's own number
   std::set<std::string> only;
+  std::vector<std::string> slow;  // QFX_SLOW values, one twin each
   bool strict = false;
 };
 
@@ -73,6 +80,10 @@ class Bench {
       const char* word = v.skipped ? "skipped" : v.met ? "met" : "MISSED";
       std::printf("  %-17s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
       if (!v.skipped && !v.met) all_met = false;
+    }
+    if (!SlowTwinLines().empty()) {
+      std::printf("\n== fast paths off (QFX_SLOW), against the same rows with them on\n");
+      for (const std::string& line : SlowTwinLines()) std::printf("  %s\n", line.c_str());
     }
     return (c_.strict && !all_met) ? 3 : 0;
   }
@@ -262,8 +273,34 @@ class Bench {
 int Usage() {
   std::fprintf(stderr,
                "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only NAME]... "
-               "[--strict]\n");
+               "[--slow PATHS]... [--strict]\n");
   return 2;
+}
+
+// Adds the QFX_SLOW values of one --slow to `slow`: "each" is one per fast
+// path of the sources. false for a name no source gives FastPathOn.
+bool AddSlow(const std::string& value, std::vector<std::string>* slow) {
+  if (value == "each") {
+    if (kFastPathNames.empty()) std::fprintf(stderr, "qfx-bench: the sources have no fast path\n");
+    for (std::string_view name : kFastPathNames) slow->emplace_back(name);
+    return true;
+  }
+  std::stringstream items(value);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    if (item == "all") continue;
+    bool known = false;
+    for (std::string_view name : kFastPathNames) known = known || name == item;
+    if (!known) {
+      std::string names;
+      for (std::string_view name : kFastPathNames) names += " " + std::string(name);
+      std::fprintf(stderr, "qfx-bench: no fast path is named '%s' (known:%s; also all, each)\n",
+                   item.c_str(), names.c_str());
+      return false;
+    }
+  }
+  slow->push_back(value);
+  return true;
 }
 
 int Main(int argc, char** argv) {
@@ -281,6 +318,8 @@ int Main(int argc, char** argv) {
       config.runs = std::atoi(argv[++i]);
     } else if (arg == "--only" && has_value) {
       config.only.insert(argv[++i]);
+    } else if (arg == "--slow" && has_value) {
+      if (!AddSlow(argv[++i], &config.slow)) return 2;
     } else if (arg == "--strict") {
       config.strict = true;
     } else {
@@ -296,6 +335,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  TimeSlowTwins(config.qfx, config.slow);
   try {
     return Bench(config).Run();
   } catch (const std::exception& error) {
