@@ -3,15 +3,12 @@
 # Writes FILE, a header that names every fast path of the sources under DIR:
 # each literal name given to FastPathOn, once, sorted. The bench switches
 # them off by these names.
+include(${CMAKE_CURRENT_LIST_DIR}/file_matches.cmake)
 file(GLOB_RECURSE sources ${QFX_SOURCE_DIR}/*.h ${QFX_SOURCE_DIR}/*.cc)
 set(names "")
 foreach(source IN LISTS sources)
-  file(READ ${source} text)
-  string(REGEX MATCHALL "FastPathOn\\(\"[^\"]+\"\\)" calls "${text}")
-  foreach(call IN LISTS calls)
-    string(REGEX REPLACE "^FastPathOn\\(\"([^\"]+)\"\\)$" "\\1" name "${call}")
-    list(APPEND names ${name})
-  endforeach()
+  qfx_file_matches(found ${source} "FastPathOn\\(\"([^\"]+)\"\\)")
+  list(APPEND names ${found})
 endforeach()
 list(REMOVE_DUPLICATES names)
 list(SORT names)

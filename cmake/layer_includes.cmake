@@ -5,15 +5,14 @@
 # may see, but a path relative to the including file, or one through a
 # visible folder and back out of it, would reach any folder of the tree.
 # Touches FILE when none is found.
+include(${CMAKE_CURRENT_LIST_DIR}/file_matches.cmake)
 file(GLOB sources ${QFX_GUARDED_DIR}/*.h ${QFX_GUARDED_DIR}/*.cc ${QFX_GUARDED_DIR}/*.in)
 set(refused "")
 foreach(source IN LISTS sources)
-  file(READ ${source} text)
-  string(REGEX MATCHALL "#[ \t]*include[ \t]*[\"<][^\">\n]*[\">]" includes "${text}")
-  foreach(include IN LISTS includes)
-    string(REGEX REPLACE "^#[ \t]*include[ \t]*[\"<]([^\">\n]*)[\">]$" "\\1" path "${include}")
+  qfx_file_matches(paths ${source} "#[ \t]*include[ \t]*[\"<]([^\">\n]*)[\">]")
+  foreach(path IN LISTS paths)
     if(path MATCHES "(^|/)\\.\\.(/|$)" OR path MATCHES "^/")
-      string(APPEND refused "\n  ${source}: ${include} climbs out of its layer")
+      string(APPEND refused "\n  ${source}: #include \"${path}\" climbs out of its layer")
     endif()
   endforeach()
 endforeach()
