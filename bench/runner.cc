@@ -327,8 +327,11 @@ void ReportSlowTwins(const std::string& name, const std::vector<Measured>& m, do
                 RatioText(twin.MedianMs() / m[1].MedianMs(), target, style);
     }
     std::printf("  QFX_SLOW=%s: %s\n", twin.slow.c_str(), figure.c_str());
-    char line[80];
-    std::snprintf(line, sizeof line, "%-17s %-14s ", name.c_str(), twin.slow.c_str());
+    size_t width = 0;
+    for (const std::string& value : slow_values) width = std::max(width, value.size());
+    char line[160];
+    std::snprintf(line, sizeof line, "%-17s %-*s ", name.c_str(), static_cast<int>(width),
+                  twin.slow.c_str());
     slow_lines.push_back(line + figure);
   }
 }
