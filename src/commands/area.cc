@@ -12,35 +12,20 @@
 namespace qfx {
 
 std::optional<Area> LookUpArea(Session& session, std::string_view typed_name) {
-  Area area;
-  area.typed_name = std::string(typed_name);
-  area.name = UpperCase(Cut(typed_name, AreaRecord::kNameRoom));
   AreaRecord record;
-  area.number = FindArea(session.disk, session.settings, area.name, &area.shown_path, &record,
-                         session.board_mode);
-  if (area.number < 0) return std::nullopt;
-  area.title = std::move(record.title);
-  area.full_path = std::move(record.path);
-  area.dir_file_path = DirFilePath(session.settings, area.name);
-  return area;
+  std::string shown_path;
+  int32_t number =
+      FindArea(session.disk, session.settings, UpperCase(Cut(typed_name, AreaRecord::kNameRoom)),
+               &shown_path, &record, session.board_mode);
+  if (number < 0) return std::nullopt;
+  return Area(record, number, session.settings, typed_name);
 }
 
 void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit) {
   // Read whole first, so the catalogue is closed while the areas are worked on.
-  std::vector<Area> areas;
-  int32_t number = 0;
-  for (const AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings)) {
-    Area area;
-    area.number = number++;
-    area.typed_name = record.name;
-    area.name = record.name;
-    area.title = record.title;
-    area.full_path = record.path;
-    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
-    area.dir_file_path = DirFilePath(session.settings, area.name);
-    areas.push_back(std::move(area));
-  }
-  for (const Area& area : areas) visit(area);
+  std::vector<AreaRecord> records = ReadAreaCatalogue(session.disk, session.settings);
+  for (size_t i = 0; i < records.size(); ++i)
+    visit(Area(records[i], static_cast<int32_t>(i), session.settings, records[i].name));
 }
 
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {

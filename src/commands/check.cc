@@ -101,7 +101,6 @@ class Checker {
   Checker(Session& session, CheckOptions options) : session_(session), options_(options) {}
 
   void Run(const std::vector<std::string>& words) {
-    std::vector<AreaRecord> catalogue = ReadAreaCatalogue(session_.disk, session_.settings);
     {
       CheckedFile store(session_.disk, JoinDosPath(session_.settings.data_path, "VERBOSE.DAT"),
                         OpenMode::kRead);
@@ -109,18 +108,15 @@ class Checker {
       store.Close();
     }
     if (words.empty()) {
-      for (size_t i = 0; i < catalogue.size(); ++i)
-        CheckArea(MakeArea(catalogue[i], static_cast<int32_t>(i), catalogue[i].name));
+      ForEachCatalogueArea(session_, [&](const Area& area) { CheckArea(area); });
     } else {
       for (const std::string& word : words) {
-        std::string key = UpperCase(Cut(word, AreaRecord::kNameRoom));
-        auto found = std::find_if(catalogue.begin(), catalogue.end(),
-                                  [&](const AreaRecord& r) { return r.name == key; });
-        if (found == catalogue.end()) {
-          Problem(key, "no such file area in the catalogue");
-          continue;
+        if (std::optional<Area> area = LookUpArea(session_, word)) {
+          CheckArea(*area);
+        } else {
+          Problem(UpperCase(Cut(word, AreaRecord::kNameRoom)),
+                  "no such file area in the catalogue");
         }
-        CheckArea(MakeArea(*found, static_cast<int32_t>(found - catalogue.begin()), word));
       }
     }
     if (options_.dupes) ReportDupes();
@@ -140,18 +136,6 @@ class Checker {
   }
 
  private:
-  Area MakeArea(const AreaRecord& record, int32_t number, std::string_view typed) {
-    Area area;
-    area.number = number;
-    area.typed_name = std::string(typed);
-    area.name = record.name;
-    area.title = record.title;
-    area.full_path = record.path;
-    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
-    area.dir_file_path = DirFilePath(session_.settings, area.name);
-    return area;
-  }
-
   void Problem(std::string_view subject, std::string_view what) {
     Console& out = session_.console;
     out.Write(subject);
@@ -358,13 +342,13 @@ class Checker {
     TextReferences& refs = refs_;
     for (const std::string& path : BoardDirFiles(session_.disk, session_.settings)) {
       if (covered_.count(path) > 0) continue;  // read in its area's pass
-      DirFile file(session_.disk, path, OpenMode::kRead);
-      refs.Reserve(refs.size() + static_cast<size_t>(file.EntryCount()));
-      ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
+      AreaPass pass(session_, path, PassKind::kReading);
+      refs.Reserve(refs.size() + static_cast<size_t>(pass.file().EntryCount()));
+      pass.ForEach([&](const FileEntry& entry, int32_t) {
         if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
           refs.Add(entry.verbose_offset, entry.verbose_length);
       });
-      file.Close();
+      pass.Finish();
     }
     refs.Finish();
     int64_t limit = VerboseStore::kMaxStoreSize;

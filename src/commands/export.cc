@@ -98,26 +98,14 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
   return options;
 }
 
-// An area of the catalogue as the writers name it.
-ExportArea ForWriter(const Area& area) {
-  ExportArea out;
-  out.number = area.number;
-  out.name = area.name;
-  out.title = area.title;
-  out.path = area.full_path;
-  // Export reads the directory file of the catalogue's name.
-  out.dir_file = area.dir_file_path;
-  return out;
-}
-
 // One area through the writer: its records in order, those uploaded on
 // or after --since where it is given.
 void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
                    ExportWriter& writer) {
-  ExportArea exported = ForWriter(area);
-  exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
-  writer.BeginArea(exported);
-  if (exported.dir_file_found) {
+  // Export reads the directory file of the catalogue's name.
+  bool dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
+  writer.BeginArea(area, dir_file_found);
+  if (dir_file_found) {
     // Exported from the record's bytes in place: no text is decoded.
     AreaPass pass(session, area.dir_file_path, PassKind::kReading);
     ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
