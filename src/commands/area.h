@@ -18,10 +18,10 @@ enum class UnknownArea { kPassOver, kSayIt };
 
 // The catalogue's area for an argument or a configuration line; nullopt when
 // no record matches. The catalogue is read again on every call.
-std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
+std::optional<Area> LookUpArea(Board& board, std::string_view typed_name);
 
 // Every area of the catalogue, in order, as if each name had been given.
-void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit);
+void ForEachCatalogueArea(Board& board, const std::function<void(const Area&)>& visit);
 
 // LookUpArea for a word the command was given; a word the catalogue lacks
 // is said as `unknown` asks.

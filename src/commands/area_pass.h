@@ -26,9 +26,9 @@ enum class PassKind { kReading, kWriting, kGlance };
 class AreaPass {
  public:
   AreaPass(Session& session, const std::string& dir_file_path, PassKind kind)
-      : session_(session), file_(session.disk, dir_file_path, session.board_mode, LockOf(kind)) {}
+      : board_(session.board), file_(board_.disk, dir_file_path, board_.mode, LockOf(kind)) {}
   ~AreaPass() {
-    if (!finished_) session_.verbose.ReleaseReading();
+    if (!finished_) board_.verbose.ReleaseReading();
   }
   AreaPass(const AreaPass&) = delete;
   AreaPass& operator=(const AreaPass&) = delete;
@@ -45,10 +45,10 @@ class AreaPass {
   // them, closes the directory file, then ends the verbose reading.
   void Finish() {
     finished_ = true;
-    session_.verbose.SyncAppended();
+    board_.verbose.SyncAppended();
     file_.SyncWritten();
     file_.Close();
-    session_.verbose.EndReading();
+    board_.verbose.EndReading();
   }
 
  private:
@@ -61,7 +61,7 @@ class AreaPass {
     return LockKind::kExclusive;
   }
 
-  Session& session_;
+  Board& board_;
   DirFile file_;
   bool finished_ = false;
 };

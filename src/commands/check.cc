@@ -102,16 +102,17 @@ class Checker {
 
   void Run(const std::vector<std::string>& words) {
     {
-      CheckedFile store(session_.disk, JoinDosPath(session_.settings.data_path, "VERBOSE.DAT"),
+      CheckedFile store(session_.board.disk,
+                        JoinDosPath(session_.board.settings.data_path, "VERBOSE.DAT"),
                         OpenMode::kRead);
       verbose_size_ = store.Size();
       store.Close();
     }
     if (words.empty()) {
-      ForEachCatalogueArea(session_, [&](const Area& area) { CheckArea(area); });
+      ForEachCatalogueArea(session_.board, [&](const Area& area) { CheckArea(area); });
     } else {
       for (const std::string& word : words) {
-        if (std::optional<Area> area = LookUpArea(session_, word)) {
+        if (std::optional<Area> area = LookUpArea(session_.board, word)) {
           CheckArea(*area);
         } else {
           Problem(UpperCase(Cut(word, AreaRecord::kNameRoom)),
@@ -123,7 +124,7 @@ class Checker {
     if (options_.hash) ReportSameContent();
     ReportStore();
 
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (problems_ == 0) {
       out.Write("No problems found in ");
     } else {
@@ -137,7 +138,7 @@ class Checker {
 
  private:
   void Problem(std::string_view subject, std::string_view what) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     out.Write(subject);
     out.Write(": ");
     out.Line(what);
@@ -160,7 +161,7 @@ class Checker {
 
   void CheckArea(const Area& area) {
     ++areas_;
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       AreaRecords none;
       std::vector<std::string> ignored;
       // Says whether the directory is missing too.
@@ -234,7 +235,7 @@ class Checker {
   // not mapped, which ListArea tells.
   std::unique_ptr<DiskInterface::PendingNames> BeginListing(const Area& area) {
     if (UnmappedDrive(area.full_path)) return nullptr;
-    return session_.disk.BeginFileNames(area.full_path);
+    return session_.board.disk.BeginFileNames(area.full_path);
   }
 
   // Lists the area's directory and marks the records whose file is there;
@@ -270,7 +271,7 @@ class Checker {
   // For --hash: the present files that have records, with their sizes.
   void GatherPresent(const Area& area, const std::vector<CheckedRecord>& firsts) {
     std::vector<DirectoryEntry> entries;
-    int error = session_.disk.ListDirectory(area.full_path, &entries);
+    int error = session_.board.disk.ListDirectory(area.full_path, &entries);
     if (error != kDosOk) Fail(error, "list", area.full_path);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
@@ -316,7 +317,7 @@ class Checker {
       if (files.size() < 2) continue;
       std::map<std::string, std::vector<const PresentFile*>> by_hash;
       for (const PresentFile* file : files) {
-        CheckedFile in(session_.disk, file->path, OpenMode::kRead);
+        CheckedFile in(session_.board.disk, file->path, OpenMode::kRead);
         Sha256 hash;
         int64_t at = 0;
         while (size_t got = in.ReadSome(at, buffer.data(), buffer.size())) {
@@ -340,7 +341,7 @@ class Checker {
   // no record of any directory file points to.
   void ReportStore() {
     TextReferences& refs = refs_;
-    for (const std::string& path : BoardDirFiles(session_.disk, session_.settings)) {
+    for (const std::string& path : BoardDirFiles(session_.board.disk, session_.board.settings)) {
       if (covered_.count(path) > 0) continue;  // read in its area's pass
       AreaPass pass(session_, path, PassKind::kReading);
       refs.Reserve(refs.size() + static_cast<size_t>(pass.file().EntryCount()));
@@ -357,7 +358,7 @@ class Checker {
                        std::to_string(limit) + " its offsets can address; " +
                        std::to_string(verbose_size_ - refs.referenced()) +
                        " bytes no record points to (qfx pack reclaims them)";
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (verbose_size_ > limit) {
       Problem("VERBOSE.DAT", line);
     } else {
@@ -383,14 +384,14 @@ class Checker {
 void CheckCommand(Session& session) {
   CheckOptions options;
   std::vector<std::string> words;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word == "--dupes") {
       options.dupes = true;
     } else if (word == "--hash") {
       options.hash = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
+      session.run.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
       throw RunExit(kUsageStatus);
     } else if (word[0] != '/') {
       words.push_back(word);

@@ -103,7 +103,7 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
 void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
                    ExportWriter& writer) {
   // Export reads the directory file of the catalogue's name.
-  bool dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
+  bool dir_file_found = session.board.disk.FindFile(area.dir_file_path).has_value();
   writer.BeginArea(area, dir_file_found);
   if (dir_file_found) {
     // Exported from the record's bytes in place: no text is decoded.
@@ -111,13 +111,13 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
     ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
       EntryView entry = ViewFileEntry(record);
       if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
-      writer.File(entry,
-                  session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+      writer.File(
+          entry, session.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
     });
     pass.Finish();
   } else {
-    session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
-                                ", exported with no files");
+    session.run.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
+                                    ", exported with no files");
   }
   writer.EndArea();
 }
@@ -133,11 +133,11 @@ std::string BoardDirectory(DiskInterface& disk) {
 }  // namespace
 
 void ExportCommand(Session& session) {
-  ExportOptions options = ParseOptions(session.args, session.diagnostics);
+  ExportOptions options = ParseOptions(session.run.args, session.run.diagnostics);
 
   ExportBoard board;
-  board.directory = BoardDirectory(session.disk);
-  board.exported = session.clock.Now();
+  board.directory = BoardDirectory(session.board.disk);
+  board.exported = session.run.clock.Now();
   board.since = options.since;
   // A relative output path is taken from the board, as every other path.
   auto output_path = [&](const std::string& path) {
@@ -152,14 +152,15 @@ void ExportCommand(Session& session) {
   if (options.format == ExportOptions::Format::kJson) {
     ExportSink* sink;
     if (options.output.empty() || options.output == "-") {
-      sink = &console_sink.emplace(session.console);
+      sink = &console_sink.emplace(session.run.console);
     } else {
-      sink = &file_sink.emplace(output_path(options.output), session.dry_run, session.diagnostics);
+      sink = &file_sink.emplace(output_path(options.output), session.run.dry_run,
+                                session.run.diagnostics);
     }
     writer = std::make_unique<JsonExport>(*sink, board);
   } else {
     site.emplace(output_path(options.output.empty() ? kDefaultSite : options.output),
-                 session.dry_run, session.diagnostics);
+                 session.run.dry_run, session.run.diagnostics);
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 
@@ -168,7 +169,7 @@ void ExportCommand(Session& session) {
   };
   bool all_found = true;
   if (options.areas.empty()) {
-    ForEachCatalogueArea(session, export_area);
+    ForEachCatalogueArea(session.board, export_area);
   } else {
     std::set<int32_t> done;  // an area named twice is exported once
     for (const std::string& word : options.areas) {

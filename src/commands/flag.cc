@@ -42,7 +42,7 @@ int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagC
   int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     entry.flags = FlagSet(
         static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
-    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
     pass.file().WriteEntry(n, entry);
   });
   pass.Finish();
@@ -50,7 +50,7 @@ int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagC
 }
 
 void FlagCommand(Session& session) {
-  Console& out = session.console;
+  Console& out = session.run.console;
   FlagChanges changes;
   // A flag token changes what the areas after it get.
   auto take_flag_token = [&](const std::string& word) {
