@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/session.h"
+#include "commands/upload_policy.h"
 #include "store/dir_file.h"
 
 namespace qfx {
@@ -26,7 +27,15 @@ enum class PassKind { kReading, kWriting, kGlance };
 class AreaPass {
  public:
   AreaPass(Session& session, const std::string& dir_file_path, PassKind kind)
-      : board_(session.board), file_(board_.disk, dir_file_path, board_.mode, LockOf(kind)) {}
+      : board_(session.board),
+        file_(board_.disk, dir_file_path, board_.mode, LockOf(kind)),
+        unseen_between_records_(kind == PassKind::kWriting && session.run.options.quiet) {}
+  // A writing pass whose records also get what `policy` gives them: a long
+  // description appended to VERBOSE.DAT, an entry in the announcement.
+  AreaPass(Session& session, const std::string& dir_file_path, const UploadPolicy& policy)
+      : AreaPass(session, dir_file_path, PassKind::kWriting) {
+    if (policy.announce || policy.take_file_id) unseen_between_records_ = false;
+  }
   ~AreaPass() {
     if (!finished_) board_.verbose.ReleaseReading();
   }
@@ -38,7 +47,28 @@ class AreaPass {
   // Visits every record in order, as ForEachEntry does; returns how many.
   template <typename Visit>
   int32_t ForEach(Visit&& visit) {
-    return ForEachEntry(file_, visit);
+    int32_t count = ForEachEntry(file_, [&](FileEntry& entry, int32_t n) {
+      visiting_ = n;
+      visit(entry, n);
+    });
+    visiting_ = -1;
+    return count;
+  }
+
+  // Writes record n; n equal to the count appends. Where no one can tell a
+  // record written at once from one that waits for the next few, the
+  // record ForEach is visiting may go out with those after it, in one
+  // transfer: the run shows nothing (/q) and the records get no text and no
+  // announcement between two writes. A failure then leaves all of those
+  // records as they were, as if the first had failed. A record written
+  // outside a walk (found by name, appended) goes out at once: those passes
+  // warn between records.
+  void Write(int32_t n, const FileEntry& entry) {
+    if (unseen_between_records_ && n == visiting_) {
+      file_.WriteEntryInRun(n, entry);
+    } else {
+      file_.WriteEntry(n, entry);
+    }
   }
 
   // Syncs what the pass wrote, the texts before the records that point at
@@ -63,6 +93,9 @@ class AreaPass {
 
   Board& board_;
   DirFile file_;
+  // Whether nothing of the run can be seen between two records written.
+  bool unseen_between_records_;
+  int32_t visiting_ = -1;  // the record ForEach is at; -1 outside it
   bool finished_ = false;
 };
 

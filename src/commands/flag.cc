@@ -43,7 +43,7 @@ int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagC
     entry.flags = FlagSet(
         static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
     if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
-    pass.file().WriteEntry(n, entry);
+    pass.Write(n, entry);
   });
   pass.Finish();
   return count;

@@ -74,7 +74,7 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     result.no_directory_file = true;
     return result;
   }
-  AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
+  AreaPass pass(session, area.dir_file_path, policy);
   DataFileSearch uploads(session.board.disk, area_dir);
   std::string line;
   int32_t number = 0;
@@ -95,7 +95,7 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
     if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
     if (policy.announce) announcement.AnnounceEntry(entry);
-    pass.file().WriteEntry(slot, entry);
+    pass.Write(slot, entry);
     ++result.count;
   }
   // The texts, then the records: synced before the list can go.

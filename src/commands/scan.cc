@@ -189,7 +189,7 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
+    AreaPass pass(session_, area.dir_file_path, policy_);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());
@@ -231,7 +231,7 @@ class Scanner {
       }
       if (!session_.run.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
       if (policy_.announce) announcement_.AnnounceEntry(entry);
-      pass.file().WriteEntry(pass.file().EntryCount(), entry);
+      pass.Write(pass.file().EntryCount(), entry);
       index_->Add(c.key, area.number, area.name);
       ++count;
     }
