@@ -6,9 +6,28 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/coding.h"
 #include "store/file_entry.h"
 
 namespace qfx {
+
+// A name as an index room holds it: its 12 bytes (upper case, zeros past
+// the name) as two little-endian words, and its length. Every key is made
+// from a room's bytes by KeyOfRoom, so that a name looked for and the same
+// name added give the same key, on a machine of either byte order.
+struct NameKey {
+  uint64_t head = 0;  // bytes 0 to 7
+  uint64_t tail = 0;  // bytes 8 to 11
+  size_t length = 0;
+  friend bool operator==(const NameKey&, const NameKey&) = default;
+};
+
+template <typename Machine = NativeMachine>
+NameKey KeyOfRoom(const char* room, size_t length) {
+  static_assert(FileEntry::kNameRoom == 12);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(room);
+  return NameKey{LoadFixed64<Machine>(bytes), LoadFixed32<Machine>(bytes + 8), length};
+}
 
 // The names (upper case) of records 0 .. size() - 1 of a directory file,
 // and where each name first occurs, so that finding a record's slot reads
@@ -47,21 +66,14 @@ class NameIndex {
     return chunks_[static_cast<size_t>(n / kChunkNames)]->lengths[n % kChunkNames];
   }
   std::string_view NameOf(int32_t n) const { return std::string_view(RoomOf(n), LengthOf(n)); }
-  // A name as its room holds it: the bytes as two words, zeros past its
-  // length, and the length. Built in registers, so a search never reads
-  // back bytes it has just stored.
-  struct Key {
-    uint64_t head = 0;  // bytes 0 to 7
-    uint64_t tail = 0;  // bytes 8 to 11
-    size_t length = 0;
-  };
-  static Key KeyOf(std::string_view name);
-  Key KeyOfRecord(int32_t n) const;
-  static uint32_t Hash(const Key& key);
+  // The key of a name cut to the room, and of record n.
+  static NameKey KeyOf(std::string_view name);
+  NameKey KeyOfRecord(int32_t n) const { return KeyOfRoom(RoomOf(n), LengthOf(n)); }
+  static uint32_t Hash(const NameKey& key);
   // At most three quarters full, so a probe ends soon.
   static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
-  size_t Probe(const Key& key) const;
+  size_t Probe(const NameKey& key) const;
   // Places every name anew in `slots` slots (a power of two).
   void Grow(size_t slots);
 
