@@ -11,10 +11,10 @@
 namespace qfx {
 
 // How a pass holds its directory file against other runs: list only reads
-// it; add, refresh and flag write records back. A glance holds nothing: a
-// hint (scan's duplicate names) read while the run holds a directory file,
-// which may be a moment old.
-enum class PassKind { kReading, kWriting, kGlance };
+// it; add, refresh and flag write records back. An unlocked read holds
+// nothing: a hint (scan's duplicate names) read while the run holds a
+// directory file, which may be a moment old.
+enum class PassKind { kReading, kWriting, kUnlocked };
 
 // One pass over an area's directory file: opened and locked here (shared
 // for reading, exclusive for writing) for the whole pass, and at Finish
@@ -86,7 +86,7 @@ class AreaPass {
     switch (kind) {
       case PassKind::kReading: return LockKind::kShared;
       case PassKind::kWriting: return LockKind::kExclusive;
-      case PassKind::kGlance: return LockKind::kNone;
+      case PassKind::kUnlocked: return LockKind::kNone;
     }
     return LockKind::kExclusive;
   }

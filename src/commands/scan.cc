@@ -46,9 +46,9 @@ class NameIndex {
     ForEachCatalogueArea(session.board, [&](const Area& area) {
       names_.push_back(area.name);
       if (!session.board.disk.FindFile(area.dir_file_path)) return;
-      // Built while scan holds an area's directory file: a glance, so that
-      // a run never waits on two directory files (nor on its own).
-      PassOverArea(session, area.dir_file_path, PassKind::kGlance,
+      // Built while scan holds an area's directory file: read unlocked, so
+      // that a run never waits on two directory files (nor on its own).
+      PassOverArea(session, area.dir_file_path, PassKind::kUnlocked,
                    [&](const FileEntry& entry, int32_t) {
                      read_.push_back({NameKey(entry.name), area.number});
                    });

@@ -22,7 +22,7 @@ void NameIndex::Reserve(int32_t records) {
   chunks_.reserve((wanted + kChunkNames - 1) / kChunkNames);
   // Slots for that many distinct names too, so none is placed twice.
   size_t slots = slots_.empty() ? 1024 : slots_.size();
-  while (!Roomy(wanted, slots)) slots *= 2;
+  while (!UnderLoadFactor(wanted, slots)) slots *= 2;
   if (slots > slots_.size()) Grow(slots);
 }
 
@@ -74,7 +74,8 @@ int32_t NameIndex::AppendUpperCased(std::string_view name) {
   for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
   chunk.lengths[at_chunk] = static_cast<uint8_t>(length);
   ++size_;
-  if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
+  if (!UnderLoadFactor(distinct_ + 1, slots_.size()))
+    Grow(slots_.empty() ? 1024 : 2 * slots_.size());
   size_t at = Probe(KeyOfRoom(room, length));
   if (slots_[at] >= 0) return slots_[at];
   // A new name: its slot, far off in the table, is written and never

@@ -70,8 +70,9 @@ class NameIndex {
   static NameKey KeyOf(std::string_view name);
   NameKey KeyOfRecord(int32_t n) const { return KeyOfRoom(RoomOf(n), LengthOf(n)); }
   static uint32_t Hash(const NameKey& key);
-  // At most three quarters full, so a probe ends soon.
-  static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
+  // Whether that many names keep the table's load factor at or under 3/4,
+  // so that a probe ends soon.
+  static bool UnderLoadFactor(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
   size_t Probe(const NameKey& key) const;
   // Places every name anew in `slots` slots (a power of two).
