@@ -26,14 +26,14 @@ void NameIndex::Reserve(int32_t records) {
   if (slots > slots_.size()) Grow(slots);
 }
 
-NameKey NameIndex::KeyOf(std::string_view name) {
+NameIndex::Key NameIndex::KeyOf(std::string_view name) {
   size_t length = name.size() < kRoom ? name.size() : kRoom;
   char room[kRoom] = {};
   std::memcpy(room, name.data(), length);
   return KeyOfRoom(room, length);
 }
 
-uint32_t NameIndex::Hash(const NameKey& key) {
+uint32_t NameIndex::Hash(const Key& key) {
   // Mixed so that the low bits, which pick the slot, depend on every byte.
   uint64_t hash =
       (key.head * 0x9e3779b97f4a7c15ULL) ^ (key.tail * 0xc2b2ae3d27d4eb4fULL) ^ key.length;
@@ -43,7 +43,7 @@ uint32_t NameIndex::Hash(const NameKey& key) {
   return static_cast<uint32_t>(hash);
 }
 
-size_t NameIndex::Probe(const NameKey& key) const {
+size_t NameIndex::Probe(const Key& key) const {
   size_t mask = slots_.size() - 1;
   for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
     int32_t n = slots_[at];

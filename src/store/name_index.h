@@ -11,24 +11,6 @@
 
 namespace qfx {
 
-// A name as an index room holds it: its 12 bytes (upper case, zeros past
-// the name) as two little-endian words, and its length. Every key is made
-// from a room's bytes by KeyOfRoom, so that a name looked for and the same
-// name added give the same key, on a machine of either byte order.
-struct NameKey {
-  uint64_t head = 0;  // bytes 0 to 7
-  uint64_t tail = 0;  // bytes 8 to 11
-  size_t length = 0;
-  friend bool operator==(const NameKey&, const NameKey&) = default;
-};
-
-template <typename Machine = NativeMachine>
-NameKey KeyOfRoom(const char* room, size_t length) {
-  static_assert(FileEntry::kNameRoom == 12);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(room);
-  return NameKey{LoadFixed64<Machine>(bytes), LoadFixed32<Machine>(bytes + 8), length};
-}
-
 // The names (upper case) of records 0 .. size() - 1 of a directory file,
 // and where each name first occurs, so that finding a record's slot reads
 // no record twice. Compact, since an area can hold tens of thousands of
@@ -47,6 +29,24 @@ class NameIndex {
   int32_t Find(std::string_view name) const;
   // Whether record n (below size()) is named `name`.
   bool Holds(int32_t n, std::string_view name) const { return NameOf(n) == name; }
+
+  // A name as its room holds it: the room's 12 bytes (upper case, zeros
+  // past the name) as two little-endian words, and the name's length.
+  // Every key is made from a room's bytes here, so that a name looked for
+  // and the same name added give the same key, on a machine of either byte
+  // order.
+  struct Key {
+    uint64_t head = 0;  // bytes 0 to 7
+    uint64_t tail = 0;  // bytes 8 to 11
+    size_t length = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  template <typename Machine = NativeMachine>
+  static Key KeyOfRoom(const char* room, size_t length) {
+    static_assert(kRoom == 12);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(room);
+    return Key{LoadFixed64<Machine>(bytes), LoadFixed32<Machine>(bytes + 8), length};
+  }
 
  private:
   static constexpr size_t kRoom = FileEntry::kNameRoom;
@@ -67,14 +67,14 @@ class NameIndex {
   }
   std::string_view NameOf(int32_t n) const { return std::string_view(RoomOf(n), LengthOf(n)); }
   // The key of a name cut to the room, and of record n.
-  static NameKey KeyOf(std::string_view name);
-  NameKey KeyOfRecord(int32_t n) const { return KeyOfRoom(RoomOf(n), LengthOf(n)); }
-  static uint32_t Hash(const NameKey& key);
+  static Key KeyOf(std::string_view name);
+  Key KeyOfRecord(int32_t n) const { return KeyOfRoom(RoomOf(n), LengthOf(n)); }
+  static uint32_t Hash(const Key& key);
   // Whether that many names keep the table's load factor at or under 3/4,
   // so that a probe ends soon.
   static bool UnderLoadFactor(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
-  size_t Probe(const NameKey& key) const;
+  size_t Probe(const Key& key) const;
   // Places every name anew in `slots` slots (a power of two).
   void Grow(size_t slots);
 

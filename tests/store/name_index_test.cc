@@ -9,7 +9,7 @@
 
 namespace qfx {
 
-void PrintTo(const NameKey& key, std::ostream* os) {
+void PrintTo(const NameIndex::Key& key, std::ostream* os) {
   *os << std::hex << "{0x" << key.head << ", 0x" << key.tail << ", " << std::dec << key.length
       << "}";
 }
@@ -102,9 +102,9 @@ TEST(NameKeyTest, ARoomGivesItsLittleEndianWordsOnMachinesOfEitherOrder) {
   for (const KeyCase& c : kCases) {
     SCOPED_TRACE(c.room.substr(0, c.length));
     ASSERT_EQ(c.room.size(), 12u);
-    NameKey want{c.head, c.tail, c.length};
-    EXPECT_EQ(KeyOfRoom(c.room.data(), c.length), want);
-    EXPECT_EQ(KeyOfRoom<OtherOrderMachine>(c.room.data(), c.length), want);
+    NameIndex::Key want{c.head, c.tail, c.length};
+    EXPECT_EQ(NameIndex::KeyOfRoom(c.room.data(), c.length), want);
+    EXPECT_EQ(NameIndex::KeyOfRoom<OtherOrderMachine>(c.room.data(), c.length), want);
   }
 }
 
