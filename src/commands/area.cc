@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/checked_file.h"
+#include "platform/nearest_words.h"
 #include "platform/run_error.h"
 #include "store/area_catalogue.h"
 #include "store/dir_file.h"
@@ -28,15 +29,23 @@ void ForEachCatalogueArea(Board& board, const std::function<void(const Area&)>& 
     visit(Area(records[i], static_cast<int32_t>(i), board.settings, records[i].name));
 }
 
+void WarnUnknownArea(Session& session, std::string_view word) {
+  std::vector<std::string> names;
+  for (AreaRecord& record : ReadAreaCatalogue(session.board.disk, session.board.settings))
+    names.push_back(std::move(record.name));
+  std::string text = "no file area " + std::string(word) + " in the catalogue";
+  session.run.diagnostics.Warning(text +
+                                  DidYouMean(UpperCase(Cut(word, AreaRecord::kNameRoom)), names));
+}
+
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {
   std::optional<Area> area = LookUpArea(session.board, word);
   if (area) return area;
   if (unknown == UnknownArea::kSayIt) {
     session.run.console.Write(word);
     session.run.console.Line(" does not exist as a file area");
-  } else {
-    session.run.diagnostics.Warning("no file area " + std::string(word) + " in the catalogue");
   }
+  WarnUnknownArea(session, word);
   return std::nullopt;
 }
 
