@@ -68,6 +68,7 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   SetDefaultOptions(session.options);
   if (dos) ScanOptions(session.args, session.options);
   session.options.all_formats = door.all_formats;
+  session.options.upload_checks = door.upload_checks;
 
   if (command != nullptr) {
     command->run(session);

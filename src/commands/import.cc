@@ -154,7 +154,8 @@ void TakeContinuation(Session& session, const std::vector<std::string>& lines, F
 
 }  // namespace
 
-ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy) {
+ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
+                              UploadGate& gate) {
   ImportResult result;
   session.console.EndLine();
   // Add reads the uploads and their archives in the shown (cut) path.
@@ -183,12 +184,24 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
       KeepGroup(session, *list, group, upload.name, NotImportedReason(group.line));
       continue;
     }
+    UploadVerdict verdict =
+        gate.Judge(policy, area, upload.name, JoinDosPath(area_dir, upload.name));
+    if (verdict.kind == UploadVerdict::kKeep) {
+      KeepGroup(session, *list, group, upload.name, verdict.why);
+      continue;
+    }
+    if (verdict.kind == UploadVerdict::kQuarantined) {
+      session.diagnostics.Warning(list_path + " line " + std::to_string(group.number) + ": " +
+                                  upload.name + " not imported: " + verdict.why);
+      continue;
+    }
     int32_t slot = pass.file().FindEntrySlot(upload.name);
     FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
     TakeContinuation(session, group.continuation, entry);
     if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
     if (policy.announce) session.announcement.AnnounceEntry(entry);
     pass.file().WriteEntry(slot, entry);
+    gate.Recorded(area, entry.name);
     ++result.count;
   }
   // The texts, then the records: synced before the list can go.

@@ -8,6 +8,7 @@
 
 #include "commands/area.h"
 #include "commands/session.h"
+#include "commands/upload_gate.h"
 #include "commands/upload_list.h"
 #include "commands/upload_policy.h"
 
@@ -52,9 +53,11 @@ struct ImportResult {
 // are synced. The continuation lines after a line that became a record are
 // its long description when its archive gave none (or /d is in force), and
 // are imported with it either way. Every other non-empty line is kept in
-// the list, with a warning saying why. Begins by ending the progress line
-// on the console.
-ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy);
+// the list, with a warning saying why, and so is an upload the gate keeps
+// back; one it moved away is not. Begins by ending the progress line on
+// the console.
+ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
+                              UploadGate& gate);
 
 }  // namespace qfx
 

@@ -189,6 +189,12 @@ class AddTest : public ::testing::Test {
     args.insert(args.begin(), "add");
     return RunInProcess(args, dir_.path(), kToday);
   }
+  // With global options before the command word.
+  RunResult AddWith(std::vector<std::string> globals, const std::vector<std::string>& args) const {
+    globals.push_back("add");
+    globals.insert(globals.end(), args.begin(), args.end());
+    return RunInProcess(globals, dir_.path(), kToday);
+  }
   RunResult Add(std::vector<std::string> args, DiskInterface& disk) const {
     args.insert(args.begin(), "add");
     return RunInProcess(args, dir_.path(), disk, kToday);
@@ -581,6 +587,9 @@ TEST_F(AddTest, ListIsKeptWhenTheDirectoryFileIsMissing) {
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")), list);
   EXPECT_FALSE(board::FileExists(DirPath("GAMES")));
   EXPECT_FALSE(board::FileExists(AnnouncementPath()));  // no entry was written
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS kept: area GAMES has no directory file "
+            "DIRS\\GAMES.DIR; qfx init GAMES makes one\n");
 }
 
 TEST_F(AddTest, ListedNamesNeverReachOutsideTheAreaDirectory) {
@@ -784,6 +793,44 @@ TEST_F(AddTest, ContinuationLinesGiveWayToTheArchiveText) {
     EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), c.text);
     EXPECT_FALSE(ListExists("GAMES"));
   }
+}
+
+// ---------------------------------------------------------------------------
+// Checks before import
+
+// An upload whose name another area's directory file holds is kept, with
+// a warning; its own area's record of that name is replaced as ever, and
+// a name imported into one area in this run is another's duplicate.
+TEST_F(AddTest, SkipDupesKeepsUploadsAnotherAreaHas) {
+  WriteDir("UTILS", {board::MakeEntry("qedit.zip", 100)});
+  WriteDir("GAMES", {board::MakeEntry("DOOM.TXT", 100)});
+  Upload("GAMES", "QEDIT.ZIP", 3000);
+  Upload("GAMES", "DOOM.TXT", 3000);
+  Upload("GAMES", "NEW.TXT", 3000);
+  Upload("TEXTS", "NEW.TXT", 3000);
+  WriteList("GAMES", "QEDIT.ZIP Editor\r\n  | two lines\r\nDOOM.TXT Doom\r\nNEW.TXT New\r\n");
+  WriteList("TEXTS", "NEW.TXT Again\r\n");
+
+  RunResult run = AddWith({"--skip-dupes"}, {"GAMES", "TEXTS", "/q"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(2, 2) +
+                            "TEXTS FILES\\TEXTS\\ - \r\n\r\n" + CountedKept(0, 1));
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("DOOM.TXT", 3000, "Doom")) +
+                              board::EntryBytes(Fresh("NEW.TXT", 3000, "New")));
+  EXPECT_EQ(Dir("TEXTS"), "");
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), "QEDIT.ZIP Editor\r\n  | two lines\r\n");
+  EXPECT_EQ(board::ReadFile(ListPath("TEXTS")), "NEW.TXT Again\r\n");
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 1: QEDIT.ZIP not imported: a duplicate "
+            "of the record in area UTILS (kept with the 1 continuation lines after it)\n"
+            "qfx: warning: FILES\\TEXTS\\FILES.BBS line 1: NEW.TXT not imported: a duplicate of "
+            "the record in area GAMES\n");
+
+  // Without the option the board's way holds: every upload is imported.
+  run = Add({"TEXTS", "/q"});
+  EXPECT_EQ(run.output, kBanner + "TEXTS FILES\\TEXTS\\ - \r\n\r\n" + Counted(1));
+  EXPECT_EQ(run.errors, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -158,6 +158,16 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {"GAMES FILES\\GAMES\\ - \r\n", "UTILS FILES\\UTILS\\ - \r\n"},
        {"qfx: warning: QEDIT.ZIP: not added, a duplicate of the record in area UTILS\n",
         "qfx: warning: new.zip: not added, a duplicate of the record in area GAMES\n"}},
+      {"--skip-dupes before the command word does the same",
+       {"--skip-dupes", "scan", "games"},
+       [](const std::string& g, const std::string&) {
+         Put(g + "QEDIT.ZIP");
+         Put(g + "NEW.ZIP");
+       },
+       {"NEW.ZIP"},
+       {},
+       {"1 Files added by scan\r\n"},
+       {"qfx: warning: QEDIT.ZIP: not added, a duplicate of the record in area UTILS\n"}},
       {"two names differing only in case: the first gets the record",
        {"scan", "games"},
        [](const std::string& g, const std::string&) {

@@ -1,0 +1,54 @@
+#ifndef QFX_COMMANDS_UPLOAD_GATE_H_
+#define QFX_COMMANDS_UPLOAD_GATE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/area.h"
+#include "commands/board_names.h"
+#include "commands/session.h"
+#include "commands/upload_policy.h"
+
+namespace qfx {
+
+// What becomes of an upload the checks have seen.
+struct UploadVerdict {
+  enum Kind {
+    kAccept,       // it becomes a record
+    kKeep,         // it stays where it is, its line kept, for a later run
+    kQuarantined,  // it was moved out of the area; nothing is kept of it
+  };
+  Kind kind = kAccept;
+  std::string why;  // for the warning: the reason, or where it went and why
+};
+
+// The checks of an upload policy, one gate for a whole run of add or scan,
+// so an upload is judged alike by both: a name another area holds, then
+// the archive's own test, then the check command. A rejected upload goes
+// to the quarantine when there is one, else it is kept.
+class UploadGate {
+ public:
+  explicit UploadGate(Session& session) : session_(session) {}
+
+  // The upload `name` (the record's name) lying at `path` in `area`, by
+  // the policy's checks; its archive is told as the policy tells one.
+  UploadVerdict Judge(const UploadPolicy& policy, const Area& area, const std::string& name,
+                      const std::string& path);
+
+  // A record made: a later upload of its name in another area is then a
+  // duplicate.
+  void Recorded(const Area& area, std::string_view name);
+
+  // The name of an area other than `area` that holds a record of `name`;
+  // nullptr for none.
+  const std::string* OtherArea(const Area& area, std::string_view name);
+
+ private:
+  Session& session_;
+  std::optional<BoardNames> names_;
+};
+
+}  // namespace qfx
+
+#endif
