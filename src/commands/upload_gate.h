@@ -7,6 +7,7 @@
 
 #include "commands/area.h"
 #include "commands/board_names.h"
+#include "commands/quarantine.h"
 #include "commands/session.h"
 #include "commands/upload_policy.h"
 
@@ -45,8 +46,14 @@ class UploadGate {
   const std::string* OtherArea(const Area& area, std::string_view name);
 
  private:
+  // A rejected upload: moved to the quarantine when there is one, else
+  // kept.
+  UploadVerdict Reject(const UploadPolicy& policy, const Area& area, const std::string& name,
+                       const std::string& path, const std::string& why);
+
   Session& session_;
   std::optional<BoardNames> names_;
+  std::optional<Quarantine> quarantine_;
 };
 
 }  // namespace qfx
