@@ -46,6 +46,13 @@ constexpr HelpRow kGlobalOptions[] = {
     {"--all-formats",
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
+    {"--skip-dupes", "add and scan leave out uploads another area has"},
+    {"--check-command=CMD",
+     "add and scan run CMD on each upload first: status 0\n"
+     "passes it, 1 rejects it, anything else keeps it back"},
+    {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
+    {"--test-archives", "add and scan reject an archive that fails its test"},
+    {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help", "show this help and exit"},
     {"--version", "show the version and exit"},
     {"--", "end the global options"},

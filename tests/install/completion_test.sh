@@ -55,7 +55,7 @@ elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
-elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --version
+elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --skip-dupes --test-archives --version
 board|qfx add /|/# /F /U /a /d /n /p /q
 board|qfx list /|/f /u
 board|qfx refresh /|/# /F /H /a /d /n /p /q /v
