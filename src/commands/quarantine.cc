@@ -1,5 +1,7 @@
 #include "commands/quarantine.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "platform/checked_file.h"
@@ -26,6 +28,8 @@ bool Quarantine::Ready(std::string* why) {
     *why = "the quarantine " + given_ + " is on no Linux path";
     return false;
   }
+  struct stat st;
+  missing_ = ::stat(host->c_str(), &st) != 0;
   // A dry run makes nothing; its moves are seen in memory only.
   if (!session_.dry_run) MakeDirectories(*host, session_.diagnostics);
   dir_ = *host;
@@ -35,6 +39,8 @@ bool Quarantine::Ready(std::string* why) {
 std::optional<std::string> Quarantine::Move(const std::string& path, const std::string& name,
                                             const std::string& reason, std::string* why) {
   if (!Ready(why)) return std::nullopt;
+  // A dry run has nowhere to put it in a quarantine yet to be made.
+  if (session_.dry_run && missing_) return dir_ + "/" + name;
   DiskInterface& disk = session_.disk;
   std::string target;
   for (int n = 0;; ++n) {

@@ -32,7 +32,8 @@ class Quarantine {
 
   Session& session_;
   std::string given_;
-  std::string dir_;  // the host path, once found or made
+  std::string dir_;       // the host path, once found or made
+  bool missing_ = false;  // it was not there before this run
 };
 
 }  // namespace qfx
