@@ -4,7 +4,8 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
+// check-hash or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). A benchmark whose command the binary does not do yet is
 // skipped with a line that says so. --strict makes a missed target fail
@@ -53,6 +54,7 @@ class Bench {
     RestoreBig();
     if (Wanted("list")) List();
     if (Wanted("add-bbs")) AddFromList();
+    if (Wanted("add-dupes")) AddSkippingDupes();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
@@ -217,6 +219,34 @@ class Bench {
     std::vector<Measured> m = Compare({add, ListBig()}, Runs(7), log_);
     ::unlink(bbs.c_str());
     Report("add-bbs", m, 2);
+  }
+
+  // 2a'. The same import with the other areas' names looked up, against the
+  // plain one.
+  void AddSkippingDupes() {
+    std::printf(
+        "\n== add-dupes: qfx --skip-dupes add /d of a %d-line FILES.BBS into %d records, "
+        "against qfx add /d\n",
+        kBbsLines, kBigRecords);
+    std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
+    auto prepare = [this, bbs] {
+      RestoreBig();
+      CopyFile(Pristine("BIG-FILES.BBS"), bbs);
+    };
+    Contender skipping =
+        Qfx("qfx --skip-dupes add /d", Big(), {"--skip-dupes", "add", kBigArea, "/d"});
+    skipping.prepare = prepare;
+    Contender plain = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
+    plain.prepare = prepare;
+    // Once, checked: the area's own names are no duplicates.
+    RunOnce(skipping, log_);
+    int64_t want = static_cast<int64_t>(kBigRecords + kBbsLines - kBbsReplacing) * FileEntry::kSize;
+    if (SizeOf(Big() + "/DIRS/BIG.DIR") != want || SizeOf(bbs) >= 0) {
+      return Skip("add-dupes", "qfx --skip-dupes add did not import every line");
+    }
+    std::vector<Measured> m = Compare({skipping, plain}, Runs(7), log_);
+    ::unlink(bbs.c_str());
+    Report("add-dupes", m, 1.3);
   }
 
   // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.

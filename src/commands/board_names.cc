@@ -32,6 +32,11 @@ const std::string* BoardNames::OtherArea(const NameKey& name, int32_t area) cons
   return nullptr;
 }
 
+bool BoardNames::Holds(const NameKey& name, int32_t area) const {
+  return std::binary_search(read_.begin(), read_.end(), Holder{name, area}) ||
+         added_.count(Holder{name, area}) > 0;
+}
+
 void BoardNames::Add(const NameKey& name, int32_t area, const std::string& area_name) {
   added_.insert({name, area});
   if (!NameOf(area)) {

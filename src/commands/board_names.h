@@ -43,6 +43,9 @@ class BoardNames {
   // An area other than `area` holding `name`, by its name; nullptr for none.
   const std::string* OtherArea(const NameKey& name, int32_t area) const;
 
+  // Whether `area` holds a record of `name`.
+  bool Holds(const NameKey& name, int32_t area) const;
+
   void Add(const NameKey& name, int32_t area, const std::string& area_name);
 
  private:

@@ -201,7 +201,7 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
     if (policy.announce) session.announcement.AnnounceEntry(entry);
     pass.file().WriteEntry(slot, entry);
-    gate.Recorded(area, entry.name);
+    gate.Recorded(area, entry.name, JoinDosPath(area_dir, upload.name));
     ++result.count;
   }
   // The texts, then the records: synced before the list can go.

@@ -145,7 +145,7 @@ class Scanner {
       if (!session_.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
       if (policy_.announce) session_.announcement.AnnounceEntry(entry);
       pass.file().WriteEntry(pass.file().EntryCount(), entry);
-      gate_.Recorded(area, c.key.view());
+      gate_.Recorded(area, c.key.view(), path);
       ++count;
     }
     pass.Finish();

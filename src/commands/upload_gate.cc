@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "archive/archive_kind.h"
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/limited_program.h"
 
 namespace qfx {
@@ -85,8 +87,49 @@ const std::string* UploadGate::OtherArea(const Area& area, std::string_view name
   return names_->OtherArea(NameKey(name), area.number);
 }
 
-void UploadGate::Recorded(const Area& area, std::string_view name) {
+void UploadGate::Recorded(const Area& area, std::string_view name, const std::string& path) {
   if (names_) names_->Add(NameKey(name), area.number, area.name);
+  if (held_) {
+    if (std::optional<FoundFile> found = session_.disk.FindFile(path)) {
+      (*held_)[found->size].push_back({area.name, std::string(name), path});
+    }
+  }
+}
+
+void UploadGate::GatherHeldFiles() {
+  held_.emplace();
+  if (!names_) names_.emplace(session_);
+  ForEachCatalogueArea(session_, [&](const Area& area) {
+    std::vector<DirectoryEntry> files;
+    if (session_.disk.ListDirectory(area.shown_path, &files) != kDosOk) return;
+    for (const DirectoryEntry& file : files) {
+      if (file.name.size() > FileEntry::kNameRoom) continue;
+      if (!names_->Holds(NameKey(file.name), area.number)) continue;
+      (*held_)[file.found.size].push_back(
+          {area.name, UpperCase(file.name), JoinDosPath(area.shown_path, file.name)});
+    }
+  });
+}
+
+const UploadGate::HeldFile* UploadGate::SameContent(const std::string& path) {
+  if (!held_) GatherHeldFiles();
+  std::optional<FoundFile> found = session_.disk.FindFile(path);
+  if (!found) return nullptr;
+  auto same_size = held_->find(found->size);
+  if (same_size == held_->end()) return nullptr;
+  // Only files of the upload's size are ever read, each once a run at most
+  // when the cache knows it.
+  if (!hashes_)
+    hashes_.emplace(session_.disk, session_.settings, !session_.dry_run, session_.diagnostics);
+  std::optional<std::string> upload = session_.disk.NativePath(path);
+  std::optional<Sha256::Digest> digest;
+  for (const HeldFile& held : same_size->second) {
+    // An upload that replaces its own record is no duplicate of itself.
+    if (upload && session_.disk.NativePath(held.path) == upload) continue;
+    if (!digest) digest = hashes_->DigestOf(path);
+    if (hashes_->DigestOf(held.path) == *digest) return &held;
+  }
+  return nullptr;
 }
 
 UploadVerdict UploadGate::Reject(const UploadPolicy& policy, const Area& area,
@@ -108,6 +151,12 @@ UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
   if (checks.skip_dupes != DupeCheck::kNone) {
     if (const std::string* other = OtherArea(area, name)) {
       return {UploadVerdict::kKeep, "a duplicate of the record in area " + *other};
+    }
+  }
+  if (checks.skip_dupes == DupeCheck::kContent) {
+    if (const HeldFile* same = SameContent(path)) {
+      return {UploadVerdict::kKeep,
+              "the same content as " + same->area + ": " + same->name + " (SHA-256)"};
     }
   }
   if (checks.test_archives) {

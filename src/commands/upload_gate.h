@@ -1,15 +1,19 @@
 #ifndef QFX_COMMANDS_UPLOAD_GATE_H_
 #define QFX_COMMANDS_UPLOAD_GATE_H_
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/area.h"
 #include "commands/board_names.h"
 #include "commands/quarantine.h"
 #include "commands/session.h"
 #include "commands/upload_policy.h"
+#include "store/hash_cache.h"
 
 namespace qfx {
 
@@ -37,9 +41,9 @@ class UploadGate {
   UploadVerdict Judge(const UploadPolicy& policy, const Area& area, const std::string& name,
                       const std::string& path);
 
-  // A record made: a later upload of its name in another area is then a
-  // duplicate.
-  void Recorded(const Area& area, std::string_view name);
+  // A record made of the upload at `path`: a later upload of its name in
+  // another area, or of its content anywhere, is then a duplicate.
+  void Recorded(const Area& area, std::string_view name, const std::string& path);
 
   // The name of an area other than `area` that holds a record of `name`;
   // nullptr for none.
@@ -51,9 +55,23 @@ class UploadGate {
   UploadVerdict Reject(const UploadPolicy& policy, const Area& area, const std::string& name,
                        const std::string& path, const std::string& why);
 
+  // A file of the board that has a record, by its size.
+  struct HeldFile {
+    std::string area;
+    std::string name;
+    std::string path;
+  };
+  // The held file of the same content as the upload at `path`, else
+  // nullptr.
+  const HeldFile* SameContent(const std::string& path);
+  // Lists every area's directory for the files that have records.
+  void GatherHeldFiles();
+
   Session& session_;
   std::optional<BoardNames> names_;
   std::optional<Quarantine> quarantine_;
+  std::optional<std::map<int32_t, std::vector<HeldFile>>> held_;
+  std::optional<HashCache> hashes_;
 };
 
 }  // namespace qfx

@@ -833,6 +833,41 @@ TEST_F(AddTest, SkipDupesKeepsUploadsAnotherAreaHas) {
   EXPECT_EQ(run.errors, "");
 }
 
+// Content: any file of the board that has a record, in any area, of the
+// same SHA-256; a file of the same size and other bytes is no duplicate,
+// nor is the file of the record an upload replaces.
+TEST_F(AddTest, SkipDupesByContentComparesWithEveryAreasFiles) {
+  WriteDir("UTILS", {board::MakeEntry("QEDIT.ZIP", 100)});
+  WriteDir("GAMES", {board::MakeEntry("OLD.TXT", 100)});
+  board::WriteFile(dir_ / "FILES/UTILS/QEDIT.ZIP", "the editor");
+  board::WriteFile(dir_ / "FILES/UTILS/LOOSE.TXT", "no record");
+  board::WriteFile(dir_ / "FILES/GAMES/OLD.TXT", "an old file");
+  board::WriteFile(dir_ / "FILES/GAMES/EDITOR.ZIP", "the editor");
+  board::WriteFile(dir_ / "FILES/GAMES/OTHER.ZIP", "the EDITOR");
+  board::WriteFile(dir_ / "FILES/GAMES/OLDER.TXT", "an old file");
+  board::WriteFile(dir_ / "FILES/GAMES/FREED.TXT", "no record");
+  const std::string list =
+      "EDITOR.ZIP Same bytes\r\nOTHER.ZIP Same size\r\nOLDER.TXT Same area\r\n"
+      "OLD.TXT Itself\r\nFREED.TXT Like a file without a record\r\n";
+  WriteList("GAMES", list);
+
+  RunResult run = AddWith({"--skip-dupes=content"}, {"GAMES", "/q", "/d"});
+
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(3, 2));
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), "EDITOR.ZIP Same bytes\r\nOLDER.TXT Same area\r\n");
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 1: EDITOR.ZIP not imported: the same "
+            "content as UTILS: QEDIT.ZIP (SHA-256)\n"
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: OLDER.TXT not imported: the same "
+            "content as GAMES: OLD.TXT (SHA-256)\n");
+  EXPECT_TRUE(board::FileExists(dir_ / "DATA/QFX-HASH.DB"));
+
+  // By name only, the same uploads all go in.
+  WriteList("GAMES", list);
+  run = AddWith({"--skip-dupes"}, {"GAMES", "/q", "/d"});
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(5));
+}
+
 // ---------------------------------------------------------------------------
 // Configuration mode
 
