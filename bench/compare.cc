@@ -67,6 +67,7 @@ class Bench {
     }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
+    if (Wanted("check-hash")) CheckHash();
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -148,6 +149,37 @@ class Bench {
     std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
     Report("check", m, 1.5);
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
+  }
+
+  // A second check --hash of files of one size, with the hashes the first
+  // kept in QFX-HASH.DB, against the first.
+  void CheckHash() {
+    std::printf(
+        "\n== check-hash: qfx check --hash of %d files of %d KiB with QFX-HASH.DB, against "
+        "without it\n",
+        kHashFiles, kHashFileBytes / 1024);
+    std::string dir = c_.data + "/hashes";
+    std::string cache = dir + "/DATA/QFX-HASH.DB";
+    // check ends with 1 for what it finds: every file has its size in common.
+    auto check = [&](const std::string& label) {
+      Contender contender;
+      contender.label = label;
+      contender.argv = {"sh", "-c",
+                        "\"$0\" check --hash " + std::string(kHashArea) + "; [ $? -le 1 ]", c_.qfx};
+      contender.working_dir = dir;
+      return contender;
+    };
+    Contender first = check("qfx check --hash, no cache");
+    first.prepare = [cache] { ::unlink(cache.c_str()); };
+    Contender second = check("qfx check --hash, cached");
+    Contender fill = check("fill");
+    second.prepare = [this, cache, fill] {
+      if (SizeOf(cache) < 0) RunOnce(fill, log_);
+    };
+    RunOnce(first, log_);
+    if (SizeOf(cache) < 0) return Skip("check-hash", "qfx check --hash keeps no QFX-HASH.DB");
+    std::vector<Measured> m = Compare({second, first}, Runs(5), log_);
+    Report("check-hash", m, 0.1, RatioStyle::kFraction);
   }
 
   void Memory(const std::string& name, const std::string& label, long rss_kib, int target_mib) {

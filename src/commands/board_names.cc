@@ -8,22 +8,39 @@
 
 namespace qfx {
 
-BoardNames::BoardNames(Session& session) {
+BoardNames::BoardNames(Session& session) : session_(session) {
   ForEachCatalogueArea(session, [&](const Area& area) {
     names_.push_back(area.name);
-    if (!session.disk.FindFile(area.dir_file_path)) return;
-    PassOverArea(session, area.dir_file_path, PassKind::kGlance,
-                 [&](const FileEntry& entry, int32_t) {
-                   read_.push_back({NameKey(entry.name), area.number});
-                 });
+    Catalogued catalogued;
+    catalogued.number = area.number;
+    catalogued.dir_file_path = area.dir_file_path;
+    areas_.push_back(std::move(catalogued));
   });
-  std::sort(read_.begin(), read_.end());
 }
 
-const std::string* BoardNames::OtherArea(const NameKey& name, int32_t area) const {
-  auto first = std::lower_bound(read_.begin(), read_.end(), Holder{name, INT32_MIN});
-  for (auto it = first; it != read_.end() && it->name == name; ++it) {
-    if (it->area != area) return NameOf(it->area);
+void BoardNames::ReadArea(Catalogued& area) {
+  area.read = true;
+  if (!session_.disk.FindFile(area.dir_file_path)) return;
+  AreaPass pass(session_, area.dir_file_path, PassKind::kGlance);
+  // The names alone, from the records' bytes.
+  ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
+    size_t length = std::min<size_t>(record[0], FileEntry::kNameRoom);
+    area.names.AppendUpperCased(
+        std::string_view(reinterpret_cast<const char*>(record + 1), length));
+  });
+  pass.Finish();
+}
+
+void BoardNames::ReadAllBut(int32_t except) {
+  for (Catalogued& area : areas_) {
+    if (!area.read && area.number != except) ReadArea(area);
+  }
+}
+
+const std::string* BoardNames::OtherArea(const NameKey& name, int32_t area) {
+  ReadAllBut(area);
+  for (const Catalogued& other : areas_) {
+    if (other.number != area && other.names.Find(name.view()) >= 0) return NameOf(other.number);
   }
   for (auto it = added_.lower_bound(Holder{name, INT32_MIN});
        it != added_.end() && it->name == name; ++it) {
@@ -32,9 +49,12 @@ const std::string* BoardNames::OtherArea(const NameKey& name, int32_t area) cons
   return nullptr;
 }
 
-bool BoardNames::Holds(const NameKey& name, int32_t area) const {
-  return std::binary_search(read_.begin(), read_.end(), Holder{name, area}) ||
-         added_.count(Holder{name, area}) > 0;
+bool BoardNames::Holds(const NameKey& name, int32_t area) {
+  ReadAllBut(-1);
+  for (const Catalogued& held : areas_) {
+    if (held.number == area && held.names.Find(name.view()) >= 0) return true;
+  }
+  return added_.count(Holder{name, area}) > 0;
 }
 
 void BoardNames::Add(const NameKey& name, int32_t area, const std::string& area_name) {

@@ -11,6 +11,7 @@
 
 #include "commands/session.h"
 #include "store/file_entry.h"
+#include "store/name_index.h"
 #include "store/text.h"
 
 namespace qfx {
@@ -30,21 +31,23 @@ struct NameKey {
   friend bool operator==(const NameKey& a, const NameKey& b) { return a.bytes == b.bytes; }
 };
 
-// Which areas hold a record of a name: read once a run from every
-// directory file of the catalogue, then told of each record the run adds,
-// so that an upload already on the board in another area is seen.
+// Which areas hold a record of a name: each area's directory file read
+// once a run, when a question first needs it (the area an upload goes to
+// is never asked about, so it is not read for that), then told of each
+// record the run adds, so that an upload already on the board in another
+// area is seen.
 class BoardNames {
  public:
-  // Read while the run may hold an area's directory file: each directory
-  // file at a glance, so that a run never waits on two of them (nor on its
-  // own).
+  // The catalogue as it is now. Directory files are read while the run may
+  // hold an area's: each at a glance, so that a run never waits on two of
+  // them (nor on its own).
   explicit BoardNames(Session& session);
 
   // An area other than `area` holding `name`, by its name; nullptr for none.
-  const std::string* OtherArea(const NameKey& name, int32_t area) const;
+  const std::string* OtherArea(const NameKey& name, int32_t area);
 
   // Whether `area` holds a record of `name`.
-  bool Holds(const NameKey& name, int32_t area) const;
+  bool Holds(const NameKey& name, int32_t area);
 
   void Add(const NameKey& name, int32_t area, const std::string& area_name);
 
@@ -57,10 +60,20 @@ class BoardNames {
       return a.area < b.area;
     }
   };
+  struct Catalogued {
+    int32_t number = -1;
+    std::string dir_file_path;
+    bool read = false;
+    NameIndex names;  // of its records, once read
+  };
 
+  // Reads every area not read yet but `except` (-1: none).
+  void ReadAllBut(int32_t except);
+  void ReadArea(Catalogued& area);
   const std::string* NameOf(int32_t area) const;
 
-  std::vector<Holder> read_;
+  Session& session_;
+  std::vector<Catalogued> areas_;
   std::set<Holder> added_;
   // By area number, as the catalogue was at the start; areas met later
   // (the catalogue grew) after them.

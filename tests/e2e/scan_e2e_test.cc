@@ -57,8 +57,8 @@ struct ScanCase {
   std::vector<std::string> games_added;  // names of the records appended, in order
   std::vector<std::string> utils_added;
   std::vector<std::string> out_has;
-  std::vector<std::string> err_has;
-  std::map<std::string, Described> described;
+  std::vector<std::string> err_has = {};
+  std::map<std::string, Described> described = {};
   int status = 0;
 };
 
