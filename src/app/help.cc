@@ -46,7 +46,9 @@ constexpr HelpRow kGlobalOptions[] = {
     {"--all-formats",
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
-    {"--skip-dupes", "add and scan leave out uploads another area has"},
+    {"--skip-dupes[=content]",
+     "add and scan leave out uploads another area has by\n"
+     "name (or, with =content, any file by its SHA-256)"},
     {"--check-command=CMD",
      "add and scan run CMD on each upload first: status 0\n"
      "passes it, 1 rejects it, anything else keeps it back"},
