@@ -191,6 +191,7 @@ void ExportCommand(Session& session) {
   }
   writer->Finish();
   if (file_sink) file_sink->Commit();
+  if (site) site->Finish();
   // Every area that was there is exported; a name that was not is a
   // failed run for a script to see.
   if (!all_found) throw RunExit(1);
