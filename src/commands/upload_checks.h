@@ -25,10 +25,6 @@ struct UploadChecks {
   // --quarantine: the Linux directory a rejected upload is moved to.
   std::optional<std::string> quarantine;
   bool test_archives = false;  // --test-archives: an archive must pass its own test
-
-  bool any() const {
-    return skip_dupes != DupeCheck::kNone || !check_command.empty() || test_archives;
-  }
 };
 
 }  // namespace qfx

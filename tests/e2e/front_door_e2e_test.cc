@@ -279,7 +279,9 @@ TEST(FrontDoorBinaryTest, Cases) {
 
     BinaryResult run = RunBinary(args, here, env);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    if (c.out) EXPECT_EQ(run.out, fill(*c.out));
+    if (c.out) {
+      EXPECT_EQ(run.out, fill(*c.out));
+    }
     for (const std::string& piece : c.out_has)
       EXPECT_NE(run.out.find(fill(piece)), std::string::npos) << fill(piece) << "\n" << run.out;
     EXPECT_EQ(run.err, fill(c.err));
