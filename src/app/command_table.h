@@ -21,11 +21,15 @@ struct CommandInfo {
   bool dos = true;
   // Changes files, so a dry run means something to it.
   bool changes_files = false;
+  // The slash options it takes, by their second character ("#adFnpqU").
+  std::string_view slash_options = "";
 };
 
 std::span<const CommandInfo> Commands();
 // The command of a word, compared exactly; nullptr for none.
 const CommandInfo* FindCommand(std::string_view word);
+// Whether the command takes the slash option "/" + letter.
+bool TakesSlashOption(const CommandInfo& command, char letter);
 
 }  // namespace qfx
 

@@ -9,6 +9,7 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/usage_error.h"
 #include "platform/ascii.h"
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
@@ -119,6 +120,7 @@ class Checker {
                                   [&](const AreaRecord& r) { return r.name == key; });
         if (found == catalogue.end()) {
           Problem(key, "no such file area in the catalogue");
+          WarnUnknownArea(session_, word);
           continue;
         }
         CheckArea(MakeArea(*found, static_cast<int32_t>(found - catalogue.begin()), word));
@@ -391,8 +393,7 @@ void CheckCommand(Session& session) {
     } else if (word == "--hash") {
       options.hash = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, word, {"--dupes", "--hash"});
     } else if (word[0] != '/') {
       words.push_back(word);
     }

@@ -10,6 +10,7 @@
 #include "commands/import.h"
 #include "commands/upload_gate.h"
 #include "commands/upload_policy.h"
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -167,8 +168,7 @@ void TakeScanSwitches(Session& session) {
       DupeCheck& skip = session.options.upload_checks.skip_dupes;
       if (skip == DupeCheck::kNone) skip = DupeCheck::kNames;
     } else {
-      session.diagnostics.Error("scan: unknown option " + word);
-      throw RunExit(1);
+      UnknownOption(session, word, {"--skip-dupes"});
     }
   }
 }

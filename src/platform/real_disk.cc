@@ -17,6 +17,7 @@
 #include "platform/fast_paths.h"
 #include "platform/file_length.h"
 #include "platform/interrupt.h"
+#include "platform/lock_timeout.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -243,14 +244,7 @@ std::string DirectoryOf(const std::string& native) {
 
 }  // namespace
 
-int EnvironmentLockSeconds() {
-  const char* value = std::getenv("QFX_LOCK_TIMEOUT");
-  if (value == nullptr || *value == '\0') return RealDisk::kDefaultLockSeconds;
-  char* end = nullptr;
-  long seconds = std::strtol(value, &end, 10);
-  if (*end != '\0' || seconds < 0) return RealDisk::kDefaultLockSeconds;
-  return seconds > 86400 ? 86400 : static_cast<int>(seconds);
-}
+int EnvironmentLockSeconds() { return EnvironmentLockTimeout().seconds; }
 
 std::string RealDisk::Map(const std::string& path, const char* operation) const {
   std::optional<std::string> native = Translate(path);
