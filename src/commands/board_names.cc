@@ -9,7 +9,7 @@
 namespace qfx {
 
 BoardNames::BoardNames(Session& session) : session_(session) {
-  ForEachCatalogueArea(session, [&](const Area& area) {
+  ForEachCatalogueArea(session.board, [&](const Area& area) {
     names_.push_back(area.name);
     Catalogued catalogued;
     catalogued.number = area.number;
@@ -20,8 +20,8 @@ BoardNames::BoardNames(Session& session) : session_(session) {
 
 void BoardNames::ReadArea(Catalogued& area) {
   area.read = true;
-  if (!session_.disk.FindFile(area.dir_file_path)) return;
-  AreaPass pass(session_, area.dir_file_path, PassKind::kGlance);
+  if (!session_.board.disk.FindFile(area.dir_file_path)) return;
+  AreaPass pass(session_, area.dir_file_path, PassKind::kUnlocked);
   // The names alone, from the records' bytes.
   ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
     size_t length = std::min<size_t>(record[0], FileEntry::kNameRoom);

@@ -39,7 +39,7 @@ struct NameKey {
 class BoardNames {
  public:
   // The catalogue as it is now. Directory files are read while the run may
-  // hold an area's: each at a glance, so that a run never waits on two of
+  // hold an area's: each read unlocked, so that a run never waits on two of
   // them (nor on its own).
   explicit BoardNames(Session& session);
 

@@ -29,10 +29,10 @@ FileEntry BuildEntry(Session& session, const UploadPolicy& policy, const UploadL
   entry.flags.Add(Flag::kValidated);
   entry.flags.Add(Flag::kHatched);
   if (policy.unvalidated) entry.flags.Remove(Flag::kValidated);
-  ApplyUploadPolicy(policy, found, session.settings, entry);
+  ApplyUploadPolicy(policy, found, session.board.settings, entry);
   // A new entry has none (-1, 0) until its archive gives one.
   TakeDescription(session, policy, area_dir, entry);
-  CivilDate today = session.clock.Today();
+  CivilDate today = session.run.clock.Today();
   entry.added_day = DayFromDate(today.month, today.day, today.year);
   entry.end_day = DayFromDate(12, 31, today.year + 5);
   return entry;
@@ -134,7 +134,7 @@ void KeepGroup(Session& session, UploadList& list, const UploadGroup& group, std
     warning += " (kept with the " + std::to_string(group.continuation.size()) +
                " continuation lines after it)";
   }
-  session.diagnostics.Warning(warning);
+  session.run.diagnostics.Warning(warning);
 }
 
 // The continuation lines as a long description, for a record whose
@@ -147,7 +147,7 @@ void TakeContinuation(Session& session, const std::vector<std::string>& lines, F
     text += '\r';
   }
   DosTextReader reader{std::string_view(text)};
-  VerbosePlace place = session.verbose.AppendVerboseText(ComposeVerboseText(reader));
+  VerbosePlace place = session.board.verbose.AppendVerboseText(ComposeVerboseText(reader));
   entry.verbose_offset = place.offset;
   entry.verbose_length = place.length;
 }
@@ -155,20 +155,20 @@ void TakeContinuation(Session& session, const std::vector<std::string>& lines, F
 }  // namespace
 
 ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
-                              UploadGate& gate) {
+                              Announcement& announcement, UploadGate& gate) {
   ImportResult result;
-  session.console.EndLine();
+  session.run.console.EndLine();
   // Add reads the uploads and their archives in the shown (cut) path.
   const std::string& area_dir = area.shown_path;
   std::string list_path = JoinDosPath(area_dir, "FILES.BBS");
-  if (!session.disk.FindFile(list_path)) return result;
+  if (!session.board.disk.FindFile(list_path)) return result;
   auto list = std::make_unique<UploadList>(session, list_path);
-  if (!session.disk.FindFile(area.dir_file_path)) {
+  if (!session.board.disk.FindFile(area.dir_file_path)) {
     result.no_directory_file = true;
     return result;
   }
-  AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
-  DataFileSearch uploads(session.disk, area_dir);
+  AreaPass pass(session, area.dir_file_path, policy);
+  DataFileSearch uploads(session.board.disk, area_dir);
   GroupReader groups(*list);
   UploadGroup group;
   while (groups.Next(&group)) {
@@ -191,16 +191,16 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
       continue;
     }
     if (verdict.kind == UploadVerdict::kQuarantined) {
-      session.diagnostics.Warning(list_path + " line " + std::to_string(group.number) + ": " +
-                                  upload.name + " not imported: " + verdict.why);
+      session.run.diagnostics.Warning(list_path + " line " + std::to_string(group.number) + ": " +
+                                      upload.name + " not imported: " + verdict.why);
       continue;
     }
     int32_t slot = pass.file().FindEntrySlot(upload.name);
     FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
     TakeContinuation(session, group.continuation, entry);
-    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
-    if (policy.announce) session.announcement.AnnounceEntry(entry);
-    pass.file().WriteEntry(slot, entry);
+    if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    if (policy.announce) announcement.AnnounceEntry(entry);
+    pass.Write(slot, entry);
     gate.Recorded(area, entry.name, JoinDosPath(area_dir, upload.name));
     ++result.count;
   }

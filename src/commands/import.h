@@ -11,6 +11,7 @@
 #include "commands/upload_gate.h"
 #include "commands/upload_list.h"
 #include "commands/upload_policy.h"
+#include "present/announcement.h"
 
 namespace qfx {
 
@@ -54,10 +55,10 @@ struct ImportResult {
 // its long description when its archive gave none (or /d is in force), and
 // are imported with it either way. Every other non-empty line is kept in
 // the list, with a warning saying why, and so is an upload the gate keeps
-// back; one it moved away is not. Begins by ending the progress line on
-// the console.
+// back; one it moved away is not. Each record is announced when the policy
+// says so. Begins by ending the progress line on the console.
 ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
-                              UploadGate& gate);
+                              Announcement& announcement, UploadGate& gate);
 
 }  // namespace qfx
 

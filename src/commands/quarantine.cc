@@ -23,7 +23,7 @@ Quarantine::Quarantine(Session& session, const std::string& dir) : session_(sess
 
 bool Quarantine::Ready(std::string* why) {
   if (!dir_.empty()) return true;
-  std::optional<std::string> host = session_.disk.MappedPath(given_);
+  std::optional<std::string> host = session_.board.disk.MappedPath(given_);
   if (!host) {
     *why = "the quarantine " + given_ + " is on no Linux path";
     return false;
@@ -31,7 +31,7 @@ bool Quarantine::Ready(std::string* why) {
   struct stat st;
   missing_ = ::stat(host->c_str(), &st) != 0;
   // A dry run makes nothing; its moves are seen in memory only.
-  if (!session_.dry_run) MakeDirectories(*host, session_.diagnostics);
+  if (!session_.run.dry_run) MakeDirectories(*host, session_.run.diagnostics);
   dir_ = *host;
   return true;
 }
@@ -40,8 +40,8 @@ std::optional<std::string> Quarantine::Move(const std::string& path, const std::
                                             const std::string& reason, std::string* why) {
   if (!Ready(why)) return std::nullopt;
   // A dry run has nowhere to put it in a quarantine yet to be made.
-  if (session_.dry_run && missing_) return dir_ + "/" + name;
-  DiskInterface& disk = session_.disk;
+  if (session_.run.dry_run && missing_) return dir_ + "/" + name;
+  DiskInterface& disk = session_.board.disk;
   std::string target;
   for (int n = 0;; ++n) {
     if (n == kMostNames) {
@@ -76,8 +76,8 @@ std::optional<std::string> Quarantine::Move(const std::string& path, const std::
 }
 
 void Quarantine::CopyIn(const std::string& path, const std::string& target) {
-  CheckedFile from(session_.disk, path, OpenMode::kRead);
-  CheckedFile to(session_.disk, target, OpenMode::kCreate);
+  CheckedFile from(session_.board.disk, path, OpenMode::kRead);
+  CheckedFile to(session_.board.disk, target, OpenMode::kCreate);
   std::vector<char> buffer(kCopyChunk);
   int64_t at = 0;
   for (;;) {

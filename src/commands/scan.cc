@@ -14,6 +14,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
+#include "present/announcement.h"
 #include "store/area_files.h"
 #include "store/file_entry.h"
 #include "store/text.h"
@@ -22,31 +23,48 @@ namespace qfx {
 
 namespace {
 
+// The long options after the command word.
+struct ScanSwitches {
+  bool skip_dupes = false;  // --skip-dupes: the global option's check of names
+};
+
 class Scanner {
  public:
-  explicit Scanner(Session& session)
-      : session_(session), policy_(AddArgumentPolicy(session.options)), gate_(session) {
+  Scanner(Session& session, ScanSwitches switches)
+      : session_(session),
+        policy_(AddArgumentPolicy(session.run.options)),
+        announcement_(session.board.disk, session.board.verbose),
+        gate_(session) {
     // Scan tells an archive by its content, whatever its name.
     policy_.recognition = Recognition::kByContent;
+    if (switches.skip_dupes && policy_.checks.skip_dupes == DupeCheck::kNone) {
+      policy_.checks.skip_dupes = DupeCheck::kNames;
+    }
   }
 
-  bool announce() const { return policy_.announce; }
+  // The announcement, written only with /a.
+  void StartAnnouncement() {
+    if (policy_.announce) announcement_.StartAnnouncement();
+  }
+  void EndAnnouncement() {
+    if (policy_.announce) announcement_.DiscardEmptyAnnouncement();
+  }
 
   void ScanArea(const Area& area) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     WriteAreaProgress(out, area);
     out.EndLine();
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       out.EndLine();
       out.Line("0 Files added by scan: no directory file");
       return;
     }
-    if (policy_.announce) session_.announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
+    if (policy_.announce) announcement_.OpenAnnouncementSection(area.title, kNewFilesTail);
     int32_t count = AddMissing(area);
     out.EndLine();
     out.Number(count);
     out.Line(" Files added by scan");
-    if (policy_.announce) session_.announcement.CloseAnnouncementSection();
+    if (policy_.announce) announcement_.CloseAnnouncementSection();
   }
 
  private:
@@ -59,7 +77,7 @@ class Scanner {
   };
 
   void Skip(const std::string& name, std::string_view why) {
-    session_.diagnostics.Warning(name + ": not added, " + std::string(why));
+    session_.run.diagnostics.Warning(name + ": not added, " + std::string(why));
   }
 
   // The files of the area's directory without a record in `held`, and
@@ -69,10 +87,10 @@ class Scanner {
     std::vector<Candidate> candidates;
     {
       std::vector<DirectoryEntry> files;
-      int error = session_.disk.ListDirectory(area.shown_path, &files);
+      int error = session_.board.disk.ListDirectory(area.shown_path, &files);
       if (error == kPathNotFound) {
-        session_.diagnostics.Warning("the directory " + area.shown_path + " of area " + area.name +
-                                     " is not there");
+        session_.run.diagnostics.Warning("the directory " + area.shown_path + " of area " +
+                                         area.name + " is not there");
       } else if (error != kDosOk) {
         Fail(error, "list", area.shown_path);
       }
@@ -97,7 +115,7 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
+    AreaPass pass(session_, area.dir_file_path, policy_);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());
@@ -122,8 +140,8 @@ class Scanner {
       std::string path = JoinDosPath(area_dir, name);
       if (policy_.checks.skip_dupes == DupeCheck::kNone) {
         if (const std::string* other = gate_.OtherArea(area, c.key.view())) {
-          session_.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
-                                       *other);
+          session_.run.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
+                                           *other);
         }
       }
       UploadVerdict verdict = gate_.Judge(policy_, area, std::string(c.key.view()), path);
@@ -132,20 +150,20 @@ class Scanner {
         continue;
       }
       if (verdict.kind == UploadVerdict::kQuarantined) {
-        session_.diagnostics.Warning(name + ": not added, " + verdict.why);
+        session_.run.diagnostics.Warning(name + ": not added, " + verdict.why);
         continue;
       }
-      ArchiveDescriptions found = ReadArchiveDescriptions(session_.disk, path);
+      ArchiveDescriptions found = ReadArchiveDescriptions(session_.board.disk, path);
       UploadLine upload{std::string(c.key.view()), found.short_text};
       FileEntry entry = BuildEntry(session_, record_policy, upload, c.file.found, area_dir);
       if (policy_.take_file_id && found.file_id) {
-        VerbosePlace place = session_.verbose.AppendVerboseText(*found.file_id);
+        VerbosePlace place = session_.board.verbose.AppendVerboseText(*found.file_id);
         entry.verbose_offset = place.offset;
         entry.verbose_length = place.length;
       }
-      if (!session_.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
-      if (policy_.announce) session_.announcement.AnnounceEntry(entry);
-      pass.file().WriteEntry(pass.file().EntryCount(), entry);
+      if (!session_.run.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
+      if (policy_.announce) announcement_.AnnounceEntry(entry);
+      pass.Write(pass.file().EntryCount(), entry);
       gate_.Recorded(area, c.key.view(), path);
       ++count;
     }
@@ -155,37 +173,38 @@ class Scanner {
 
   Session& session_;
   UploadPolicy policy_;
+  Announcement announcement_;
   UploadGate gate_;
 };
 
 // The long options after the command word; an unknown one ends the run
 // before anything is touched. --skip-dupes is also a global option.
-void TakeScanSwitches(Session& session) {
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+ScanSwitches TakeScanSwitches(Session& session) {
+  ScanSwitches switches;
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word.rfind("--", 0) != 0) continue;
     if (word == "--skip-dupes") {
-      DupeCheck& skip = session.options.upload_checks.skip_dupes;
-      if (skip == DupeCheck::kNone) skip = DupeCheck::kNames;
+      switches.skip_dupes = true;
     } else {
       UnknownOption(session, word, {"--skip-dupes"});
     }
   }
+  return switches;
 }
 
 }  // namespace
 
 void ScanCommand(Session& session) {
-  TakeScanSwitches(session);
-  Scanner scanner(session);
-  if (scanner.announce()) session.announcement.StartAnnouncement();
+  Scanner scanner(session, TakeScanSwitches(session));
+  scanner.StartAnnouncement();
   bool area_named = ForEachAreaArgument(
       session, UnknownArea::kPassOver, [&](const Area& area) { scanner.ScanArea(area); },
       [](const std::string& word) { return word.rfind("--", 0) == 0; });
   if (!area_named) {
-    ForEachCatalogueArea(session, [&](const Area& area) { scanner.ScanArea(area); });
+    ForEachCatalogueArea(session.board, [&](const Area& area) { scanner.ScanArea(area); });
   }
-  if (scanner.announce()) session.announcement.DiscardEmptyAnnouncement();
+  scanner.EndAnnouncement();
 }
 
 }  // namespace qfx

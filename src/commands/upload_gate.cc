@@ -90,7 +90,7 @@ const std::string* UploadGate::OtherArea(const Area& area, std::string_view name
 void UploadGate::Recorded(const Area& area, std::string_view name, const std::string& path) {
   if (names_) names_->Add(NameKey(name), area.number, area.name);
   if (held_) {
-    if (std::optional<FoundFile> found = session_.disk.FindFile(path)) {
+    if (std::optional<FoundFile> found = session_.board.disk.FindFile(path)) {
       (*held_)[found->size].push_back({area.name, std::string(name), path});
     }
   }
@@ -99,9 +99,9 @@ void UploadGate::Recorded(const Area& area, std::string_view name, const std::st
 void UploadGate::GatherHeldFiles() {
   held_.emplace();
   if (!names_) names_.emplace(session_);
-  ForEachCatalogueArea(session_, [&](const Area& area) {
+  ForEachCatalogueArea(session_.board, [&](const Area& area) {
     std::vector<DirectoryEntry> files;
-    if (session_.disk.ListDirectory(area.shown_path, &files) != kDosOk) return;
+    if (session_.board.disk.ListDirectory(area.shown_path, &files) != kDosOk) return;
     for (const DirectoryEntry& file : files) {
       if (file.name.size() > FileEntry::kNameRoom) continue;
       if (!names_->Holds(NameKey(file.name), area.number)) continue;
@@ -113,19 +113,21 @@ void UploadGate::GatherHeldFiles() {
 
 const UploadGate::HeldFile* UploadGate::SameContent(const std::string& path) {
   if (!held_) GatherHeldFiles();
-  std::optional<FoundFile> found = session_.disk.FindFile(path);
+  std::optional<FoundFile> found = session_.board.disk.FindFile(path);
   if (!found) return nullptr;
   auto same_size = held_->find(found->size);
   if (same_size == held_->end()) return nullptr;
   // Only files of the upload's size are ever read, each once a run at most
   // when the cache knows it.
-  if (!hashes_)
-    hashes_.emplace(session_.disk, session_.settings, !session_.dry_run, session_.diagnostics);
-  std::optional<std::string> upload = session_.disk.NativePath(path);
+  if (!hashes_) {
+    hashes_.emplace(session_.board.disk, session_.board.settings, !session_.run.dry_run,
+                    session_.run.diagnostics);
+  }
+  std::optional<std::string> upload = session_.board.disk.NativePath(path);
   std::optional<Sha256::Digest> digest;
   for (const HeldFile& held : same_size->second) {
     // An upload that replaces its own record is no duplicate of itself.
-    if (upload && session_.disk.NativePath(held.path) == upload) continue;
+    if (upload && session_.board.disk.NativePath(held.path) == upload) continue;
     if (!digest) digest = hashes_->DigestOf(path);
     if (hashes_->DigestOf(held.path) == *digest) return &held;
   }
@@ -138,7 +140,7 @@ UploadVerdict UploadGate::Reject(const UploadPolicy& policy, const Area& area,
   if (!policy.checks.quarantine) return {UploadVerdict::kKeep, why};
   if (!quarantine_) quarantine_.emplace(session_, *policy.checks.quarantine);
   std::string reason =
-      TimeText(session_.clock.Now()) + " area " + area.name + ", " + path + ": " + why;
+      TimeText(session_.run.clock.Now()) + " area " + area.name + ", " + path + ": " + why;
   std::string trouble;
   std::optional<std::string> moved = quarantine_->Move(path, name, reason, &trouble);
   if (!moved) return {UploadVerdict::kKeep, why + "; not moved to the quarantine: " + trouble};
@@ -160,8 +162,8 @@ UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
     }
   }
   if (checks.test_archives) {
-    ArchiveKind kind = RecogniseArchive(session_.disk, path, policy.recognition);
-    ArchiveTest test = TestArchive(session_.disk, path, kind);
+    ArchiveKind kind = RecogniseArchive(session_.board.disk, path, policy.recognition);
+    ArchiveTest test = TestArchive(session_.board.disk, path, kind);
     if (test.outcome == ArchiveTest::kUntested) {
       return {UploadVerdict::kKeep, "the archive could not be tested: " + test.why};
     }
@@ -170,7 +172,7 @@ UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
     }
   }
   if (!checks.check_command.empty()) {
-    std::optional<std::string> native = session_.disk.NativePath(path);
+    std::optional<std::string> native = session_.board.disk.NativePath(path);
     if (!native) return {UploadVerdict::kKeep, "no Linux path to hand the check command"};
     CheckOutcome check = RunCheckCommand(checks, *native);
     if (check.kind == CheckOutcome::kUnsure) return {UploadVerdict::kKeep, check.why};
