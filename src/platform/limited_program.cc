@@ -20,10 +20,6 @@ extern char** environ;
 
 namespace qfx {
 
-namespace {
-
-// argv[0] as found on PATH; empty PATH entries (the current directory) are
-// not searched.
 std::optional<std::string> FindProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) return name;
@@ -41,6 +37,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 void SetLimit(int resource, rlim_t value) {
   struct rlimit limit;

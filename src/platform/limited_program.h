@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct ProgramOutcome {
 
 // Takes a chunk of the program's standard output; false stops the program.
 using OutputReader = std::function<bool(const char* data, size_t n)>;
+
+// A program's name as found on PATH (a name with a "/" as it is); empty
+// PATH entries (the current directory) are not searched.
+std::optional<std::string> FindProgram(const std::string& name);
 
 // The descriptor number a child gets for the file handed to it.
 constexpr int kHandedDescriptor = 3;
