@@ -21,6 +21,11 @@ struct CommandInfo {
   bool dos = true;
   // Changes files, so a dry run means something to it.
   bool changes_files = false;
+  // Its own help, for `qfx COMMAND --help`; empty for none.
+  std::string_view help = {};
+  // Takes the words after it as given, not split again at blanks as the
+  // DOS command tail was (a description holds blanks).
+  bool whole_words = false;
 };
 
 std::span<const CommandInfo> Commands();

@@ -77,8 +77,22 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   }
 }
 
+// Whether the words after a command word ask for its help.
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--") return false;
+    if (args[i] == "--help" || args[i] == "-h") return true;
+  }
+  return false;
+}
+
 void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
+  // A command's own help needs no board.
+  if (command != nullptr && !command->help.empty() && AsksForHelp(args)) {
+    platform.console.WriteHost(command->help);
+    return;
+  }
   if (command == nullptr || command->dos) {
     Console& out = platform.console;
     out.EndLine();
@@ -142,12 +156,20 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
   return status;
 }
 
+// The words of the command line, each split again at blanks as the DOS
+// command tail was, but for a command that takes them whole.
+std::vector<std::string> WordsOfCommandLine(const std::vector<std::string>& line) {
+  const CommandInfo* command = line.empty() ? nullptr : FindCommand(line[0]);
+  if (command != nullptr && command->whole_words) return line;
+  return SplitArguments(line);
+}
+
 // The run of a command line whose global options are read.
 int RunCommandLine(const FrontDoor& door, Platform platform) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(door.command_line), door, platform);
+      Run(WordsOfCommandLine(door.command_line), door, platform);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
