@@ -4,6 +4,7 @@
 #include "commands/areas.h"
 #include "commands/check.h"
 #include "commands/export.h"
+#include "commands/find.h"
 #include "commands/flag.h"
 #include "commands/list.h"
 #include "commands/pack.h"
@@ -37,6 +38,9 @@ constexpr CommandInfo kCommands[] = {
     {"export",  "--format=json|html [option ...] [area ...]",
                                                 "the file lists as JSON or a web site: --output --since --link-prefix",
      ExportCommand, false, false},
+    {"find",    "[--format=text|json] [--area=area ...] pattern ...",
+                                                "show the records every pattern finds, as a name wildcard or a word",
+     FindCommand, false, false, kFindHelp},
 };
 // clang-format on
 

@@ -134,15 +134,14 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
   writer.EndArea();
 }
 
-// The board's directory as people know it: where QF.DAT is.
+}  // namespace
+
 std::string BoardDirectory(DiskInterface& disk) {
   std::optional<std::string> settings = disk.MappedPath("QF.DAT");
   if (!settings) return WorkingDirectory();
   size_t slash = settings->find_last_of('/');
   return slash == 0 ? "/" : settings->substr(0, slash);
 }
-
-}  // namespace
 
 void ExportCommand(Session& session) {
   ExportOptions options = ParseOptions(session.args, session.diagnostics);
