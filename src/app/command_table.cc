@@ -6,6 +6,7 @@
 #include "commands/export.h"
 #include "commands/find.h"
 #include "commands/flag.h"
+#include "commands/init.h"
 #include "commands/list.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
@@ -41,6 +42,8 @@ constexpr CommandInfo kCommands[] = {
     {"find",    "[--format=text|json] [--area=area ...] pattern ...",
                                                 "show the records every pattern finds, as a name wildcard or a word",
      FindCommand, false, false, kFindHelp},
+    {"init",    "area ...",                     "give areas without one an empty directory file (and file directory)",
+     InitCommand, false, true, kInitHelp},
 };
 // clang-format on
 
