@@ -3,6 +3,7 @@
 #include "commands/add.h"
 #include "commands/areas.h"
 #include "commands/check.h"
+#include "commands/describe.h"
 #include "commands/export.h"
 #include "commands/find.h"
 #include "commands/flag.h"
@@ -44,6 +45,9 @@ constexpr CommandInfo kCommands[] = {
      FindCommand, false, false, kFindHelp},
     {"init",    "area ...",                     "give areas without one an empty directory file (and file directory)",
      InitCommand, false, true, kInitHelp},
+    {"describe", "area name [--short=text] [--long=file|-] [--edit]",
+                                                "set a record's description and long description",
+     DescribeCommand, false, true, kDescribeHelp, true},
 };
 // clang-format on
 
