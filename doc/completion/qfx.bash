@@ -38,7 +38,7 @@ _qfx() {
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export check pack"
+  local commands="add list refresh flag scan areas export check pack find init describe"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -100,6 +100,33 @@ _qfx() {
       # Pack works on every directory file: it takes no area.
       [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken" -- "$cur"))
       return 0
+      ;;
+    find)
+      tokens="--format=text --format=json --area= --help --"
+      if [[ $cur == --area=* ]]; then
+        local IFS=$'\n' typed=${cur#--area=}
+        COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --area= -- "${typed^^}"))
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      # The rest are patterns, not areas.
+      [[ $cur != -* ]] && return 0
+      ;;
+    init) tokens="--help" ;;
+    describe)
+      tokens="--short= --long= --edit --help"
+      if [[ $cur == --long=* ]]; then
+        COMPREPLY=($(compgen -f -P --long= -- "${cur#--long=}"))
+        compopt -o filenames 2>/dev/null
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      # Only the first word after describe is an area; the name is a record's.
+      local k operands=0
+      for ((k = command_at + 1; k < cword; k++)); do
+        [[ ${words[k]} != -* ]] && ((operands++))
+      done
+      ((operands > 0)) && [[ $cur != -* ]] && return 0
       ;;
     *) return 0 ;;
   esac

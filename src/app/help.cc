@@ -61,13 +61,15 @@ constexpr HelpRow kEnvironment[] = {
     {"QFX_LOCK_TIMEOUT",
      "seconds to wait for a file another run has locked\n"
      "(default 60; then error 5)"},
+    {"VISUAL, EDITOR", "the editor of describe --edit, in that order (else vi)"},
 };
 
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
     {"1",
-     "add or list found no configuration file; export was named an area\n"
-     "the catalogue lacks; check found a problem"},
+     "add or list found no configuration file; export, init or describe\n"
+     "was named an area the catalogue lacks; check found a problem; find\n"
+     "found nothing; describe found no such record or its edit was given up"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},
@@ -77,6 +79,7 @@ constexpr HelpRow kExitStatus[] = {
     {"8", "out of memory"},
     {"31", "internal error"},
     {"64", "the command line could not be read"},
+    {"65", "describe was given a text that cannot be stored"},
     {"100", "read fault"},
     {"101",
      "write fault, also on standard output\n"
@@ -124,6 +127,14 @@ std::string HelpText() {
     out += command.summary;
     out += '\n';
   }
+  // The commands with a help of their own, named from the table.
+  std::string own;
+  for (const CommandInfo& command : Commands()) {
+    if (command.help.empty()) continue;
+    if (!own.empty()) own += ", ";
+    own += command.name;
+  }
+  if (!own.empty()) out += "\nTheir own help (" + own + "): qfx COMMAND --help.\n";
   out += '\n';
   AppendRows(out, "Slash options (after the command word; the first two characters count):",
              kSlashOptions, 10);

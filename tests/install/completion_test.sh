@@ -50,8 +50,9 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas check export flag list pack refresh scan
-elsewhere|qfx -n f|flag
+elsewhere|qfx |add areas check describe export find flag init list pack refresh scan
+elsewhere|qfx -n f|find flag
+elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
@@ -71,7 +72,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check export flag list pack refresh scan
+elsewhere|qfx -C BOARD |add areas check describe export find flag init list pack refresh scan
 board|qfx export --f|--format=html --format=json
 board|qfx check --|--dupes --hash
 board|qfx check g|GAMES
@@ -79,6 +80,14 @@ board|qfx pack --|--drop-broken
 board|qfx pack |
 board|qfx export --format = j|json
 board|qfx export --format=json |GAMES TEXTS UTILS
+board|qfx find --f|--format=json --format=text
+board|qfx find --area=g|--area=GAMES
+board|qfx find --area = u|UTILS
+board|qfx find doo|
+board|qfx init |GAMES TEXTS UTILS
+board|qfx describe |GAMES TEXTS UTILS
+board|qfx describe GAMES |
+board|qfx describe GAMES DOOM12.ZIP --|--edit --help --long= --short=
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"
