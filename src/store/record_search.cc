@@ -1,6 +1,7 @@
 #include "store/record_search.h"
 
 #include "platform/cp437.h"
+#include "store/byte_scan.h"
 
 namespace qfx {
 
@@ -46,29 +47,39 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
 }
 
 SearchPattern::SearchPattern(std::string_view cp437) : pattern_(cp437) {
-  for (char c : cp437) folded_ += static_cast<char>(Cp437Fold(static_cast<unsigned char>(c)));
+  for (int byte = 0; byte < 256; ++byte) {
+    fold_[static_cast<size_t>(byte)] = Cp437Fold(static_cast<unsigned char>(byte));
+    word_[static_cast<size_t>(byte)] = IsCp437WordByte(static_cast<unsigned char>(byte));
+  }
+  for (char c : cp437) folded_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
   if (folded_.empty()) return;
-  word_start_ = IsCp437WordByte(static_cast<unsigned char>(folded_.front()));
-  word_end_ = IsCp437WordByte(static_cast<unsigned char>(folded_.back()));
-  unsigned char first = static_cast<unsigned char>(folded_.front());
-  for (int byte = 0; byte < 256; ++byte)
-    starts_[static_cast<size_t>(byte)] = Cp437Fold(static_cast<unsigned char>(byte)) == first;
+  word_start_ = word_[static_cast<unsigned char>(folded_.front())];
+  word_end_ = word_[static_cast<unsigned char>(folded_.back())];
+  first_ = first_other_ = static_cast<unsigned char>(folded_.front());
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != first_ && fold_[static_cast<size_t>(byte)] == first_)
+      first_other_ = static_cast<unsigned char>(byte);
+  }
+}
+
+bool SearchPattern::At(const unsigned char* text, size_t size, size_t at) const {
+  const unsigned char* want = reinterpret_cast<const unsigned char*>(folded_.data());
+  size_t m = folded_.size();
+  for (size_t k = 1; k < m; ++k) {
+    if (fold_[text[at + k]] != want[k]) return false;
+  }
+  if (word_start_ && at > 0 && word_[text[at - 1]]) return false;
+  if (word_end_ && at + m < size && word_[text[at + m]]) return false;
+  return true;
 }
 
 bool SearchPattern::InText(std::string_view text) const {
   size_t m = folded_.size();
   if (m == 0 || text.size() < m) return false;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* want = reinterpret_cast<const unsigned char*>(folded_.data());
-  size_t last = text.size() - m;
-  for (size_t i = 0; i <= last; ++i) {
-    if (!starts_[bytes[i]]) continue;
-    size_t k = 1;
-    while (k < m && Cp437Fold(bytes[i + k]) == want[k]) ++k;
-    if (k < m) continue;
-    if (word_start_ && i > 0 && IsCp437WordByte(bytes[i - 1])) continue;
-    if (word_end_ && i + m < text.size() && IsCp437WordByte(bytes[i + m])) continue;
-    return true;
+  size_t end = text.size() - m + 1;  // past the last place the pattern can start
+  for (size_t at = 0; (at = FindEitherByte(bytes, at, end, first_, first_other_)) < end; ++at) {
+    if (At(bytes, text.size(), at)) return true;
   }
   return false;
 }

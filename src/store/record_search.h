@@ -30,12 +30,20 @@ class SearchPattern {
   bool InText(std::string_view text) const;
 
  private:
+  // Whether the pattern is at `at` of the text, folded, with a word's
+  // bounds where it needs them.
+  bool At(const unsigned char* text, size_t size, size_t at) const;
+
   std::string pattern_;
   std::string folded_;
   bool word_start_ = false;
   bool word_end_ = false;
-  // The bytes that fold to the pattern's first.
-  std::array<bool, 256> starts_{};
+  // The bytes that fold to the pattern's first: one, or a letter's two cases.
+  unsigned char first_ = 0;
+  unsigned char first_other_ = 0;
+  // Cp437Fold and IsCp437WordByte, held here for the search's inner loop.
+  std::array<unsigned char, 256> fold_{};
+  std::array<bool, 256> word_{};
 };
 
 // The records every pattern of a search finds: each pattern matches the

@@ -104,11 +104,14 @@ TEST_F(FindE2eTest, Cases) {
        "qfx find --help\n"},
   };
   board::Snapshot before = board::TakeSnapshot(dir());
-  for (const Case& c : cases) {
-    BinaryResult r = RunBinary(c.args, dir());
-    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.err, c.err) << c.what;
+  // The same with the search's fast path and without it.
+  for (const char* slow : {"QFX_SLOW=", "QFX_SLOW=byte-scan"}) {
+    for (const Case& c : cases) {
+      BinaryResult r = RunBinary(c.args, dir(), {slow});
+      EXPECT_EQ(r.status, c.status) << c.what << " " << slow << "\n" << r.err;
+      EXPECT_EQ(r.out, c.out) << c.what << " " << slow;
+      EXPECT_EQ(r.err, c.err) << c.what << " " << slow;
+    }
   }
   EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir())), "");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/byte_scan.h"
 #include "support/board_builder.h"
 
 namespace qfx {
@@ -39,6 +40,21 @@ TEST(RecordSearchTest, DosWildcardsOnNames) {
   // The ä of the pattern folds with the Ä of the name.
   for (const Case& c : cases)
     EXPECT_EQ(MatchesDosWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(RecordSearchTest, EitherByteFoundWhereverItIs) {
+  std::string text(40, '.');
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  EXPECT_EQ(FindEitherByte(bytes, 0, text.size(), 'a', 'A'), text.size());
+  for (size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 39u}) {
+    std::string with = text;
+    with[at] = at % 2 == 0 ? 'a' : 'A';
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(with.data());
+    EXPECT_EQ(FindEitherByte(p, 0, with.size(), 'a', 'A'), at);
+    EXPECT_EQ(FindEitherByte(p, at, with.size(), 'a', 'A'), at);
+    EXPECT_EQ(FindEitherByte(p, at + 1, with.size(), 'a', 'A'), with.size());
+    EXPECT_EQ(FindEitherByte(p, 0, at, 'a', 'A'), at);  // not looked at past the end
+  }
 }
 
 TEST(RecordSearchTest, WordsInText) {
