@@ -12,6 +12,7 @@
 #include "support/board_snapshot.h"
 #include "support/record_checks.h"
 #include "support/run_helpers.h"
+#include "support/tmux_session.h"
 
 namespace qfx {
 namespace {
@@ -417,6 +418,38 @@ TEST_F(DescribeE2eTest, TerminatedWhileEditing) {
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
   ExpectRecords(testkit::Doom(), "terminated");
   EXPECT_EQ(Verbose(), kDoomText);
+}
+
+// In a real terminal the editor has it: its input and output are the
+// terminal, it reads the keys typed, and Ctrl-C is one of them.
+TEST_F(DescribeE2eTest, TheEditorHasTheTerminal) {
+  if (!testkit::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  std::string editor = Editor("typed",
+                              "trap 'echo INTERRUPT-SEEN' INT\n"
+                              "[ -t 0 ] && [ -t 1 ] && echo EDITOR-ON-A-TERMINAL\n"
+                              "until read line; do :; done\n"
+                              "printf '%s\\n' \"$line\" > \"$1\"");
+  testkit::TmuxSession terminal;
+  std::string command = "VISUAL= EDITOR='" + editor +
+                        "' '" QFX_BINARY
+                        "' describe GAMES DOOM12.ZIP --edit; echo QFX-ENDED-$?; sleep 60";
+  ASSERT_TRUE(terminal.Start(command, dir()));
+  std::string screen = terminal.WaitFor("EDITOR-ON-A-TERMINAL");
+  ASSERT_NE(screen.find("EDITOR-ON-A-TERMINAL"), std::string::npos) << screen;
+  terminal.SendKeys({"C-c"});
+  screen = terminal.WaitFor("INTERRUPT-SEEN");
+  ASSERT_NE(screen.find("INTERRUPT-SEEN"), std::string::npos) << screen;
+  terminal.SendKeys({"Typed at the terminal", "Enter"});
+  screen = terminal.WaitFor("QFX-ENDED-");
+  EXPECT_NE(screen.find("GAMES DOOM12.ZIP: description changed, long description removed\n"
+                        "QFX-ENDED-0"),
+            std::string::npos)
+      << screen;
+  FileEntry doom = testkit::Doom();
+  doom.description = "Typed at the terminal";
+  doom.verbose_offset = -1;
+  doom.verbose_length = 0;
+  ExpectRecords(doom, "typed");
 }
 
 TEST_F(DescribeE2eTest, HelpNeedsNoBoard) {
