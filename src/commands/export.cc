@@ -98,23 +98,11 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
   return options;
 }
 
-// An area of the catalogue as the writers name it.
-ExportArea ForWriter(const Area& area) {
-  ExportArea out;
-  out.number = area.number;
-  out.name = area.name;
-  out.title = area.title;
-  out.path = area.full_path;
-  // Export reads the directory file of the catalogue's name.
-  out.dir_file = area.dir_file_path;
-  return out;
-}
-
 // One area through the writer: its records in order, those uploaded on
 // or after --since where it is given.
 void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
                    ExportWriter& writer) {
-  ExportArea exported = ForWriter(area);
+  ExportArea exported = ExportAreaOf(area);
   exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
   writer.BeginArea(exported);
   if (exported.dir_file_found) {
@@ -135,6 +123,17 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
 }
 
 }  // namespace
+
+ExportArea ExportAreaOf(const Area& area) {
+  ExportArea out;
+  out.number = area.number;
+  out.name = area.name;
+  out.title = area.title;
+  out.path = area.full_path;
+  // Export reads the directory file of the catalogue's name.
+  out.dir_file = area.dir_file_path;
+  return out;
+}
 
 std::string BoardDirectory(DiskInterface& disk) {
   std::optional<std::string> settings = disk.MappedPath("QF.DAT");

@@ -93,13 +93,7 @@ class HitOutput {
     if (begun_ != area.number) {
       if (begun_ >= 0) writer_->EndArea();
       begun_ = area.number;
-      ExportArea exported;
-      exported.number = area.number;
-      exported.name = area.name;
-      exported.title = area.title;
-      exported.path = area.full_path;
-      exported.dir_file = area.dir_file_path;
-      writer_->BeginArea(exported);
+      writer_->BeginArea(ExportAreaOf(area));
     }
     writer_->File(entry,
                   session_.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));

@@ -43,17 +43,11 @@ namespace {
 
 TerminalOutcome RunAtTerminal(const std::vector<std::string>& argv) {
   TerminalOutcome outcome;
-  std::optional<std::string> program;
-  if (!argv.empty()) program = FindProgram(argv[0]);
-  if (!program) {
-    outcome.missing = true;
-    return outcome;
-  }
+  std::optional<std::string> program = argv.empty() ? std::nullopt : FindProgram(argv[0]);
+  outcome.missing = !program;
+  if (outcome.missing) return outcome;
   CheckInterrupt();
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ExecArguments(argv);
 
   // Closed by a successful exec; a failed one writes its errno here.
   int exec_pipe[2] = {-1, -1};
@@ -82,14 +76,8 @@ TerminalOutcome RunAtTerminal(const std::vector<std::string>& argv) {
     restore();
     return outcome;
   }
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  ::close(exec_pipe[0]);
-  outcome.started = got == 0;
-  if (!outcome.started) outcome.start_error = exec_error;
+  outcome.start_error = ExecError(exec_pipe[0]);
+  outcome.started = outcome.start_error == 0;
 
   // A signal that ends this run is passed on, and the program waited for,
   // so that it does not outlive the run holding the terminal.
@@ -114,21 +102,6 @@ TerminalOutcome RunAtTerminal(const std::vector<std::string>& argv) {
     outcome.signal = WTERMSIG(status);
   }
   return outcome;
-}
-
-std::vector<std::string> SplitCommandWords(const std::string& command) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : command) {
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
 }
 
 }  // namespace qfx

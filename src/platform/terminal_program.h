@@ -24,10 +24,6 @@ struct TerminalOutcome {
 // on to it, and once it has ended RunInterrupted is thrown.
 TerminalOutcome RunAtTerminal(const std::vector<std::string>& argv);
 
-// A command held in one variable ($EDITOR) as its words: split at blanks,
-// with no quoting and nothing else a shell would do.
-std::vector<std::string> SplitCommandWords(const std::string& command);
-
 }  // namespace qfx
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/private_temp_dir.h"
 #include "platform/terminal_program.h"
@@ -59,7 +60,9 @@ std::vector<std::string> EditorWords() {
   for (const char* variable : {"VISUAL", "EDITOR"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr) continue;
-    std::vector<std::string> words = SplitCommandWords(value);
+    // Its words split at blanks, with no quoting or anything else a
+    // shell would do.
+    std::vector<std::string> words = SplitArguments({value});
     if (!words.empty()) return words;
   }
   return {"vi"};

@@ -76,38 +76,35 @@ std::optional<std::string> ShortDescriptionFromUtf8(std::string_view utf8, std::
 std::optional<VerboseText> LongDescriptionFromUtf8(
     std::string_view utf8, std::string* why, const std::function<void(const std::string&)>& note) {
   utf8 = WithoutByteOrderMark(utf8);
-  // In CP437 first, the line ends kept as they are; then read by the DOS
-  // rules, lone line feeds ending lines too.
+  // Ctrl-Z ends the text, as on DOS; no byte of a longer character is one.
+  utf8 = utf8.substr(0, utf8.find(static_cast<char>(kCtrlZ)));
+  // Line by line in CP437, then read by the DOS rules.
   std::string cp437;
   cp437.reserve(utf8.size());
   size_t line = 1;
-  size_t at = 0;
-  while (at < utf8.size()) {
-    size_t start = at;
-    std::optional<char32_t> c = NextUtf8(utf8, &at);
-    if (!c) {
-      *why = LinePrefix(line) + NotUtf8(static_cast<unsigned char>(utf8[start]));
+  for (size_t at = 0; at < utf8.size(); ++line) {
+    size_t end = utf8.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = utf8.size();
+    std::optional<std::string> converted = Cp437FromUtf8(utf8.substr(at, end - at), why, true);
+    if (!converted) {
+      *why = LinePrefix(line) + *why;
       return std::nullopt;
     }
-    if (*c == kCtrlZ) break;  // the end of the text, as on DOS
-    if (*c == '\r' || *c == '\n') {
-      // CR LF is one line end.
-      if (!(*c == '\n' && start > 0 && utf8[start - 1] == '\r')) ++line;
-      cp437 += static_cast<char>(*c);
-      continue;
-    }
-    int byte = *c == 0 ? -1 : Cp437ByteOf(*c);
-    if (byte < 0) {
-      *why = LinePrefix(line) + DescribeCharacter(*c) + " has no CP437 character";
-      return std::nullopt;
-    }
-    if (byte == '\r' || byte == '\n' || byte == kCtrlZ) {
-      *why = LinePrefix(line) + DescribeCharacter(*c) +
+    // Only a glyph typed in the line gives one of these bytes.
+    size_t ender = converted->find_first_of("\r\n\x1A");
+    if (ender != std::string::npos) {
+      size_t glyph_at = 0;
+      std::string_view glyph = Cp437Glyph(static_cast<unsigned char>((*converted)[ender]));
+      *why = LinePrefix(line) + DescribeCharacter(*NextUtf8(glyph, &glyph_at)) +
              " is the CP437 glyph of a byte that ends a line or the text there; "
              "a long description cannot hold it";
       return std::nullopt;
     }
-    cp437 += static_cast<char>(byte);
+    cp437 += *converted;
+    if (end == utf8.size()) break;
+    cp437 += '\n';
+    // CR LF is one line end.
+    at = end + (utf8.substr(end, 2) == "\r\n" ? 2 : 1);
   }
 
   DosTextReader lines(cp437, LineEnds::kLinuxToo);

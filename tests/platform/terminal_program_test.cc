@@ -46,19 +46,5 @@ TEST(TerminalProgramTest, AnInterruptWhileItRunsIsTheProgramsAlone) {
   EXPECT_EQ(run.signal, SIGINT);
 }
 
-TEST(TerminalProgramTest, CommandWordsSplitAtBlanksAlone) {
-  struct Case {
-    std::string command;
-    std::vector<std::string> words;
-  } cases[] = {
-      {"vi", {"vi"}},
-      {"  emacs -nw\t+1 ", {"emacs", "-nw", "+1"}},
-      {"'my editor' \"x\"", {"'my", "editor'", "\"x\""}},
-      {"", {}},
-      {"nano;rm", {"nano;rm"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitCommandWords(c.command), c.words) << c.command;
-}
-
 }  // namespace
 }  // namespace qfx

@@ -86,9 +86,10 @@ TEST(DescriptionTextTest, LongDescriptionsRefusedOrCut) {
   std::vector<std::string> notes;
   std::string utf8 = "short\n" + std::string(61, 'z') + "\n";
   for (int i = 0; i < 1200; ++i) utf8 += std::string(59, 'w') + "\n";
+  std::string why;
   std::optional<VerboseText> text = LongDescriptionFromUtf8(
-      utf8, nullptr, [&notes](const std::string& note) { notes.push_back(note); });
-  ASSERT_TRUE(text);
+      utf8, &why, [&notes](const std::string& note) { notes.push_back(note); });
+  ASSERT_TRUE(text) << why;
   EXPECT_LE(text->bytes.size(), 65535u);
   EXPECT_EQ(text->bytes.size(), 6u + 61u + 60u * 1091u);
   ASSERT_EQ(notes.size(), 2u);
