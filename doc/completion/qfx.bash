@@ -37,8 +37,9 @@ _qfx() {
   ((cword > 0)) && prev=${words[cword - 1]}
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
-  local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export check pack find init describe"
+  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
+  # "help" last: its own completion leaves it out.
+  local commands="add list refresh flag scan areas export check pack find init describe help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -80,29 +81,35 @@ _qfx() {
     return 0
   fi
 
-  local slashes= tokens=
+  # Every command takes --help, anywhere on the line.
+  local slashes= tokens=--help
   case $command in
     add) slashes="/# /a /d /F /n /p /q /U" ;;
     list) slashes="/f /u" ;;
     refresh) slashes="/# /a /d /F /H /n /p /q /v" ;;
     flag)
       slashes="/q"
-      tokens="+F +V +H +R +O +P -F -V -H -R -O -P"
+      tokens+=" +F +V +H +R +O +P -F -V -H -R -O -P"
       ;;
     scan)
       slashes="/# /a /d /F /n /p /q /U"
-      tokens="--skip-dupes"
+      tokens+=" --skip-dupes"
       ;;
-    areas) tokens="--names" ;;
-    export) tokens="--format=json --format=html --output= --since= --link-prefix= --" ;;
-    check) tokens="--dupes --hash" ;;
+    areas) tokens+=" --names" ;;
+    export) tokens+=" --format=json --format=html --output= --since= --link-prefix= --" ;;
+    check) tokens+=" --dupes --hash" ;;
     pack)
       # Pack works on every directory file: it takes no area.
-      [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken" -- "$cur"))
+      [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken --help" -- "$cur"))
+      return 0
+      ;;
+    help)
+      # One command word, whose help is shown.
+      ((cword == command_at + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
       return 0
       ;;
     find)
-      tokens="--format=text --format=json --area= --help --"
+      tokens+=" --format=text --format=json --area= --"
       if [[ $cur == --area=* ]]; then
         local IFS=$'\n' typed=${cur#--area=}
         COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --area= -- "${typed^^}"))
@@ -112,9 +119,9 @@ _qfx() {
       # The rest are patterns, not areas.
       [[ $cur != -* ]] && return 0
       ;;
-    init) tokens="--help" ;;
+    init) ;;
     describe)
-      tokens="--short= --long= --edit --help"
+      tokens+=" --short= --long= --edit"
       if [[ $cur == --long=* ]]; then
         COMPREPLY=($(compgen -f -P --long= -- "${cur#--long=}"))
         compopt -o filenames 2>/dev/null

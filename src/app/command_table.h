@@ -21,8 +21,8 @@ struct CommandInfo {
   bool dos = true;
   // Changes files, so a dry run means something to it.
   bool changes_files = false;
-  // Its own help, for `qfx COMMAND --help`; empty for none.
-  std::string_view help = {};
+  // The slash options it takes, by their second character ("#adFnpqU").
+  std::string_view slash_options = "";
   // Takes the words after it as given, not split again at blanks as the
   // DOS command tail was (a description holds blanks).
   bool whole_words = false;
@@ -31,6 +31,8 @@ struct CommandInfo {
 std::span<const CommandInfo> Commands();
 // The command of a word, compared exactly; nullptr for none.
 const CommandInfo* FindCommand(std::string_view word);
+// Whether the command takes the slash option "/" + letter.
+bool TakesSlashOption(const CommandInfo& command, char letter);
 
 }  // namespace qfx
 

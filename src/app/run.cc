@@ -15,10 +15,12 @@
 #include "app/dry_run_summary.h"
 #include "app/front_door.h"
 #include "app/help.h"
+#include "app/mistakes.h"
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/interrupt.h"
+#include "platform/lock_timeout.h"
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
@@ -54,11 +56,25 @@ constexpr const char* kUsage[] = {
 // its scripts see, whatever the version of this build.
 constexpr const char* kBanner = "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994";
 
+// QF.DAT, from where the run was started or from -C DIR. One that is not
+// there most often means qfx was started outside the board.
+HostSettings LoadBoardSettings(DiskInterface& disk, OpenMode mode, const FrontDoor& door) {
+  try {
+    return LoadHostSettings(disk, mode);
+  } catch (RunError& error) {
+    if (error.code() != kFileNotFound || error.file() != "QF.DAT") throw;
+    std::string hint = door.board ? "; is " + *door.board + " the board's directory?"
+                                  : "; run qfx in the board's directory or give -C DIR";
+    error.WithDetail(FailureDetail(error, disk) + hint);
+    throw;
+  }
+}
+
 void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
   const CommandInfo* command = FindCommand(args[0]);
   bool dos = command == nullptr || command->dos;
   HostSettings settings =
-      LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
+      LoadBoardSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead, door);
   // A pack a crash interrupted is made whole before anything reads the board.
   RecoverInterruptedPack(platform.disk, settings);
   // The other board files likewise, unless the command changes them.
@@ -70,30 +86,20 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   session.options.all_formats = door.all_formats;
 
   if (command != nullptr) {
+    if (dos) WarnWrongCaseOptions(session.args, *command, session.diagnostics);
     command->run(session);
   } else {
     session.console.Write(args[0]);
     session.console.Line("?  Unknown command");
+    // The board's line, and a failure a script can see.
+    session.diagnostics.Error(UnknownCommandText(args[0]));
+    throw RunExit(kUsageStatus);
   }
-}
-
-// Whether the words after a command word ask for its help.
-bool AsksForHelp(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--") return false;
-    if (args[i] == "--help" || args[i] == "-h") return true;
-  }
-  return false;
 }
 
 void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
-  // A command's own help needs no board.
-  if (command != nullptr && !command->help.empty() && AsksForHelp(args)) {
-    platform.console.WriteHost(command->help);
-    return;
-  }
-  if (command == nullptr || command->dos) {
+  if ((command == nullptr || command->dos) && !door.quiet) {
     Console& out = platform.console;
     out.EndLine();
     out.Line(kBanner);
@@ -165,11 +171,12 @@ std::vector<std::string> WordsOfCommandLine(const std::vector<std::string>& line
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const FrontDoor& door, Platform platform) {
+int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door,
+                   Platform platform) {
   int status = 0;
   try {
     try {
-      Run(WordsOfCommandLine(door.command_line), door, platform);
+      Run(words, door, platform);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
@@ -205,6 +212,28 @@ int WriteHostText(Console& out, const std::string& text) {
   return 0;
 }
 
+// The help a command line asks for: a command's when it names one (as
+// the command word, or after help), else the general help.
+std::string HelpFor(const std::vector<std::string>& words) {
+  const CommandInfo* command = nullptr;
+  if (!words.empty()) command = FindCommand(words[0]);
+  if (command == nullptr && words.size() > 1 && words[0] == "help") command = FindCommand(words[1]);
+  return command != nullptr ? CommandHelpText(*command) : HelpText();
+}
+
+// qfx help [COMMAND]: needs no board.
+int HelpCommand(const std::vector<std::string>& words, Platform platform) {
+  if (words.size() > 2) {
+    platform.diagnostics.Error("help takes one command word; see qfx --help");
+    return kUsageStatus;
+  }
+  if (words.size() == 2 && FindCommand(words[1]) == nullptr) {
+    platform.diagnostics.Error(UnknownCommandText(words[1]));
+    return kUsageStatus;
+  }
+  return WriteHostText(platform.console, HelpFor(words));
+}
+
 }  // namespace
 
 int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
@@ -216,8 +245,18 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   }
   if (door.console_text) platform.console.set_text(*door.console_text);
   platform.diagnostics.set_warnings(!door.no_warnings);
-  if (door.help) return WriteHostText(platform.console, HelpText());
+  platform.diagnostics.set_quiet(door.quiet);
+  std::vector<std::string> words = WordsOfCommandLine(door.command_line);
+  if (door.help || HelpAsked(words)) return WriteHostText(platform.console, HelpFor(words));
   if (door.version) return WriteHostText(platform.console, VersionLine());
+  if (!words.empty() && words[0] == "help") return HelpCommand(words, platform);
+  std::string misplaced = MisplacedGlobalOption(words);
+  if (!misplaced.empty()) {
+    platform.diagnostics.Error(misplaced);
+    return kUsageStatus;
+  }
+  std::string timeout_problem = EnvironmentLockTimeout().problem;
+  if (!timeout_problem.empty()) platform.diagnostics.Warning(timeout_problem);
 
   // A board named on the command line is a directory of the host: its
   // disk is the real one, with relative paths taken from there.
@@ -240,7 +279,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   }
 
   int status = RunCommandLine(
-      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
+      words, door,
+      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

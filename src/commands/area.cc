@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/checked_file.h"
+#include "platform/nearest_words.h"
 #include "platform/run_error.h"
 #include "store/area_catalogue.h"
 #include "store/dir_file.h"
@@ -43,15 +44,23 @@ void ForEachCatalogueArea(Session& session, const std::function<void(const Area&
   for (const Area& area : areas) visit(area);
 }
 
+void WarnUnknownArea(Session& session, std::string_view word) {
+  std::vector<std::string> names;
+  for (AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings))
+    names.push_back(std::move(record.name));
+  std::string text = "no file area " + std::string(word) + " in the catalogue";
+  session.diagnostics.Warning(text +
+                              DidYouMean(UpperCase(Cut(word, AreaRecord::kNameRoom)), names));
+}
+
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown) {
   std::optional<Area> area = LookUpArea(session, word);
   if (area) return area;
   if (unknown == UnknownArea::kSayIt) {
     session.console.Write(word);
     session.console.Line(" does not exist as a file area");
-  } else {
-    session.diagnostics.Warning("no file area " + std::string(word) + " in the catalogue");
   }
+  WarnUnknownArea(session, word);
   return std::nullopt;
 }
 

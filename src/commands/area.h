@@ -34,6 +34,10 @@ std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
 // Every area of the catalogue, in order, as if each name had been given.
 void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit);
 
+// The warning for a word that names no area, with the catalogue's names
+// nearest to it.
+void WarnUnknownArea(Session& session, std::string_view word);
+
 // LookUpArea for a word the command was given; a word the catalogue lacks
 // is said as `unknown` asks.
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown);

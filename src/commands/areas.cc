@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "commands/area.h"
+#include "commands/usage_error.h"
 #include "store/area_catalogue.h"
 #include "store/dir_file.h"
 #include "store/file_entry.h"
@@ -60,8 +61,7 @@ void AreasCommand(Session& session) {
     if (argument == "--names") {
       names_only = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      session.diagnostics.Error("areas: unknown option '" + argument + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, argument, {"--names"});
     } else {
       wanted.push_back(UpperCase(Cut(argument, AreaRecord::kNameRoom)));
     }
@@ -83,7 +83,7 @@ void AreasCommand(Session& session) {
     }
   }
   for (size_t i = 0; i < wanted.size(); ++i) {
-    if (!seen[i]) session.diagnostics.Warning("no file area " + wanted[i] + " in the catalogue");
+    if (!seen[i]) WarnUnknownArea(session, wanted[i]);
   }
   if (names_only) return;
 

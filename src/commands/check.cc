@@ -9,6 +9,7 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/usage_error.h"
 #include "platform/ascii.h"
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
@@ -118,6 +119,7 @@ class Checker {
                                   [&](const AreaRecord& r) { return r.name == key; });
         if (found == catalogue.end()) {
           Problem(key, "no such file area in the catalogue");
+          WarnUnknownArea(session_, word);
           continue;
         }
         CheckArea(MakeArea(*found, static_cast<int32_t>(found - catalogue.begin()), word));
@@ -180,12 +182,10 @@ class Checker {
       AreaRecords none;
       std::vector<std::string> ignored;
       // Says whether the directory is missing too.
-      ListArea(area, none, &ignored, BeginListing(area));
+      ListArea(area, none, &ignored);
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
-    // The directory is read meanwhile.
-    std::unique_ptr<DiskInterface::PendingNames> listing = BeginListing(area);
     // Names equal but for case are one name; of its records the first counts.
     AreaRecords names;
     std::vector<Finding> findings;
@@ -225,7 +225,7 @@ class Checker {
                              area.dir_file_path);
 
     std::vector<std::string> unrecorded;
-    if (ListArea(area, names, &unrecorded, std::move(listing))) {
+    if (ListArea(area, names, &unrecorded)) {
       for (const CheckedRecord& record : names.records) {
         if (!record.matched && !record.offline && !record.duplicate)
           findings.push_back({record.record, std::string(record.Name()),
@@ -246,25 +246,17 @@ class Checker {
     if (options_.hash) GatherPresent(area, names.records);
   }
 
-  // The listing of the area's directory, begun; none for a drive that is
-  // not mapped, which ListArea tells.
-  std::unique_ptr<DiskInterface::PendingNames> BeginListing(const Area& area) {
-    if (UnmappedDrive(area.full_path)) return nullptr;
-    return session_.disk.BeginFileNames(area.full_path);
-  }
-
   // Lists the area's directory and marks the records whose file is there;
   // the files no record has go to `unrecorded`, less the names no record
   // can hold and the board's own files. A file marks the first record of
   // its name. False when it cannot be listed (the problem said).
-  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded,
-                std::unique_ptr<DiskInterface::PendingNames> listing) {
+  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded) {
     if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
       Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
       return false;
     }
-    int error = listing->Take([&](std::string_view name) {
+    int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
       // A name no record can hold is never looked for.
       if (name.size() > FileEntry::kNameRoom) return;
       if (CheckedRecord* record = records.Find(name)) {
@@ -406,8 +398,7 @@ void CheckCommand(Session& session) {
     } else if (word == "--hash") {
       options.hash = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, word, {"--dupes", "--hash"});
     } else if (word[0] != '/') {
       words.push_back(word);
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diagnostics.h"
+#include "commands/session.h"
 
 namespace qfx {
 
@@ -27,17 +27,11 @@ struct CommandWords {
   std::vector<std::string> operands;
 };
 
-// Reads the words after args[0], the command word: "--" ends the options,
-// and a word not starting with "-" (or a lone "-") is an operand. An
-// option the command does not know, a slash option or a missing value
-// ends the run with 64 (UsageError).
-CommandWords ReadCommandWords(const std::vector<std::string>& args,
-                              std::span<const LongOption> known, Diagnostics& diagnostics);
-
-// A command line that cannot be used: said on standard error as
-// "COMMAND: TEXT; see qfx COMMAND --help", and the run ends with 64.
-[[noreturn]] void UsageError(Diagnostics& diagnostics, std::string_view command,
-                             const std::string& text);
+// Reads the words after the command word: "--" ends the options, and a
+// word not starting with "-" (or a lone "-") is an operand. An option the
+// command does not know, a slash option or a missing value ends the run
+// with 64 (UsageError).
+CommandWords ReadCommandWords(Session& session, std::span<const LongOption> known);
 
 }  // namespace qfx
 

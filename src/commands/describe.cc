@@ -6,6 +6,7 @@
 #include "commands/area.h"
 #include "commands/area_pass.h"
 #include "commands/command_words.h"
+#include "commands/usage_error.h"
 #include "platform/checked_file.h"
 #include "platform/run_error.h"
 #include "platform/text_editor.h"
@@ -269,7 +270,7 @@ class Describer {
 }  // namespace
 
 void DescribeCommand(Session& session) {
-  CommandWords words = ReadCommandWords(session.args, kDescribeOptions, session.diagnostics);
+  CommandWords words = ReadCommandWords(session, kDescribeOptions);
   std::optional<std::string> description;
   std::optional<std::string> long_source;
   bool edit = false;
@@ -278,21 +279,21 @@ void DescribeCommand(Session& session) {
       description = given.value;
     } else if (given.name == "long") {
       if (given.value.empty())
-        UsageError(session.diagnostics, "describe", "--long needs a file, or - for standard input");
+        UsageError(session, "--long needs a file, or - for standard input");
       long_source = given.value;
     } else {
       edit = true;
     }
   }
   if (words.operands.size() != 2)
-    UsageError(session.diagnostics, "describe", "give AREA and NAME, and nothing else");
+    UsageError(session, "give AREA and NAME, and nothing else");
   if (!description && !long_source && !edit)
-    UsageError(session.diagnostics, "describe", "give --short, --long or --edit");
+    UsageError(session, "give --short, --long or --edit");
   if (edit && (description || long_source))
-    UsageError(session.diagnostics, "describe", "--edit takes the place of --short and --long");
+    UsageError(session, "--edit takes the place of --short and --long");
   const std::string& name = words.operands[1];
   if (const char* why = RefusedNameReason(name))
-    UsageError(session.diagnostics, "describe", name + ": " + why);
+    UsageError(session, name + ": " + why);
 
   std::optional<Area> area = FindNamedArea(session, words.operands[0], UnknownArea::kPassOver);
   if (!area) throw RunExit(1);

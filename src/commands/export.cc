@@ -6,6 +6,7 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/output_files.h"
 #include "platform/run_error.h"
@@ -27,16 +28,10 @@ struct ExportOptions {
   std::vector<std::string> areas;
 };
 
-// A mistake on the command line: said on standard error, and the run ends
-// as one whose command line could not be read.
-[[noreturn]] void UsageError(Diagnostics& diagnostics, const std::string& text) {
-  diagnostics.Error("export: " + text + "; see qfx --help");
-  throw RunExit(kUsageStatus);
-}
-
 // The words after the command word.
-ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& diagnostics) {
-  std::vector<std::string> words(args.begin() + 1, args.end());
+ExportOptions ParseOptions(Session& session) {
+  const std::vector<std::string> known = {"--format", "--output", "--since", "--link-prefix"};
+  std::vector<std::string> words(session.args.begin() + 1, session.args.end());
   ExportOptions options;
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -49,13 +44,13 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
       options_end = true;
       continue;
     }
-    if (word[0] == '/') UsageError(diagnostics, "the slash option " + word + " is not export's");
-    if (word[1] != '-') UsageError(diagnostics, "unknown option " + word);
+    if (word[0] == '/') UsageError(session, "the slash option " + word + " is not export's");
+    if (word[1] != '-') UnknownOption(session, word, known);
 
     size_t equals = word.find('=');
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     if (name != "format" && name != "output" && name != "since" && name != "link-prefix") {
-      UsageError(diagnostics, "unknown option --" + name);
+      UnknownOption(session, word, known);
     }
     std::string value;
     if (equals != std::string::npos) {
@@ -63,7 +58,7 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
     } else if (i + 1 < words.size()) {
       value = words[++i];
     } else {
-      UsageError(diagnostics, "--" + name + " needs a value");
+      UsageError(session, "--" + name + " needs a value");
     }
 
     if (name == "format") {
@@ -72,17 +67,17 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
       } else if (value == "html") {
         options.format = ExportOptions::Format::kHtml;
       } else {
-        UsageError(diagnostics, "--format is json or html, not \"" + value + "\"");
+        UsageError(session, "--format is json or html, not \"" + value + "\"");
       }
     } else if (name == "output") {
-      if (value.empty()) UsageError(diagnostics, "--output needs a path");
+      if (value.empty()) UsageError(session, "--output needs a path");
       options.output = value;
     } else if (name == "since") {
       options.since = ParseIsoDate(value);
-      if (!options.since) UsageError(diagnostics, "--since takes a date as YYYY-MM-DD");
+      if (!options.since) UsageError(session, "--since takes a date as YYYY-MM-DD");
     } else {
       if (value.empty() || !SafeLinkPrefix(value)) {
-        UsageError(diagnostics,
+        UsageError(session,
                    "--link-prefix takes an http:// or https:// URL, or a relative one, "
                    "with no blank, quote or angle bracket");
       }
@@ -90,10 +85,10 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
     }
   }
   if (options.format == ExportOptions::Format::kNone) {
-    UsageError(diagnostics, "--format=json or --format=html is needed");
+    UsageError(session, "--format=json or --format=html is needed");
   }
   if (!options.link_prefix.empty() && options.format != ExportOptions::Format::kHtml) {
-    UsageError(diagnostics, "--link-prefix is for --format=html");
+    UsageError(session, "--link-prefix is for --format=html");
   }
   return options;
 }
@@ -143,7 +138,7 @@ std::string BoardDirectory(DiskInterface& disk) {
 }
 
 void ExportCommand(Session& session) {
-  ExportOptions options = ParseOptions(session.args, session.diagnostics);
+  ExportOptions options = ParseOptions(session);
 
   ExportBoard board;
   board.directory = BoardDirectory(session.disk);
@@ -189,6 +184,7 @@ void ExportCommand(Session& session) {
   }
   writer->Finish();
   if (file_sink) file_sink->Commit();
+  if (site) site->Finish();
   // Every area that was there is exported; a name that was not is a
   // failed run for a script to see.
   if (!all_found) throw RunExit(1);

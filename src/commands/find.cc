@@ -9,12 +9,16 @@
 #include "commands/area_pass.h"
 #include "commands/command_words.h"
 #include "commands/export.h"
+#include "commands/usage_error.h"
+#include "platform/nearest_words.h"
 #include "platform/run_error.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
 #include "present/found_record.h"
+#include "store/area_catalogue.h"
 #include "store/description_text.h"
 #include "store/record_search.h"
+#include "store/text.h"
 
 namespace qfx {
 
@@ -29,28 +33,36 @@ struct FindOptions {
 };
 
 FindOptions ParseFindOptions(Session& session) {
-  CommandWords words = ReadCommandWords(session.args, kFindOptions, session.diagnostics);
+  CommandWords words = ReadCommandWords(session, kFindOptions);
   FindOptions options;
   for (const CommandWords::Given& given : words.options) {
     if (given.name == "format") {
       if (given.value != "text" && given.value != "json")
-        UsageError(session.diagnostics, "find",
-                   "--format is text or json, not \"" + given.value + "\"");
+        UsageError(session, "--format is text or json, not \"" + given.value + "\"");
       options.json = given.value == "json";
     } else if (given.value.empty()) {
-      UsageError(session.diagnostics, "find", "--area needs an area name");
+      UsageError(session, "--area needs an area name");
     } else {
       options.areas.push_back(given.value);
     }
   }
-  if (words.operands.empty()) UsageError(session.diagnostics, "find", "give a PATTERN to find");
+  if (words.operands.empty()) UsageError(session, "give a PATTERN to find");
   for (const std::string& word : words.operands) {
     std::string why;
     std::optional<std::string> cp437 = Cp437FromUtf8(word, &why);
-    if (!cp437) UsageError(session.diagnostics, "find", "pattern \"" + word + "\": " + why);
+    if (!cp437) UsageError(session, "pattern \"" + word + "\": " + why);
     options.patterns.emplace_back(*cp437);
   }
   return options;
+}
+
+// A name --area gives that the catalogue lacks, with its nearest names.
+[[noreturn]] void RefuseUnknownArea(Session& session, const std::string& name) {
+  std::vector<std::string> names;
+  for (AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings))
+    names.push_back(std::move(record.name));
+  UsageError(session, "no file area " + name + " in the catalogue" +
+                          DidYouMean(UpperCase(Cut(name, AreaRecord::kNameRoom)), names));
 }
 
 // The areas to search, in order, each once; a name the catalogue lacks
@@ -64,8 +76,7 @@ std::vector<Area> AreasToSearch(Session& session, const std::vector<std::string>
   std::set<int32_t> seen;
   for (const std::string& name : names) {
     std::optional<Area> area = LookUpArea(session, name);
-    if (!area)
-      UsageError(session.diagnostics, "find", "no file area " + name + " in the catalogue");
+    if (!area) RefuseUnknownArea(session, name);
     if (seen.insert(area->number).second) areas.push_back(std::move(*area));
   }
   return areas;

@@ -55,6 +55,12 @@ void FlagCommand(Session& session) {
   // A flag token changes what the areas after it get.
   auto take_flag_token = [&](const std::string& word) {
     if (word[0] != '+' && word[0] != '-') return false;
+    // The board passes over a token that names no flag in silence.
+    if (word.size() < 2 || !FlagOfLetter(UpperCase(word.substr(1, 1))[0])) {
+      session.diagnostics.Warning("flag token " + word +
+                                  " names no flag and is passed over: +X sets and -X clears "
+                                  "flag X, one of F V H R O P");
+    }
     ApplyFlagToken(word, changes);
     return true;
   };

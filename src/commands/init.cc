@@ -6,6 +6,7 @@
 
 #include "commands/area.h"
 #include "commands/command_words.h"
+#include "commands/usage_error.h"
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -117,8 +118,8 @@ class Initializer {
 }  // namespace
 
 void InitCommand(Session& session) {
-  CommandWords words = ReadCommandWords(session.args, {}, session.diagnostics);
-  if (words.operands.empty()) UsageError(session.diagnostics, "init", "name an AREA");
+  CommandWords words = ReadCommandWords(session, {});
+  if (words.operands.empty()) UsageError(session, "name an AREA");
   Initializer init(session);
   bool all_found = true;
   for (const std::string& word : words.operands) {

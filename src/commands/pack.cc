@@ -1,5 +1,6 @@
 #include "commands/pack.h"
 
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
 #include "store/area_files.h"
@@ -34,12 +35,9 @@ void PackCommand(Session& session) {
     if (word == "--drop-broken") {
       drop_broken = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("pack: unknown option '" + word + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, word, {"--drop-broken"});
     } else {
-      session.diagnostics.Error("pack: unexpected word '" + word +
-                                "': pack works on every directory file; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UsageError(session, "unexpected word '" + word + "': pack works on every directory file");
     }
   }
   // The store is about to be rewritten: nothing may still be reading it.

@@ -11,6 +11,7 @@
 #include "commands/extract.h"
 #include "commands/import.h"
 #include "commands/upload_policy.h"
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -244,8 +245,7 @@ ScanSwitches TakeScanSwitches(Session& session) {
     if (word == "--skip-dupes") {
       switches.skip_dupes = true;
     } else {
-      session.diagnostics.Error("scan: unknown option " + word);
-      throw RunExit(1);
+      UnknownOption(session, word, {"--skip-dupes"});
     }
   }
   return switches;

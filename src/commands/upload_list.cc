@@ -62,6 +62,16 @@ void UploadList::Remove() {
 }
 
 void UploadList::Rewrite(std::string arrived) {
+  // The list is rewritten as the board would rewrite it in place: one qfx
+  // may not write (no write permission bit) stays as it is, every line in it.
+  try {
+    CheckedFile writable(session_.disk, path_, OpenMode::kReadWrite);
+    writable.Close();
+  } catch (RunError& error) {
+    error.WithDetail(FailureDetail(error, session_.disk) +
+                     "; the list was left whole, the lines imported still in it");
+    throw;
+  }
   std::string text;
   for (const std::string& line : kept_) {
     text += line;

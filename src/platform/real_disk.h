@@ -40,8 +40,6 @@ class RealDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int ListFileNames(const std::string& dir_path,
                     const std::function<void(std::string_view)>& visit) override;
-  // Read by a thread of its own, from a directory opened here.
-  std::unique_ptr<PendingNames> BeginFileNames(const std::string& dir_path) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   EntryKind KindOf(const std::string& path) override;

@@ -175,7 +175,7 @@ TEST_F(DescribeE2eTest, Cases) {
        {"describe", "GMAES", "DOOM12.ZIP", "--short=x"},
        1,
        "",
-       "qfx: warning: no file area GMAES in the catalogue\n",
+       "qfx: warning: no file area GMAES in the catalogue (did you mean 'GAMES'?)\n",
        testkit::Doom(),
        ""},
       {"a name with a path separator",
@@ -224,7 +224,7 @@ TEST_F(DescribeE2eTest, Cases) {
        {"describe", "GAMES", "DOOM12.ZIP", "--title=x"},
        64,
        "",
-       "qfx: describe: unknown option --title; see qfx describe --help\n",
+       "qfx: describe: unknown option '--title=x'; see qfx describe --help\n",
        testkit::Doom(),
        ""},
       {"a directory file without write permission",
@@ -456,7 +456,8 @@ TEST_F(DescribeE2eTest, HelpNeedsNoBoard) {
   TempDir nowhere;
   BinaryResult r = RunBinary({"describe", "--help"}, nowhere.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: qfx describe AREA NAME", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Usage: qfx [GLOBAL OPTION ...] describe\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("  --edit "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(FindE2eTest, Cases) {
        {"find", "--area=GMAES", "doom"},
        64,
        "",
-       "qfx: find: no file area GMAES in the catalogue; see qfx find --help\n"},
+       "qfx: find: no file area GMAES in the catalogue (did you mean 'GAMES'?); see qfx find "
+       "--help\n"},
       {"a format it lacks",
        {"find", "--format=xml", "doom"},
        64,
@@ -90,7 +91,7 @@ TEST_F(FindE2eTest, Cases) {
        {"find", "--exact", "doom"},
        64,
        "",
-       "qfx: find: unknown option --exact; see qfx find --help\n"},
+       "qfx: find: unknown option '--exact'; see qfx find --help\n"},
       {"a slash option",
        {"find", "/u", "doom"},
        64,
@@ -164,9 +165,8 @@ TEST_F(FindE2eTest, HelpNeedsNoBoard) {
   testkit::TempDir nowhere;
   BinaryResult r = RunBinary({"find", "--help"}, nowhere.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: qfx find [--format=text|json] [--area=AREA]... PATTERN...\n", 0),
-            0u)
-      << r.out;
+  EXPECT_EQ(r.out.rfind("Usage: qfx [GLOBAL OPTION ...] find\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("  --area=AREA "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(InitE2eTest, Cases) {
        {"init", "GMAES", "GAMES"},
        1,
        kMadeGames,
-       "qfx: warning: no file area GMAES in the catalogue\n",
+       "qfx: warning: no file area GMAES in the catalogue (did you mean 'GAMES'?)\n",
        {"DIRS/GAMES.DIR"}},
       {"a link that leads nowhere is never followed",
        [](const std::string& d) { ::symlink("ELSEWHERE.DIR", (d + "/DIRS/GAMES.DIR").c_str()); },
@@ -130,7 +130,7 @@ TEST_F(InitE2eTest, Cases) {
        {"init", "--force", "GAMES"},
        64,
        "",
-       "qfx: init: unknown option --force; see qfx init --help\n",
+       "qfx: init: unknown option '--force'; see qfx init --help\n",
        {}},
   };
   for (const Case& c : cases) {
