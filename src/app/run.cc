@@ -79,20 +79,22 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   RecoverInterruptedPack(platform.disk, settings);
   // The other board files likewise, unless the command changes them.
   bool writes = dos || (command != nullptr && command->changes_files);
-  Session session(platform, std::move(settings), args,
+  // The options are read once, before the command starts.
+  RunOptions options;
+  SetDefaultOptions(options);
+  if (dos) ScanOptions(args, options);
+  options.all_formats = door.all_formats;
+  Session session(platform, std::move(settings), args, std::move(options),
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
-  SetDefaultOptions(session.options);
-  if (dos) ScanOptions(session.args, session.options);
-  session.options.all_formats = door.all_formats;
 
   if (command != nullptr) {
-    if (dos) WarnWrongCaseOptions(session.args, *command, session.diagnostics);
+    if (dos) WarnWrongCaseOptions(session.run.args, *command, session.run.diagnostics);
     command->run(session);
   } else {
-    session.console.Write(args[0]);
-    session.console.Line("?  Unknown command");
+    session.run.console.Write(args[0]);
+    session.run.console.Line("?  Unknown command");
     // The board's line, and a failure a script can see.
-    session.diagnostics.Error(UnknownCommandText(args[0]));
+    session.run.diagnostics.Error(UnknownCommandText(args[0]));
     throw RunExit(kUsageStatus);
   }
 }

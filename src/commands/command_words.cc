@@ -5,7 +5,7 @@
 namespace qfx {
 
 CommandWords ReadCommandWords(Session& session, std::span<const LongOption> known) {
-  const std::vector<std::string>& args = session.args;
+  const std::vector<std::string>& args = session.run.args;
   CommandWords words;
   bool options_end = false;
   auto unknown = [&](const std::string& word) {

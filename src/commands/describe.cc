@@ -44,11 +44,12 @@ struct NewTexts {
 // when its place lies outside the store.
 std::optional<std::string> LongTextOf(Session& session, const FileEntry& entry) {
   if (entry.verbose_offset == -1 || entry.verbose_length == 0) return std::string();
-  CheckedFile store(session.disk, session.verbose.path(), OpenMode::kRead);
+  CheckedFile store(session.board.disk, session.board.verbose.path(), OpenMode::kRead);
   int64_t size = store.Size();
   store.Close();
   if (TextIsBroken(entry.verbose_offset, entry.verbose_length, size)) return std::nullopt;
-  return std::string(session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+  return std::string(
+      session.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
 }
 
 std::vector<std::string> LinesOf(std::string_view text) {
@@ -86,17 +87,17 @@ class Describer {
     FileEntry entry = ReadRecord();
     std::optional<std::string> long_text = LongTextOf(session_, entry);
     if (!long_text) {
-      session_.diagnostics.Warning(Subject() +
-                                   ": its long description lies outside VERBOSE.DAT; "
-                                   "it is given to the editor empty");
+      session_.run.diagnostics.Warning(Subject() +
+                                       ": its long description lies outside VERBOSE.DAT; "
+                                       "it is given to the editor empty");
       long_text = std::string();
     }
     std::string before = EditableDescription(entry.description, *long_text);
     // What was written goes out before the editor takes the terminal.
-    session_.console.Flush();
+    session_.run.console.Flush();
     EditedText edited = EditText(before, entry.name + ".txt");
     if (!edited.saved) {
-      session_.diagnostics.Error("describe: " + edited.why + "; nothing changed");
+      session_.run.diagnostics.Error("describe: " + edited.why + "; nothing changed");
       throw RunExit(1);
     }
     if (edited.text == before) {
@@ -105,7 +106,7 @@ class Describer {
     }
     EditedDescription parsed = ParseEditedDescription(edited.text);
     if (parsed.emptied) {
-      session_.diagnostics.Error("describe: the file was emptied; nothing changed");
+      session_.run.diagnostics.Error("describe: the file was emptied; nothing changed");
       throw RunExit(1);
     }
     NewTexts texts;
@@ -152,9 +153,9 @@ class Describer {
     if (new_long) {
       const VerboseText& wanted = *texts.long_text;
       VerbosePlace place;
-      if (!HoldsNothing(wanted)) place = session_.verbose.AppendVerboseText(wanted);
+      if (!HoldsNothing(wanted)) place = session_.board.verbose.AppendVerboseText(wanted);
       // The text is durable before the record points at it.
-      session_.verbose.SyncAppended();
+      session_.board.verbose.SyncAppended();
       entry.verbose_offset = place.offset;
       entry.verbose_length = place.length;
     }
@@ -181,7 +182,7 @@ class Describer {
   std::string Subject() const { return area_.name + " " + name_; }
 
   void Say(std::string_view record_name, std::string_view what) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     out.Write(area_.name);
     out.Write(' ');
     out.Write(record_name);
@@ -190,7 +191,7 @@ class Describer {
   }
 
   [[noreturn]] void NoRecord() {
-    session_.diagnostics.Warning("no record " + name_ + " in area " + area_.name);
+    session_.run.diagnostics.Warning("no record " + name_ + " in area " + area_.name);
     throw RunExit(1);
   }
 
@@ -215,7 +216,7 @@ class Describer {
       std::string kept = KeepText(edited, "describe");
       if (!kept.empty()) line += " (the edited text is kept in " + kept + ")";
     }
-    session_.diagnostics.Error(line);
+    session_.run.diagnostics.Error(line);
   }
 
   std::string ShortText(const std::string& utf8, const std::string& edited) {
@@ -232,7 +233,7 @@ class Describer {
     std::string why;
     std::optional<VerboseText> text =
         LongDescriptionFromUtf8(utf8, &why, [this](const std::string& note) {
-          session_.diagnostics.Warning(Subject() + ": long description " + note);
+          session_.run.diagnostics.Warning(Subject() + ": long description " + note);
         });
     if (!text) {
       Refuse("long description " + why, edited);
@@ -245,12 +246,12 @@ class Describer {
     std::string text;
     if (source == "-") {
       if (!ReadStandardInput(&text)) {
-        session_.diagnostics.Error("describe: standard input cannot be read whole");
+        session_.run.diagnostics.Error("describe: standard input cannot be read whole");
         throw RunExit(kTextRefusedStatus);
       }
       return text;
     }
-    CheckedFile file(session_.disk, source, OpenMode::kRead);
+    CheckedFile file(session_.board.disk, source, OpenMode::kRead);
     int64_t size = file.Size();
     if (size > kMostLongInput) {
       Refuse("long description file " + source + " is larger than 16 MiB", "");
@@ -278,22 +279,18 @@ void DescribeCommand(Session& session) {
     if (given.name == "short") {
       description = given.value;
     } else if (given.name == "long") {
-      if (given.value.empty())
-        UsageError(session, "--long needs a file, or - for standard input");
+      if (given.value.empty()) UsageError(session, "--long needs a file, or - for standard input");
       long_source = given.value;
     } else {
       edit = true;
     }
   }
-  if (words.operands.size() != 2)
-    UsageError(session, "give AREA and NAME, and nothing else");
-  if (!description && !long_source && !edit)
-    UsageError(session, "give --short, --long or --edit");
+  if (words.operands.size() != 2) UsageError(session, "give AREA and NAME, and nothing else");
+  if (!description && !long_source && !edit) UsageError(session, "give --short, --long or --edit");
   if (edit && (description || long_source))
     UsageError(session, "--edit takes the place of --short and --long");
   const std::string& name = words.operands[1];
-  if (const char* why = RefusedNameReason(name))
-    UsageError(session, name + ": " + why);
+  if (const char* why = RefusedNameReason(name)) UsageError(session, name + ": " + why);
 
   std::optional<Area> area = FindNamedArea(session, words.operands[0], UnknownArea::kPassOver);
   if (!area) throw RunExit(1);

@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "commands/area.h"
 #include "commands/session.h"
-#include "present/export_text.h"
 
 namespace qfx {
 
@@ -15,9 +13,6 @@ namespace qfx {
 // or as a static site. Only reads the board: the session opens every
 // board file for reading only. A dry run writes no file.
 void ExportCommand(Session& session);
-
-// An area of the catalogue as the export's writers name it.
-ExportArea ExportAreaOf(const Area& area);
 
 // The board's directory as people know it: where QF.DAT is.
 std::string BoardDirectory(DiskInterface& disk);

@@ -59,7 +59,7 @@ FindOptions ParseFindOptions(Session& session) {
 // A name --area gives that the catalogue lacks, with its nearest names.
 [[noreturn]] void RefuseUnknownArea(Session& session, const std::string& name) {
   std::vector<std::string> names;
-  for (AreaRecord& record : ReadAreaCatalogue(session.disk, session.settings))
+  for (AreaRecord& record : ReadAreaCatalogue(session.board.disk, session.board.settings))
     names.push_back(std::move(record.name));
   UsageError(session, "no file area " + name + " in the catalogue" +
                           DidYouMean(UpperCase(Cut(name, AreaRecord::kNameRoom)), names));
@@ -70,12 +70,12 @@ FindOptions ParseFindOptions(Session& session) {
 std::vector<Area> AreasToSearch(Session& session, const std::vector<std::string>& names) {
   std::vector<Area> areas;
   if (names.empty()) {
-    ForEachCatalogueArea(session, [&areas](const Area& area) { areas.push_back(area); });
+    ForEachCatalogueArea(session.board, [&areas](const Area& area) { areas.push_back(area); });
     return areas;
   }
   std::set<int32_t> seen;
   for (const std::string& name : names) {
-    std::optional<Area> area = LookUpArea(session, name);
+    std::optional<Area> area = LookUpArea(session.board, name);
     if (!area) RefuseUnknownArea(session, name);
     if (seen.insert(area->number).second) areas.push_back(std::move(*area));
   }
@@ -89,25 +89,25 @@ class HitOutput {
   HitOutput(Session& session, bool json) : session_(session) {
     if (!json) return;
     ExportBoard board;
-    board.directory = BoardDirectory(session.disk);
-    board.exported = session.clock.Now();
-    sink_.emplace(session.console);
+    board.directory = BoardDirectory(session.board.disk);
+    board.exported = session.run.clock.Now();
+    sink_.emplace(session.run.console);
     writer_ = std::make_unique<JsonExport>(*sink_, board);
   }
 
   void Hit(const Area& area, const EntryView& entry) {
     ++hits_;
     if (!writer_) {
-      ShowFoundRecord(area.name, entry, session_.console);
+      ShowFoundRecord(area.name, entry, session_.run.console);
       return;
     }
     if (begun_ != area.number) {
       if (begun_ >= 0) writer_->EndArea();
       begun_ = area.number;
-      writer_->BeginArea(ExportAreaOf(area));
+      writer_->BeginArea(area, true);
     }
-    writer_->File(entry,
-                  session_.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+    writer_->File(
+        entry, session_.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
   }
 
   void Finish() {
@@ -134,17 +134,17 @@ void FindCommand(Session& session) {
   RecordSearch search(std::move(options.patterns));
   HitOutput output(session, options.json);
   for (const Area& area : areas) {
-    if (!session.disk.FindFile(area.dir_file_path)) {
+    if (!session.board.disk.FindFile(area.dir_file_path)) {
       // Every area's is looked for only when none is named.
       if (!options.areas.empty())
-        session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path);
+        session.run.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path);
       continue;
     }
     AreaPass pass(session, area.dir_file_path, PassKind::kReading);
     ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
       EntryView entry = ViewFileEntry(record);
       auto long_text = [&] {
-        return session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length);
+        return session.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length);
       };
       if (search.Matches(entry, long_text)) output.Hit(area, entry);
     });

@@ -22,11 +22,11 @@ namespace {
 // takes: the first other directory file of dir_path by name, else the
 // catalogue.
 std::unique_ptr<File> OpenModeModel(Session& session, const std::string& area) {
-  const std::string& dir_path = session.settings.dir_path;
+  const std::string& dir_path = session.board.settings.dir_path;
   std::vector<DirectoryEntry> entries;
   std::vector<std::string> names;
   std::string own = UpperCaseAscii(area + ".DIR");
-  if (session.disk.ListDirectory(dir_path, &entries) == kDosOk) {
+  if (session.board.disk.ListDirectory(dir_path, &entries) == kDosOk) {
     for (const DirectoryEntry& entry : entries) {
       std::string upper = UpperCaseAscii(entry.name);
       if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".DIR" && upper != own)
@@ -36,10 +36,10 @@ std::unique_ptr<File> OpenModeModel(Session& session, const std::string& area) {
   std::sort(names.begin(), names.end());
   names.push_back("");  // the catalogue
   for (const std::string& name : names) {
-    std::string path = JoinDosPath(name.empty() ? session.settings.data_path : dir_path,
+    std::string path = JoinDosPath(name.empty() ? session.board.settings.data_path : dir_path,
                                    name.empty() ? "FBASES.DAT" : name);
     std::unique_ptr<File> file;
-    if (session.disk.Open(path, OpenMode::kRead, &file) == kDosOk) return file;
+    if (session.board.disk.Open(path, OpenMode::kRead, &file) == kDosOk) return file;
   }
   return nullptr;
 }
@@ -60,41 +60,41 @@ class Initializer {
 
  private:
   void Say(const Area& area, std::string_view text) {
-    session_.console.Write(area.name);
-    session_.console.Write(": ");
-    session_.console.Line(text);
+    session_.run.console.Write(area.name);
+    session_.run.console.Write(": ");
+    session_.run.console.Line(text);
   }
 
   void Refuse(const Area& area, const std::string& why) {
-    session_.diagnostics.Warning(area.name + ": " + why);
+    session_.run.diagnostics.Warning(area.name + ": " + why);
     refused_ = true;
   }
 
   void MakeFileDirectory(const Area& area) {
     const std::string& path = area.shown_path;
     if (path.empty()) return;  // the board's own directory
-    EntryKind kind = session_.disk.KindOf(path);
+    EntryKind kind = session_.board.disk.KindOf(path);
     if (kind == EntryKind::kDirectory) return;
     if (kind != EntryKind::kNone)
       return Refuse(area, "the file directory " + path + " is no directory; nothing made there");
     bool made = false;
-    int error = session_.disk.MakeDirectory(path, &made);
+    int error = session_.board.disk.MakeDirectory(path, &made);
     if (error != kDosOk) Fail(error, "create", path);
     if (made) Say(area, "made the file directory " + path);
   }
 
   void MakeDirFile(const Area& area) {
     const std::string& path = area.dir_file_path;
-    if (session_.disk.FindFile(path)) {
+    if (session_.board.disk.FindFile(path)) {
       Say(area, "the directory file " + path + " is there already; left alone");
       return;
     }
-    if (session_.disk.KindOf(path) != EntryKind::kNone)
+    if (session_.board.disk.KindOf(path) != EntryKind::kNone)
       return Refuse(area, path +
                               " is no file (a link that leads nowhere, a directory or "
                               "another kind); no directory file made");
     std::unique_ptr<File> file;
-    int error = session_.disk.Open(path, OpenMode::kCreateNew, &file);
+    int error = session_.board.disk.Open(path, OpenMode::kCreateNew, &file);
     if (error == kFileExists) {
       // Made by another run since it was looked for.
       Say(area, "the directory file " + path + " is there already; left alone");
@@ -107,7 +107,7 @@ class Initializer {
     }
     if ((error = file->Sync()) != kDosOk) Fail(error, "sync", path);
     if ((error = file->Close()) != kDosOk) Fail(error, "close", path);
-    if ((error = session_.disk.SyncDirectory(path)) != kDosOk) Fail(error, "sync", path);
+    if ((error = session_.board.disk.SyncDirectory(path)) != kDosOk) Fail(error, "sync", path);
     Say(area, "created the directory file " + path);
   }
 

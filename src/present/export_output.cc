@@ -2,6 +2,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
+#include "present/export_text.h"
 
 namespace qfx {
 

@@ -10,7 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/output_files.h"
 #include "present/export_html.h"
-#include "present/export_text.h"
+#include "present/export_writer.h"
 
 namespace qfx {
 
