@@ -12,6 +12,7 @@ enum DosError : int {
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
   kGeneralFailure = 31,
+  kFileExists = 80,
   kReadFault = 100,
   kWriteFault = 101,
 };
