@@ -27,13 +27,9 @@ class TossBench {
     toss.prepare = [this] { Reset(true); };
     Contender add = Qfx("qfx add /q", {"add", kTossArea, "/q"});
     add.prepare = [this] { Reset(false); };
+    // Each must have made every record before anything is timed.
     for (const Contender* contender : {&toss, &add}) {
-      try {
-        RunOnce(*contender, log_);
-      } catch (const RunFailure& failure) {
-        std::printf("  toss: skipped, %s failed: %s\n", contender->label.c_str(), failure.what());
-        return {{"toss", contender->label + " failed", true, true}};
-      }
+      RunOnce(*contender, log_);
       Described(contender->label);
     }
     std::vector<Measured> m = Compare({toss, add}, runs_ > 0 ? runs_ : 7, log_);
@@ -61,22 +57,27 @@ class TossBench {
   }
 
   // The board before the files arrive: in the inbound with their TICs for
-  // toss, in the area with FILES.BBS for add.
+  // toss, in the area with FILES.BBS for add. Every file copied is synced,
+  // so that neither run writes the other's copies back.
   void Reset(bool for_toss) const {
     CopyFile(dir_ + "/pristine/EMPTY", dir_ + "/DIRS/ECHO.DIR");
     CopyFile(dir_ + "/pristine/EMPTY", dir_ + "/DATA/VERBOSE.DAT");
     fs::remove(dir_ + "/QFX-ANNOUNCE.TXT");
-    if (for_toss) {
-      CopyTree(dir_ + "/pristine/EMPTY-DIR", dir_ + "/FILES/ECHO");
-      CopyTree(dir_ + "/pristine/IN", dir_ + "/IN");
-      return;
+    Refill(dir_ + "/IN", for_toss, true);
+    Refill(dir_ + "/FILES/ECHO", !for_toss, false);
+    if (!for_toss) CopyFile(dir_ + "/pristine/FILES.BBS", dir_ + "/FILES/ECHO/FILES.BBS");
+  }
+
+  // Empties `dir`, then, where `fill`, copies the ZIPs in, and the TICs too
+  // where `tics`.
+  void Refill(const std::string& dir, bool fill, bool tics) const {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (!fill) return;
+    for (const auto& item : fs::directory_iterator(dir_ + "/pristine/IN")) {
+      if (!tics && item.path().extension() == ".TIC") continue;
+      CopyFile(item.path().string(), dir + "/" + item.path().filename().string());
     }
-    CopyTree(dir_ + "/pristine/EMPTY-DIR", dir_ + "/IN");
-    CopyTree(dir_ + "/pristine/IN", dir_ + "/FILES/ECHO");
-    for (const auto& item : fs::directory_iterator(dir_ + "/FILES/ECHO")) {
-      if (item.path().extension() == ".TIC") fs::remove(item.path());
-    }
-    CopyFile(dir_ + "/pristine/FILES.BBS", dir_ + "/FILES/ECHO/FILES.BBS");
   }
 
   // Both made every record, each with its FILE_ID.DIZ.

@@ -73,7 +73,6 @@ void WriteTossBoard(const std::string& data) {
   }
   board::WriteFile(dir + "/pristine/FILES.BBS", bbs);
   board::WriteFile(dir + "/pristine/EMPTY", "");
-  fs::create_directories(dir + "/pristine/EMPTY-DIR");
   board::WriteFile(stamp, std::string(kTossStamp) + "\n");
 }
 

@@ -79,20 +79,23 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   RecoverInterruptedPack(platform.disk, settings);
   // The other board files likewise, unless the command changes them.
   bool writes = dos || (command != nullptr && command->changes_files);
-  Session session(platform, std::move(settings), args,
+  // The options are read once, before the command starts.
+  RunOptions options;
+  SetDefaultOptions(options);
+  if (dos) ScanOptions(args, options);
+  options.all_formats = door.all_formats;
+  options.upload_checks = door.upload_checks;
+  Session session(platform, std::move(settings), args, std::move(options),
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
-  SetDefaultOptions(session.options);
-  if (dos) ScanOptions(session.args, session.options);
-  session.options.all_formats = door.all_formats;
 
   if (command != nullptr) {
-    if (dos) WarnWrongCaseOptions(session.args, *command, session.diagnostics);
+    if (dos) WarnWrongCaseOptions(session.run.args, *command, session.run.diagnostics);
     command->run(session);
   } else {
-    session.console.Write(args[0]);
-    session.console.Line("?  Unknown command");
+    session.run.console.Write(args[0]);
+    session.run.console.Line("?  Unknown command");
     // The board's line, and a failure a script can see.
-    session.diagnostics.Error(UnknownCommandText(args[0]));
+    session.run.diagnostics.Error(UnknownCommandText(args[0]));
     throw RunExit(kUsageStatus);
   }
 }
@@ -160,6 +163,14 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
   } catch (...) {
   }
   return status;
+}
+
+// The words of the command line, each split again at blanks as the DOS
+// command tail was, but for a command that takes them whole.
+std::vector<std::string> WordsOfCommandLine(const std::vector<std::string>& line) {
+  const CommandInfo* command = line.empty() ? nullptr : FindCommand(line[0]);
+  if (command != nullptr && command->whole_words) return line;
+  return SplitArguments(line);
 }
 
 // The run of a command line whose global options are read.
@@ -238,7 +249,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   if (door.console_text) platform.console.set_text(*door.console_text);
   platform.diagnostics.set_warnings(!door.no_warnings);
   platform.diagnostics.set_quiet(door.quiet);
-  std::vector<std::string> words = SplitArguments(door.command_line);
+  std::vector<std::string> words = WordsOfCommandLine(door.command_line);
   if (door.help || HelpAsked(words)) return WriteHostText(platform.console, HelpFor(words));
   if (door.version) return WriteHostText(platform.console, VersionLine());
   if (!words.empty() && words[0] == "help") return HelpCommand(words, platform);

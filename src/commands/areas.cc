@@ -36,15 +36,16 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
   row.title = area.title;
   row.path = area.path;
   std::string area_path(Cut(area.path, kAreaPathRoom));
-  std::optional<std::string> host = session.disk.MappedPath(area_path);
+  std::optional<std::string> host = session.board.disk.MappedPath(area_path);
   row.host = host ? *host : "drive not mapped";
-  row.dir_file = DirFilePath(session.settings, area.name);
+  row.dir_file = DirFilePath(session.board.settings, area.name);
   std::optional<FoundFile> found;
-  if (session.disk.MappedPath(row.dir_file)) found = session.disk.FindFile(row.dir_file);
+  if (session.board.disk.MappedPath(row.dir_file))
+    found = session.board.disk.FindFile(row.dir_file);
   if (found) {
     AppendNumber(row.records, found->size / static_cast<int32_t>(FileEntry::kSize));
   } else {
-    row.records = "-";
+    row.records.assign(1, '-');  // not = "-": GCC 12 warns of a false overlap
     row.dir_file += " (missing)";
   }
   return row;
@@ -53,11 +54,11 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
 }  // namespace
 
 void AreasCommand(Session& session) {
-  Console& out = session.console;
+  Console& out = session.run.console;
   bool names_only = false;
   std::vector<std::string> wanted;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& argument = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& argument = session.run.args[i];
     if (argument == "--names") {
       names_only = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
@@ -67,7 +68,7 @@ void AreasCommand(Session& session) {
     }
   }
 
-  std::vector<AreaRecord> areas = ReadAreaCatalogue(session.disk, session.settings);
+  std::vector<AreaRecord> areas = ReadAreaCatalogue(session.board.disk, session.board.settings);
   std::vector<bool> seen(wanted.size(), false);
   std::vector<AreaRow> rows;
   for (size_t i = 0; i < areas.size(); ++i) {

@@ -22,17 +22,17 @@ constexpr size_t kMostReasonBytes = 1024;
 void BadFolder::Ready() {
   if (ready_) return;
   bool made = false;
-  int error = session_.disk.MakeDirectory(dir_, &made);
+  int error = session_.board.disk.MakeDirectory(dir_, &made);
   if (error != kDosOk) Fail(error, "mkdir", dir_);
   ready_ = true;
 }
 
 bool BadFolder::SameBytes(const std::string& a, const std::string& b) {
-  std::optional<FoundFile> first = session_.disk.FindFile(a);
-  std::optional<FoundFile> second = session_.disk.FindFile(b);
+  std::optional<FoundFile> first = session_.board.disk.FindFile(a);
+  std::optional<FoundFile> second = session_.board.disk.FindFile(b);
   if (!first || !second || first->size != second->size) return false;
-  CheckedFile one(session_.disk, a, OpenMode::kRead);
-  CheckedFile other(session_.disk, b, OpenMode::kRead);
+  CheckedFile one(session_.board.disk, a, OpenMode::kRead);
+  CheckedFile other(session_.board.disk, b, OpenMode::kRead);
   constexpr size_t kPiece = 64 * 1024;
   std::vector<char> x(kPiece), y(kPiece);
   for (int64_t at = 0;;) {
@@ -46,15 +46,15 @@ bool BadFolder::SameBytes(const std::string& a, const std::string& b) {
 
 std::string BadFolder::FreeName(const std::string& name, const std::string& moving,
                                 bool with_reason) {
-  DiskInterface& disk = session_.disk;
+  DiskInterface& disk = session_.board.disk;
   for (int n = 0; n < kMostNames; ++n) {
     std::string candidate = n == 0 ? name : name + "." + std::to_string(n);
     std::string path = JoinDosPath(dir_, candidate);
-    Occupant held = disk.OccupantOf(path);
-    bool free = held == Occupant::kNothing || (held == Occupant::kFile && SameBytes(path, moving));
+    EntryKind held = disk.KindOfItself(path);
+    bool free = held == EntryKind::kNone || (held == EntryKind::kFile && SameBytes(path, moving));
     if (free && with_reason) {
-      Occupant reason = disk.OccupantOf(path + kReasonSuffix);
-      free = reason == Occupant::kNothing || reason == Occupant::kFile;
+      EntryKind reason = disk.KindOfItself(path + kReasonSuffix);
+      free = reason == EntryKind::kNone || reason == EntryKind::kFile;
     }
     if (free) return candidate;
   }
@@ -63,14 +63,14 @@ std::string BadFolder::FreeName(const std::string& name, const std::string& movi
 }
 
 void BadFolder::Move(const std::string& from, const std::string& to) {
-  int error = MoveFile(session_.disk, from, to);
+  int error = MoveFile(session_.board.disk, from, to);
   if (error != kDosOk) Fail(error, "rename", from);
 }
 
 std::string BadFolder::Put(const std::string& inbound, const std::string& tic_name,
                            const std::string& file_name, const std::string& reason) {
   Ready();
-  DiskInterface& disk = session_.disk;
+  DiskInterface& disk = session_.board.disk;
   std::string tic_path = JoinDosPath(inbound, tic_name);
   std::string tic_target = FreeName(tic_name, tic_path, true);
   // The reason first: a TIC is never in BAD without one.
@@ -90,16 +90,16 @@ std::string BadFolder::Put(const std::string& inbound, const std::string& tic_na
 void BadFolder::MoveDurably(const std::string& from, const std::string& to) {
   Move(from, to);
   // Durable in BAD before its name goes from the inbound.
-  int error = session_.disk.SyncDirectory(to);
+  int error = session_.board.disk.SyncDirectory(to);
   if (error != kDosOk) Fail(error, "sync", to);
-  error = session_.disk.SyncDirectory(from);
+  error = session_.board.disk.SyncDirectory(from);
   if (error != kDosOk) Fail(error, "sync", from);
 }
 
 std::optional<BadFolder::Unfinished> BadFolder::FindUnfinished(const std::string& tic_name,
                                                                const std::string& file_name) {
-  DiskInterface& disk = session_.disk;
-  if (disk.OccupantOf(dir_) == Occupant::kNothing) return std::nullopt;
+  DiskInterface& disk = session_.board.disk;
+  if (disk.KindOfItself(dir_) == EntryKind::kNone) return std::nullopt;
   // Names are taken in order, so the search ends at the first unused one.
   auto name = [](const std::string& base, int n) {
     return n == 0 ? base : base + "." + std::to_string(n);
@@ -107,17 +107,17 @@ std::optional<BadFolder::Unfinished> BadFolder::FindUnfinished(const std::string
   std::optional<std::string> tic_target;
   for (int n = 0; n < kMostNames && !tic_target; ++n) {
     std::string path = JoinDosPath(dir_, name(tic_name, n));
-    Occupant tic = disk.OccupantOf(path);
-    Occupant reason = disk.OccupantOf(path + kReasonSuffix);
-    if (tic == Occupant::kNothing && reason == Occupant::kNothing) return std::nullopt;
-    if (tic == Occupant::kNothing && reason == Occupant::kFile) tic_target = name(tic_name, n);
+    EntryKind tic = disk.KindOfItself(path);
+    EntryKind reason = disk.KindOfItself(path + kReasonSuffix);
+    if (tic == EntryKind::kNone && reason == EntryKind::kNone) return std::nullopt;
+    if (tic == EntryKind::kNone && reason == EntryKind::kFile) tic_target = name(tic_name, n);
   }
   if (!tic_target) return std::nullopt;
   for (int n = 0; n < kMostNames; ++n) {
     std::string path = JoinDosPath(dir_, name(file_name, n));
-    Occupant file = disk.OccupantOf(path);
-    if (file == Occupant::kNothing) return std::nullopt;
-    if (file != Occupant::kFile) continue;
+    EntryKind file = disk.KindOfItself(path);
+    if (file == EntryKind::kNone) return std::nullopt;
+    if (file != EntryKind::kFile) continue;
     CheckedFile note(disk, JoinDosPath(dir_, *tic_target) + kReasonSuffix, OpenMode::kRead);
     std::string reason(kMostReasonBytes, '\0');
     reason.resize(note.ReadSome(0, reason.data(), reason.size()));

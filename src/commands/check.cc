@@ -19,6 +19,7 @@
 #include "store/area_catalogue.h"
 #include "store/area_files.h"
 #include "store/dir_file.h"
+#include "store/hash_cache.h"
 #include "store/integrity.h"
 #include "store/name_index.h"
 #include "store/text.h"
@@ -102,34 +103,31 @@ class Checker {
   Checker(Session& session, CheckOptions options) : session_(session), options_(options) {}
 
   void Run(const std::vector<std::string>& words) {
-    std::vector<AreaRecord> catalogue = ReadAreaCatalogue(session_.disk, session_.settings);
     {
-      CheckedFile store(session_.disk, JoinDosPath(session_.settings.data_path, "VERBOSE.DAT"),
+      CheckedFile store(session_.board.disk,
+                        JoinDosPath(session_.board.settings.data_path, "VERBOSE.DAT"),
                         OpenMode::kRead);
       verbose_size_ = store.Size();
       store.Close();
     }
     if (words.empty()) {
-      for (size_t i = 0; i < catalogue.size(); ++i)
-        CheckArea(MakeArea(catalogue[i], static_cast<int32_t>(i), catalogue[i].name));
+      ForEachCatalogueArea(session_.board, [&](const Area& area) { CheckArea(area); });
     } else {
       for (const std::string& word : words) {
-        std::string key = UpperCase(Cut(word, AreaRecord::kNameRoom));
-        auto found = std::find_if(catalogue.begin(), catalogue.end(),
-                                  [&](const AreaRecord& r) { return r.name == key; });
-        if (found == catalogue.end()) {
-          Problem(key, "no such file area in the catalogue");
+        if (std::optional<Area> area = LookUpArea(session_.board, word)) {
+          CheckArea(*area);
+        } else {
+          Problem(UpperCase(Cut(word, AreaRecord::kNameRoom)),
+                  "no such file area in the catalogue");
           WarnUnknownArea(session_, word);
-          continue;
         }
-        CheckArea(MakeArea(*found, static_cast<int32_t>(found - catalogue.begin()), word));
       }
     }
     if (options_.dupes) ReportDupes();
     if (options_.hash) ReportSameContent();
     ReportStore();
 
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (problems_ == 0) {
       out.Write("No problems found in ");
     } else {
@@ -142,20 +140,8 @@ class Checker {
   }
 
  private:
-  Area MakeArea(const AreaRecord& record, int32_t number, std::string_view typed) {
-    Area area;
-    area.number = number;
-    area.typed_name = std::string(typed);
-    area.name = record.name;
-    area.title = record.title;
-    area.full_path = record.path;
-    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
-    area.dir_file_path = DirFilePath(session_.settings, area.name);
-    return area;
-  }
-
   void Problem(std::string_view subject, std::string_view what) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     out.Write(subject);
     out.Write(": ");
     out.Line(what);
@@ -178,7 +164,7 @@ class Checker {
 
   void CheckArea(const Area& area) {
     ++areas_;
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       AreaRecords none;
       std::vector<std::string> ignored;
       // Says whether the directory is missing too.
@@ -256,7 +242,7 @@ class Checker {
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
       return false;
     }
-    int error = session_.disk.ListFileNames(area.full_path, [&](std::string_view name) {
+    int error = session_.board.disk.ListFileNames(area.full_path, [&](std::string_view name) {
       // A name no record can hold is never looked for.
       if (name.size() > FileEntry::kNameRoom) return;
       if (CheckedRecord* record = records.Find(name)) {
@@ -278,7 +264,7 @@ class Checker {
   // For --hash: the present files that have records, with their sizes.
   void GatherPresent(const Area& area, const std::vector<CheckedRecord>& firsts) {
     std::vector<DirectoryEntry> entries;
-    int error = session_.disk.ListDirectory(area.full_path, &entries);
+    int error = session_.board.disk.ListDirectory(area.full_path, &entries);
     if (error != kDosOk) Fail(error, "list", area.full_path);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
@@ -319,20 +305,15 @@ class Checker {
   void ReportSameContent() {
     std::map<int32_t, std::vector<const PresentFile*>> by_size;
     for (const PresentFile& file : present_) by_size[file.size].push_back(&file);
-    std::vector<char> buffer(1 << 20);
+    // Check only reads the board; the cache is qfx's own, kept by a run
+    // that may write it.
+    HashCache cache(session_.board.disk, session_.board.settings, !session_.run.dry_run,
+                    session_.run.diagnostics);
     for (auto& [size, files] : by_size) {
       if (files.size() < 2) continue;
       std::map<std::string, std::vector<const PresentFile*>> by_hash;
       for (const PresentFile* file : files) {
-        CheckedFile in(session_.disk, file->path, OpenMode::kRead);
-        Sha256 hash;
-        int64_t at = 0;
-        while (size_t got = in.ReadSome(at, buffer.data(), buffer.size())) {
-          hash.Update(buffer.data(), got);
-          at += static_cast<int64_t>(got);
-        }
-        in.Close();
-        by_hash[Sha256::Hex(hash.Finish())].push_back(file);
+        by_hash[Sha256::Hex(cache.DigestOf(file->path))].push_back(file);
       }
       for (auto& [digest, same] : by_hash) {
         for (size_t i = 1; i < same.size(); ++i) {
@@ -348,15 +329,15 @@ class Checker {
   // no record of any directory file points to.
   void ReportStore() {
     TextReferences& refs = refs_;
-    for (const std::string& path : BoardDirFiles(session_.disk, session_.settings)) {
+    for (const std::string& path : BoardDirFiles(session_.board.disk, session_.board.settings)) {
       if (covered_.count(path) > 0) continue;  // read in its area's pass
-      DirFile file(session_.disk, path, OpenMode::kRead);
-      refs.Reserve(refs.size() + static_cast<size_t>(file.EntryCount()));
-      ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
+      AreaPass pass(session_, path, PassKind::kReading);
+      refs.Reserve(refs.size() + static_cast<size_t>(pass.file().EntryCount()));
+      pass.ForEach([&](const FileEntry& entry, int32_t) {
         if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
           refs.Add(entry.verbose_offset, entry.verbose_length);
       });
-      file.Close();
+      pass.Finish();
     }
     refs.Finish();
     int64_t limit = VerboseStore::kMaxStoreSize;
@@ -365,7 +346,7 @@ class Checker {
                        std::to_string(limit) + " its offsets can address; " +
                        std::to_string(verbose_size_ - refs.referenced()) +
                        " bytes no record points to (qfx pack reclaims them)";
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (verbose_size_ > limit) {
       Problem("VERBOSE.DAT", line);
     } else {
@@ -391,8 +372,8 @@ class Checker {
 void CheckCommand(Session& session) {
   CheckOptions options;
   std::vector<std::string> words;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word == "--dupes") {
       options.dupes = true;
     } else if (word == "--hash") {

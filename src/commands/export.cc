@@ -32,7 +32,7 @@ struct ExportOptions {
 // The words after the command word.
 ExportOptions ParseOptions(Session& session) {
   const std::vector<std::string> known = {"--format", "--output", "--since", "--link-prefix"};
-  std::vector<std::string> words(session.args.begin() + 1, session.args.end());
+  std::vector<std::string> words(session.run.args.begin() + 1, session.run.args.end());
   ExportOptions options;
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -94,41 +94,31 @@ ExportOptions ParseOptions(Session& session) {
   return options;
 }
 
-// An area of the catalogue as the writers name it.
-ExportArea ForWriter(const Area& area) {
-  ExportArea out;
-  out.number = area.number;
-  out.name = area.name;
-  out.title = area.title;
-  out.path = area.full_path;
-  // Export reads the directory file of the catalogue's name.
-  out.dir_file = area.dir_file_path;
-  return out;
-}
-
 // One area through the writer: its records in order, those uploaded on
 // or after --since where it is given.
 void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
                    ExportWriter& writer) {
-  ExportArea exported = ForWriter(area);
-  exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
-  writer.BeginArea(exported);
-  if (exported.dir_file_found) {
+  // Export reads the directory file of the catalogue's name.
+  bool dir_file_found = session.board.disk.FindFile(area.dir_file_path).has_value();
+  writer.BeginArea(area, dir_file_found);
+  if (dir_file_found) {
     // Exported from the record's bytes in place: no text is decoded.
     AreaPass pass(session, area.dir_file_path, PassKind::kReading);
     ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
       EntryView entry = ViewFileEntry(record);
       if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
-      writer.File(entry,
-                  session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+      writer.File(
+          entry, session.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
     });
     pass.Finish();
   } else {
-    session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
-                                ", exported with no files");
+    session.run.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
+                                    ", exported with no files");
   }
   writer.EndArea();
 }
+
+}  // namespace
 
 // The board's directory as people know it: where QF.DAT is.
 std::string BoardDirectory(DiskInterface& disk) {
@@ -138,14 +128,12 @@ std::string BoardDirectory(DiskInterface& disk) {
   return slash == 0 ? "/" : settings->substr(0, slash);
 }
 
-}  // namespace
-
 void ExportCommand(Session& session) {
   ExportOptions options = ParseOptions(session);
 
   ExportBoard board;
-  board.directory = BoardDirectory(session.disk);
-  board.exported = session.clock.Now();
+  board.directory = BoardDirectory(session.board.disk);
+  board.exported = session.run.clock.Now();
   board.since = options.since;
   // A relative output path is taken from the board, as every other path.
   auto output_path = [&](const std::string& path) {
@@ -160,14 +148,15 @@ void ExportCommand(Session& session) {
   if (options.format == ExportOptions::Format::kJson) {
     ExportSink* sink;
     if (options.output.empty() || options.output == "-") {
-      sink = &console_sink.emplace(session.console);
+      sink = &console_sink.emplace(session.run.console);
     } else {
-      sink = &file_sink.emplace(output_path(options.output), session.dry_run, session.diagnostics);
+      sink = &file_sink.emplace(output_path(options.output), session.run.dry_run,
+                                session.run.diagnostics);
     }
     writer = std::make_unique<JsonExport>(*sink, board);
   } else {
     site.emplace(output_path(options.output.empty() ? kDefaultSite : options.output),
-                 session.dry_run, session.diagnostics);
+                 session.run.dry_run, session.run.diagnostics);
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 
@@ -176,7 +165,7 @@ void ExportCommand(Session& session) {
   };
   bool all_found = true;
   if (options.areas.empty()) {
-    ForEachCatalogueArea(session, export_area);
+    ForEachCatalogueArea(session.board, export_area);
   } else {
     std::set<int32_t> done;  // an area named twice is exported once
     for (const std::string& word : options.areas) {

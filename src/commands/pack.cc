@@ -30,8 +30,8 @@ void WriteBroken(Console& out, const BrokenText& broken) {
 
 void PackCommand(Session& session) {
   bool drop_broken = false;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word == "--drop-broken") {
       drop_broken = true;
     } else if (word.size() > 1 && word[0] == '-') {
@@ -41,14 +41,14 @@ void PackCommand(Session& session) {
     }
   }
   // The store is about to be rewritten: nothing may still be reading it.
-  session.verbose.EndReading();
-  PackResult result = PackVerboseStore(session.disk, session.settings, drop_broken);
-  Console& out = session.console;
+  session.board.verbose.EndReading();
+  PackResult result = PackVerboseStore(session.board.disk, session.board.settings, drop_broken);
+  Console& out = session.run.console;
   for (const BrokenText& broken : result.broken) WriteBroken(out, broken);
   if (result.refused) {
     out.Number(static_cast<int64_t>(result.broken.size()));
     out.Line(" records point outside VERBOSE.DAT; nothing was packed");
-    session.diagnostics.Error(
+    session.run.diagnostics.Error(
         "pack refused: records point outside VERBOSE.DAT (see qfx check); "
         "qfx pack --drop-broken sets their texts to none");
     throw RunExit(kAccessDenied);

@@ -1,20 +1,20 @@
 #include "commands/scan.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <set>
 #include <vector>
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/board_names.h"
 #include "commands/extract.h"
 #include "commands/import.h"
+#include "commands/upload_gate.h"
 #include "commands/upload_policy.h"
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
+#include "present/announcement.h"
 #include "store/area_files.h"
 #include "store/file_entry.h"
 #include "store/text.h"
@@ -23,113 +23,48 @@ namespace qfx {
 
 namespace {
 
-// A record name, upper-cased, in a fixed small form: a board's directory
-// files hold tens of thousands of them. Padded with zero bytes, which no
-// name holds.
-struct NameKey {
-  std::array<char, FileEntry::kNameRoom> bytes{};
-
-  explicit NameKey(std::string_view name) {
-    std::string upper = UpperCase(Cut(name, FileEntry::kNameRoom));
-    std::memcpy(bytes.data(), upper.data(), upper.size());
-  }
-  std::string_view view() const { return {bytes.data(), strnlen(bytes.data(), bytes.size())}; }
-  friend bool operator<(const NameKey& a, const NameKey& b) { return a.bytes < b.bytes; }
-  friend bool operator==(const NameKey& a, const NameKey& b) { return a.bytes == b.bytes; }
-};
-
-// Which areas hold a record of a name: read once a run from every
-// directory file of the catalogue, then told of each record scan adds.
-class NameIndex {
- public:
-  explicit NameIndex(Session& session) {
-    ForEachCatalogueArea(session, [&](const Area& area) {
-      names_.push_back(area.name);
-      if (!session.disk.FindFile(area.dir_file_path)) return;
-      // Built while scan holds an area's directory file: a glance, so that
-      // a run never waits on two directory files (nor on its own).
-      PassOverArea(session, area.dir_file_path, PassKind::kGlance,
-                   [&](const FileEntry& entry, int32_t) {
-                     read_.push_back({NameKey(entry.name), area.number});
-                   });
-    });
-    std::sort(read_.begin(), read_.end());
-  }
-
-  // An area other than `area` holding `name`, by its name; nullptr for none.
-  const std::string* OtherArea(const NameKey& name, int32_t area) const {
-    auto first = std::lower_bound(read_.begin(), read_.end(), Holder{name, INT32_MIN});
-    for (auto it = first; it != read_.end() && it->name == name; ++it) {
-      if (it->area != area) return NameOf(it->area);
-    }
-    for (auto it = added_.lower_bound(Holder{name, INT32_MIN});
-         it != added_.end() && it->name == name; ++it) {
-      if (it->area != area) return NameOf(it->area);
-    }
-    return nullptr;
-  }
-
-  void Add(const NameKey& name, int32_t area, const std::string& area_name) {
-    added_.insert({name, area});
-    if (!NameOf(area)) {
-      numbers_.push_back(area);
-      extra_names_.push_back(area_name);
-    }
-  }
-
- private:
-  struct Holder {
-    NameKey name;
-    int32_t area;
-    friend bool operator<(const Holder& a, const Holder& b) {
-      if (!(a.name == b.name)) return a.name < b.name;
-      return a.area < b.area;
-    }
-  };
-
-  const std::string* NameOf(int32_t area) const {
-    if (area >= 0 && static_cast<size_t>(area) < names_.size()) return &names_[area];
-    for (size_t i = 0; i < numbers_.size(); ++i) {
-      if (numbers_[i] == area) return &extra_names_[i];
-    }
-    return nullptr;
-  }
-
-  std::vector<Holder> read_;
-  std::set<Holder> added_;
-  // By area number, as the catalogue was at the start; areas met later
-  // (the catalogue grew) after them.
-  std::vector<std::string> names_;
-  std::vector<int32_t> numbers_;
-  std::vector<std::string> extra_names_;
-};
-
+// The long options after the command word.
 struct ScanSwitches {
-  bool skip_dupes = false;
+  bool skip_dupes = false;  // --skip-dupes: the global option's check of names
 };
 
 class Scanner {
  public:
   Scanner(Session& session, ScanSwitches switches)
-      : session_(session), switches_(switches), policy_(AddArgumentPolicy(session.options)) {}
+      : session_(session),
+        policy_(AddArgumentPolicy(session.run.options)),
+        announcement_(session.board.disk, session.board.verbose),
+        gate_(session) {
+    // Scan tells an archive by its content, whatever its name.
+    policy_.recognition = Recognition::kByContent;
+    if (switches.skip_dupes && policy_.checks.skip_dupes == DupeCheck::kNone) {
+      policy_.checks.skip_dupes = DupeCheck::kNames;
+    }
+  }
 
-  bool announce() const { return policy_.announce; }
+  // The announcement, written only with /a.
+  void StartAnnouncement() {
+    if (policy_.announce) announcement_.StartAnnouncement();
+  }
+  void EndAnnouncement() {
+    if (policy_.announce) announcement_.DiscardEmptyAnnouncement();
+  }
 
   void ScanArea(const Area& area) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     WriteAreaProgress(out, area);
     out.EndLine();
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       out.EndLine();
       out.Line("0 Files added by scan: no directory file");
       return;
     }
-    if (policy_.announce) session_.announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
+    if (policy_.announce) announcement_.OpenAnnouncementSection(area.title, kNewFilesTail);
     int32_t count = AddMissing(area);
     out.EndLine();
     out.Number(count);
     out.Line(" Files added by scan");
-    if (policy_.announce) session_.announcement.CloseAnnouncementSection();
+    if (policy_.announce) announcement_.CloseAnnouncementSection();
   }
 
  private:
@@ -142,7 +77,7 @@ class Scanner {
   };
 
   void Skip(const std::string& name, std::string_view why) {
-    session_.diagnostics.Warning(name + ": not added, " + std::string(why));
+    session_.run.diagnostics.Warning(name + ": not added, " + std::string(why));
   }
 
   // The files of the area's directory without a record in `held`, and
@@ -152,10 +87,10 @@ class Scanner {
     std::vector<Candidate> candidates;
     {
       std::vector<DirectoryEntry> files;
-      int error = session_.disk.ListDirectory(area.shown_path, &files);
+      int error = session_.board.disk.ListDirectory(area.shown_path, &files);
       if (error == kPathNotFound) {
-        session_.diagnostics.Warning("the directory " + area.shown_path + " of area " + area.name +
-                                     " is not there");
+        session_.run.diagnostics.Warning("the directory " + area.shown_path + " of area " +
+                                         area.name + " is not there");
       } else if (error != kDosOk) {
         Fail(error, "list", area.shown_path);
       }
@@ -180,13 +115,12 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
+    AreaPass pass(session_, area.dir_file_path, policy_);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());
     std::vector<Candidate> candidates = Candidates(area, held);
     held = {};
-    if (!candidates.empty() && !index_) index_.emplace(session_);
 
     UploadPolicy record_policy = policy_;
     record_policy.take_file_id = false;  // taken below, from the one read of the archive
@@ -203,26 +137,34 @@ class Scanner {
         continue;
       }
       previous = &c;
-      if (const std::string* other = index_->OtherArea(c.key, area.number)) {
-        if (switches_.skip_dupes) {
-          Skip(name, "a duplicate of the record in area " + *other);
-          continue;
+      std::string path = JoinDosPath(area_dir, name);
+      if (policy_.checks.skip_dupes == DupeCheck::kNone) {
+        if (const std::string* other = gate_.OtherArea(area, c.key.view())) {
+          session_.run.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
+                                           *other);
         }
-        session_.diagnostics.Warning(name + ": added, a duplicate of the record in area " + *other);
       }
-      ArchiveDescriptions found =
-          ReadArchiveDescriptions(session_.disk, JoinDosPath(area_dir, name));
+      UploadVerdict verdict = gate_.Judge(policy_, area, std::string(c.key.view()), path);
+      if (verdict.kind == UploadVerdict::kKeep) {
+        Skip(name, verdict.why);
+        continue;
+      }
+      if (verdict.kind == UploadVerdict::kQuarantined) {
+        session_.run.diagnostics.Warning(name + ": not added, " + verdict.why);
+        continue;
+      }
+      ArchiveDescriptions found = ReadArchiveDescriptions(session_.board.disk, path);
       UploadLine upload{std::string(c.key.view()), found.short_text};
       FileEntry entry = BuildEntry(session_, record_policy, upload, c.file.found, area_dir);
       if (policy_.take_file_id && found.file_id) {
-        VerbosePlace place = session_.verbose.AppendVerboseText(*found.file_id);
+        VerbosePlace place = session_.board.verbose.AppendVerboseText(*found.file_id);
         entry.verbose_offset = place.offset;
         entry.verbose_length = place.length;
       }
-      if (!session_.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
-      if (policy_.announce) session_.announcement.AnnounceEntry(entry);
-      pass.file().WriteEntry(pass.file().EntryCount(), entry);
-      index_->Add(c.key, area.number, area.name);
+      if (!session_.run.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
+      if (policy_.announce) announcement_.AnnounceEntry(entry);
+      pass.Write(pass.file().EntryCount(), entry);
+      gate_.Recorded(area, c.key.view(), path);
       ++count;
     }
     pass.Finish();
@@ -230,17 +172,17 @@ class Scanner {
   }
 
   Session& session_;
-  ScanSwitches switches_;
   UploadPolicy policy_;
-  std::optional<NameIndex> index_;
+  Announcement announcement_;
+  UploadGate gate_;
 };
 
 // The long options after the command word; an unknown one ends the run
-// before anything is touched.
+// before anything is touched. --skip-dupes is also a global option.
 ScanSwitches TakeScanSwitches(Session& session) {
   ScanSwitches switches;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word.rfind("--", 0) != 0) continue;
     if (word == "--skip-dupes") {
       switches.skip_dupes = true;
@@ -255,14 +197,14 @@ ScanSwitches TakeScanSwitches(Session& session) {
 
 void ScanCommand(Session& session) {
   Scanner scanner(session, TakeScanSwitches(session));
-  if (scanner.announce()) session.announcement.StartAnnouncement();
+  scanner.StartAnnouncement();
   bool area_named = ForEachAreaArgument(
       session, UnknownArea::kPassOver, [&](const Area& area) { scanner.ScanArea(area); },
       [](const std::string& word) { return word.rfind("--", 0) == 0; });
   if (!area_named) {
-    ForEachCatalogueArea(session, [&](const Area& area) { scanner.ScanArea(area); });
+    ForEachCatalogueArea(session.board, [&](const Area& area) { scanner.ScanArea(area); });
   }
-  if (scanner.announce()) session.announcement.DiscardEmptyAnnouncement();
+  scanner.EndAnnouncement();
 }
 
 }  // namespace qfx

@@ -25,6 +25,7 @@
 #include "platform/file_move.h"
 #include "platform/interrupt.h"
 #include "platform/run_error.h"
+#include "present/announcement.h"
 #include "store/area_catalogue.h"
 #include "store/area_files.h"
 #include "store/day_number.h"
@@ -55,8 +56,8 @@ TossOptions ParseTossOptions(Session& session) {
   const std::vector<std::string> known = {"--inbound", "--config"};
   TossOptions options;
   bool options_end = false;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
       options.areas.push_back(word);
       continue;
@@ -73,8 +74,8 @@ TossOptions ParseTossOptions(Session& session) {
     std::string value;
     if (equals != std::string::npos) {
       value = word.substr(equals + 1);
-    } else if (i + 1 < session.args.size()) {
-      value = session.args[++i];
+    } else if (i + 1 < session.run.args.size()) {
+      value = session.run.args[++i];
     } else {
       UsageError(session, "--" + name + " needs a value");
     }
@@ -165,6 +166,7 @@ class Tosser {
   Tosser(Session& session, TossConfig config, std::string inbound,
          std::optional<std::set<std::string>> only)
       : session_(session),
+        announcement_(session.board.disk, session.board.verbose),
         config_(std::move(config)),
         inbound_(std::move(inbound)),
         only_(std::move(only)),
@@ -174,7 +176,7 @@ class Tosser {
   int32_t Run() {
     bool announce = std::any_of(config_.areas.begin(), config_.areas.end(),
                                 [](const TicAreaLine& line) { return line.announce; });
-    if (announce) session_.announcement.StartAnnouncement();
+    if (announce) announcement_.StartAnnouncement();
     ListInbound();
     for (const DirectoryEntry& tic : tics_) {
       // A signal ends the run here, between two TICs; a batch not yet
@@ -183,21 +185,21 @@ class Tosser {
       Judge(tic);
     }
     Flush();
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     out.Number(tossed_);
     out.Write(" files tossed, ");
     out.Number(held_);
     out.Write(" held, ");
     out.Number(bad_count_);
     out.Line(" bad");
-    if (announce) session_.announcement.DiscardEmptyAnnouncement();
+    if (announce) announcement_.DiscardEmptyAnnouncement();
     return bad_count_;
   }
 
  private:
   void ListInbound() {
     std::vector<DirectoryEntry> entries;
-    int error = session_.disk.ListDirectory(inbound_, &entries);
+    int error = session_.board.disk.ListDirectory(inbound_, &entries);
     if (error != kDosOk) Fail(error, "list", inbound_);
     for (DirectoryEntry& entry : entries) {
       if (IsTicName(entry.name)) tics_.push_back(entry);
@@ -233,8 +235,8 @@ class Tosser {
     std::unique_ptr<KnownArea>& known = areas_[area_name];
     if (!known) {
       known = std::make_unique<KnownArea>();
-      known->area = LookUpArea(session_, area_name);
-      known->has_dir_file = known->area && session_.disk.FindFile(known->area->dir_file_path);
+      known->area = LookUpArea(session_.board, area_name);
+      known->has_dir_file = known->area && session_.board.disk.FindFile(known->area->dir_file_path);
     }
     return *known;
   }
@@ -247,7 +249,7 @@ class Tosser {
   }
 
   void PrintQueue() {
-    for (const std::string& line : queue_) session_.console.Line(line);
+    for (const std::string& line : queue_) session_.run.console.Line(line);
     queue_.clear();
   }
 
@@ -255,20 +257,20 @@ class Tosser {
   // in the file's place is left where it is.
   std::string Bad(Ticket& t, const std::string& reason) {
     if (!t.inbound_name.empty() &&
-        session_.disk.OccupantOf(JoinDosPath(inbound_, t.inbound_name)) != Occupant::kFile)
+        session_.board.disk.KindOfItself(JoinDosPath(inbound_, t.inbound_name)) != EntryKind::kFile)
       t.inbound_name.clear();
     bad_.Put(inbound_, t.tic_name, t.inbound_name, reason);
     if (!t.inbound_name.empty()) gone_.insert(t.inbound_name);
     ++bad_count_;
     std::string text = t.tic_name + ": bad: " + reason;
-    session_.diagnostics.Warning(text);
+    session_.run.diagnostics.Warning(text);
     return text;
   }
 
   // A TIC whose file is not there, or not whole: it waits, until HOLD
   // hours from its arrival have gone by.
   std::string HeldOrBad(Ticket& t, const std::string& expired) {
-    int64_t waited = NowMinutes(session_.clock) - StampMinutes(t.tic_stamp);
+    int64_t waited = NowMinutes(session_.run.clock) - StampMinutes(t.tic_stamp);
     if (waited >= int64_t{config_.hold_hours} * 60) {
       return Bad(t, expired + " (held " + std::to_string(config_.hold_hours) + " hours)");
     }
@@ -286,8 +288,8 @@ class Tosser {
   enum class TicRead { kRead, kLink, kTooLarge };
   TicRead ReadTicBytes(const std::string& path, std::string* bytes) {
     std::unique_ptr<File> file;
-    int error = session_.disk.Open(path, OpenMode::kReadOwn, &file);
-    if (error == kAccessDenied && session_.disk.OccupantOf(path) == Occupant::kLink)
+    int error = session_.board.disk.Open(path, OpenMode::kReadOwn, &file);
+    if (error == kAccessDenied && session_.board.disk.KindOfItself(path) == EntryKind::kLink)
       return TicRead::kLink;
     if (error != kDosOk) Fail(error, "open", path);
     // Most TICs are a few hundred bytes: one read, and no measuring.
@@ -317,7 +319,7 @@ class Tosser {
     std::string bytes;
     TicRead read = ReadTicBytes(tic_path, &bytes);
     if (read == TicRead::kLink) {
-      session_.diagnostics.Warning(t.tic_name + ": passed over: a symbolic link, not a TIC");
+      session_.run.diagnostics.Warning(t.tic_name + ": passed over: a symbolic link, not a TIC");
       return;
     }
     std::string problem = read == TicRead::kRead
@@ -347,7 +349,8 @@ class Tosser {
     int64_t size = file->found.size;
     // A link tells the size of what it leads to: found out before the size
     // is held against the file (the open for the CRC-32 refuses it anyway).
-    if (t.tic.size && size != *t.tic.size && session_.disk.OccupantOf(path) == Occupant::kLink)
+    if (t.tic.size && size != *t.tic.size &&
+        session_.board.disk.KindOfItself(path) == EntryKind::kLink)
       return Say(Bad(t, t.name + " in the inbound is a symbolic link"));
     // Still arriving: the mailer writes it before its TIC, or should.
     if (t.tic.size && size < *t.tic.size) {
@@ -359,8 +362,8 @@ class Tosser {
                             std::to_string(*t.tic.size)));
     }
     uint32_t crc = 0;
-    int error = FileCrc32(session_.disk, path, OpenMode::kReadOwn, &crc);
-    if (error == kAccessDenied && session_.disk.OccupantOf(path) == Occupant::kLink)
+    int error = FileCrc32(session_.board.disk, path, OpenMode::kReadOwn, &crc);
+    if (error == kAccessDenied && session_.board.disk.KindOfItself(path) == EntryKind::kLink)
       return Say(Bad(t, t.name + " in the inbound is a symbolic link"));
     if (error != kDosOk) Fail(error, "open", path);
     if (crc != t.tic.crc) {
@@ -392,8 +395,8 @@ class Tosser {
     if (line != nullptr) {
       const KnownArea& known = Resolve(line->area_name);
       if (known.area && known.has_dir_file &&
-          session_.disk.OccupantOf(JoinDosPath(known.area->shown_path, t.name)) ==
-              Occupant::kFile) {
+          session_.board.disk.KindOfItself(JoinDosPath(known.area->shown_path, t.name)) ==
+              EntryKind::kFile) {
         t.line = line;
         t.area = &*known.area;
         t.finishing = true;
@@ -405,7 +408,7 @@ class Tosser {
       bad_.FinishPut(inbound_, t.tic_name, *left);
       ++bad_count_;
       std::string text = t.tic_name + ": bad: " + left->reason;
-      session_.diagnostics.Warning(text);
+      session_.run.diagnostics.Warning(text);
       return Say(text);
     }
     Say(HeldOrBad(t, t.name + " never arrived"));
@@ -429,12 +432,12 @@ class Tosser {
     std::string path = JoinDosPath(area.shown_path, t.name);
     // A name no file of the area has, in any case, needs no look: what
     // else may be there, a move will meet.
-    Occupant there =
-        t.finishing || in_area.count(t.name) ? session_.disk.OccupantOf(path) : Occupant::kNothing;
-    if (there != Occupant::kNothing && there != Occupant::kFile)
+    EntryKind there = t.finishing || in_area.count(t.name) ? session_.board.disk.KindOfItself(path)
+                                                           : EntryKind::kNone;
+    if (there != EntryKind::kNone && there != EntryKind::kFile)
       return Bad(t, t.name + " in area " + area.name + " is not a file of its own");
     std::optional<uint32_t> present;
-    if (there == Occupant::kFile) present = FileCrc32(session_.disk, path);
+    if (there == EntryKind::kFile) present = FileCrc32(session_.board.disk, path);
     if (t.finishing) {
       if (present == t.tic.crc) return "";
       // Another file of the name: this one has not arrived.
@@ -461,7 +464,7 @@ class Tosser {
   // Whether the record at `slot` is the one of the file at `path`, sent
   // again: its size, its date and the description this TIC gives.
   bool RecordOfPresentFile(AreaPass& pass, int32_t slot, const Ticket& t, const std::string& path) {
-    std::optional<FoundFile> found = session_.disk.FindFile(path);
+    std::optional<FoundFile> found = session_.board.disk.FindFile(path);
     if (!found) return false;
     FileEntry have;
     pass.file().ReadEntry(slot, &have);
@@ -470,7 +473,7 @@ class Tosser {
   }
 
   UploadPolicy PolicyFor(const Ticket& t) const {
-    UploadPolicy policy = PolicyFromOptions(session_.options);
+    UploadPolicy policy = PolicyFromOptions(session_.run.options);
     policy.uploader_number = t.line->user_number.value_or(1);
     policy.uploader_name = t.line->user_number ? t.line->user_name : t.tic.from;
     policy.free = t.line->free;
@@ -487,7 +490,7 @@ class Tosser {
   void Flush() {
     if (batch_.empty()) return;
     const Area& area = *batch_.front().area;
-    DiskInterface& disk = session_.disk;
+    DiskInterface& disk = session_.board.disk;
     std::vector<Ticket*> ready;
     {
       AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
@@ -529,7 +532,7 @@ class Tosser {
     std::set<std::string> wanted;
     for (const Ticket& t : batch_) wanted.insert(t.name);
     std::set<std::string> found;
-    session_.disk.ListFileNames(area.shown_path, [&](std::string_view name) {
+    session_.board.disk.ListFileNames(area.shown_path, [&](std::string_view name) {
       std::string upper = UpperCase(name);
       if (wanted.count(upper)) found.insert(std::move(upper));
     });
@@ -539,7 +542,7 @@ class Tosser {
   // The files of the batch into the area, durable there before their
   // names go from the inbound.
   void MoveIn(const Area& area, std::vector<Ticket*>& ready) {
-    DiskInterface& disk = session_.disk;
+    DiskInterface& disk = session_.board.disk;
     std::string moved_to;
     std::string moved_from;
     for (auto it = ready.begin(); it != ready.end();) {
@@ -554,8 +557,8 @@ class Tosser {
       std::string refused;
       if (error == kPathNotFound) {
         refused = "the directory " + area.shown_path + " of area " + area.name + " is not there";
-      } else if (error == kAccessDenied && disk.OccupantOf(to) != Occupant::kNothing &&
-                 disk.OccupantOf(to) != Occupant::kFile) {
+      } else if (error == kAccessDenied && disk.KindOfItself(to) != EntryKind::kNone &&
+                 disk.KindOfItself(to) != EntryKind::kFile) {
         refused = t.name + " in area " + area.name + " is not a file of its own";
       }
       if (!refused.empty()) {
@@ -581,7 +584,7 @@ class Tosser {
     for (Ticket* t : ready) {
       std::string path = JoinDosPath(area.shown_path, t->name);
       // A move keeps the size and date the inbound's listing gave.
-      std::optional<FoundFile> found = t->finishing ? session_.disk.FindFile(path) : t->file;
+      std::optional<FoundFile> found = t->finishing ? session_.board.disk.FindFile(path) : t->file;
       if (!found) Fail(kFileNotFound, "find", path);
       UploadPolicy policy = PolicyFor(*t);
       UploadLine upload{t->name, std::string(Cut(t->tic.description, FileEntry::kDescriptionRoom))};
@@ -591,21 +594,21 @@ class Tosser {
         continue;
       FileEntry entry = BuildEntry(session_, policy, upload, *found, area.shown_path);
       if (!t->tic.long_lines.empty()) {
-        VerbosePlace place = session_.verbose.AppendVerboseText(LongText(t->tic));
+        VerbosePlace place = session_.board.verbose.AppendVerboseText(LongText(t->tic));
         entry.verbose_offset = place.offset;
         entry.verbose_length = place.length;
       }
       if (policy.announce) {
-        if (!section) session_.announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
+        if (!section) announcement_.OpenAnnouncementSection(area.title, kNewFilesTail);
         section = true;
-        session_.announcement.AnnounceEntry(entry);
+        announcement_.AnnounceEntry(entry);
       }
       pass.file().WriteEntry(slot, entry);
       if (t->line->replace) {
         for (const std::string& pattern : t->tic.replaces) RemoveReplacedRecords(pass, *t, pattern);
       }
     }
-    if (section) session_.announcement.CloseAnnouncementSection();
+    if (section) announcement_.CloseAnnouncementSection();
   }
 
   // Whether the record at `slot` is the one a toss cut short wrote for
@@ -625,7 +628,7 @@ class Tosser {
     } else if (policy.take_file_id) {
       text = ReadFileIdText(session_, JoinDosPath(dir, t.name), policy.recognition);
     }
-    VerboseStore& store = session_.verbose;
+    VerboseStore& store = session_.board.verbose;
     if (!text || text->length == 0) return have.verbose_offset == -1 || have.verbose_length == 0;
     if (have.verbose_length != text->length || !store.HoldsText(have.verbose_offset, text->length))
       return false;
@@ -644,13 +647,14 @@ class Tosser {
       if (name != t.name && ReplacesMatches(pattern, name)) matched.push_back(name);
     });
     for (const std::string& name : matched) {
-      session_.diagnostics.Warning(t.tic_name + ": Replaces " + pattern + ": the record of " +
-                                   name + " in area " + t.area->name +
-                                   " stays: this qfx removes no record");
+      session_.run.diagnostics.Warning(t.tic_name + ": Replaces " + pattern + ": the record of " +
+                                       name + " in area " + t.area->name +
+                                       " stays: this qfx removes no record");
     }
   }
 
   Session& session_;
+  Announcement announcement_;
   TossConfig config_;
   std::string inbound_;
   std::optional<std::set<std::string>> only_;
@@ -678,8 +682,8 @@ TossConfig LoadTossConfig(Session& session, const std::string& file) {
         ++number;
         std::string why = ReadTossConfigLine(line, &config);
         if (!why.empty()) {
-          session.diagnostics.Warning(file + " line " + std::to_string(number) + ": " + why +
-                                      "; passed over");
+          session.run.diagnostics.Warning(file + " line " + std::to_string(number) + ": " + why +
+                                          "; passed over");
         }
       },
       "toss needs its INBOUND and AREA lines (see qfx toss --help)");
@@ -693,7 +697,7 @@ void TossCommand(Session& session) {
   TossConfig config = LoadTossConfig(session, options.config);
   std::string inbound = options.inbound ? *options.inbound : config.inbound;
   if (inbound.empty()) {
-    session.diagnostics.Error(options.config + " names no INBOUND and --inbound is not given");
+    session.run.diagnostics.Error(options.config + " names no INBOUND and --inbound is not given");
     throw RunExit(1);
   }
   inbound = DirPrefix(inbound);
@@ -707,8 +711,8 @@ void TossCommand(Session& session) {
   // Two tosses never take the same TIC: one waits for the other. A dry
   // run changes nothing another could take.
   std::optional<CheckedFile> lock;
-  if (!session.dry_run) {
-    lock.emplace(session.disk, JoinDosPath(inbound, kLockName), OpenMode::kCreateOrAppend);
+  if (!session.run.dry_run) {
+    lock.emplace(session.board.disk, JoinDosPath(inbound, kLockName), OpenMode::kCreateOrAppend);
     lock->Lock(LockKind::kExclusive);
   }
   Tosser tosser(session, std::move(config), inbound, std::move(only));

@@ -6,9 +6,9 @@
 namespace qfx {
 
 void UsageError(Session& session, std::string_view text) {
-  const std::string& command = session.args[0];
-  session.diagnostics.Error(command + ": " + std::string(text) + "; see qfx " + command +
-                            " --help");
+  const std::string& command = session.run.args[0];
+  session.run.diagnostics.Error(command + ": " + std::string(text) + "; see qfx " + command +
+                                " --help");
   throw RunExit(kUsageStatus);
 }
 

@@ -24,15 +24,23 @@ enum class OpenMode {
   kCreate,          // a text file created anew, or emptied
   kAppend,          // an existing text file, written after its last byte
   kCreateOrAppend,  // a text file, made when missing; every write lands at its end then
-  kReadOwn,         // kRead, but never through a symbolic link in its place (5): a file
-                    // another program dropped (the mailer's inbound)
   // kCreate, kAppend and kCreateOrAppend are for files of fixed names
   // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
   // (5), never written through.
+  //
+  // A data file made anew, only where no entry of its name is (in any
+  // case): a file, a link or anything else in its place is 80 (file
+  // exists), and nothing is opened. Its Sync makes its inode durable too.
+  kCreateNew,
+  // kRead, but never through a symbolic link in its place (5): for a file
+  // another program dropped (the mailer's inbound).
+  kReadOwn,
 };
 
-// What is in a place of a directory, a symbolic link not followed.
-enum class Occupant { kNothing, kFile, kDirectory, kLink, kOther };
+// What an entry of a directory is, a symbolic link told by what it leads
+// to: kOther for a device, a FIFO, a socket or a link that leads nowhere.
+// kLink only where the link itself is asked about (KindOfItself).
+enum class EntryKind { kNone, kFile, kDirectory, kOther, kLink };
 
 // Advisory locks, held by the open file until it is closed: shared ones
 // exclude only exclusive ones. kNone takes none (for a glance that may be a
@@ -143,16 +151,19 @@ class DiskInterface {
   virtual int RenameToFreeName(const std::string& from, const std::string& to) {
     return Rename(from, to);
   }
-  // What the place of `path` itself holds, found regardless of case: a
-  // symbolic link there is told as one, never followed (a trailing
-  // separator is no part of the path).
-  virtual Occupant OccupantOf(const std::string& path) {
-    return FindFile(path) ? Occupant::kFile : Occupant::kNothing;
+  // What is in the place of `path` (a trailing separator is no part of
+  // it), found regardless of case; kNone where its directory is missing too.
+  virtual EntryKind KindOf(const std::string& path) {
+    return FindFile(path) ? EntryKind::kFile : EntryKind::kNone;
   }
-  // Makes the directory `path` and each missing one above it, and makes
-  // every new entry durable. `*made` tells whether any was made: a
-  // directory there already (a link to one included) is 0 and none;
-  // anything else in its place is 5.
+  // KindOf of the place itself: a symbolic link there is kLink, never
+  // followed.
+  virtual EntryKind KindOfItself(const std::string& path) { return KindOf(path); }
+  // Makes the directory `path` and each missing one above it, each with the
+  // permissions and, where allowed, the owner of the directory it is made
+  // in, and makes every new entry durable. `*made` tells whether any was
+  // made: a directory there already (a link to one included) is 0 and
+  // none; anything else in its place is 5.
   virtual int MakeDirectory(const std::string& /*path*/, bool* made) {
     *made = false;
     return 5;

@@ -13,6 +13,7 @@ int DosErrorFromErrno(int err, bool directory_exists) {
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
     case EXDEV: return kNotSameDevice;
+    case EEXIST: return kFileExists;
     default: return kAccessDenied;
   }
 }

@@ -13,6 +13,7 @@ enum DosError : int {
   kNotEnoughMemory = 8,
   kNotSameDevice = 17,  // a rename across file systems
   kGeneralFailure = 31,
+  kFileExists = 80,
   kReadFault = 100,
   kWriteFault = 101,
 };

@@ -157,8 +157,12 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
-    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend ||
+                   mode == OpenMode::kCreateNew;
     int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
+    if (mode == OpenMode::kCreateNew &&
+        (error == kDosOk || below_.KindOf(path) != EntryKind::kNone))
+      return kFileExists;
     // So is one in a directory this run made.
     if (creates && (error == kFileNotFound || (error == kPathNotFound && InMadeDirectory(path)))) {
       fresh->existed = false;
@@ -175,11 +179,15 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     state = fresh.get();
     order_.push_back(state);
     states_.emplace(Key(path), std::move(fresh));
-  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend) {
+  } else if (mode == OpenMode::kCreateNew && !state->removed) {
+    return kFileExists;
+  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend &&
+             mode != OpenMode::kCreateNew) {
     return kFileNotFound;
   }
 
-  if (mode == OpenMode::kCreate || (mode == OpenMode::kCreateOrAppend && state->removed)) {
+  if (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew ||
+      (mode == OpenMode::kCreateOrAppend && state->removed)) {
     state->removed = false;
     state->replaced = true;
     state->base_size = 0;
@@ -244,23 +252,30 @@ bool OverlayDisk::InMadeDirectory(const std::string& path) {
   return slash != std::string::npos && made_directories_.count(key.substr(0, slash)) > 0;
 }
 
-Occupant OverlayDisk::OccupantOf(const std::string& path) {
+std::optional<EntryKind> OverlayDisk::KindMadeHere(const std::string& path) {
   std::string key = Key(path);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
-  if (made_directories_.count(key) > 0) return Occupant::kDirectory;
+  if (made_directories_.count(key) > 0) return EntryKind::kDirectory;
   State* state = Find(path);
-  if (state == nullptr) return below_.OccupantOf(path);
-  return state->removed ? Occupant::kNothing : Occupant::kFile;
+  if (state == nullptr) return std::nullopt;
+  return state->removed ? EntryKind::kNone : EntryKind::kFile;
+}
+
+EntryKind OverlayDisk::KindOf(const std::string& path) {
+  std::optional<EntryKind> here = KindMadeHere(path);
+  return here ? *here : below_.KindOf(path);
+}
+
+EntryKind OverlayDisk::KindOfItself(const std::string& path) {
+  std::optional<EntryKind> here = KindMadeHere(path);
+  return here ? *here : below_.KindOfItself(path);
 }
 
 int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
   *made = false;
-  Occupant occupant = OccupantOf(path);
-  if (occupant == Occupant::kDirectory) return kDosOk;
-  // A link there leads to a directory, or is no place for one.
-  if (occupant == Occupant::kLink && below_.ListFileNames(path, [](std::string_view) {}) == kDosOk)
-    return kDosOk;
-  if (occupant != Occupant::kNothing) return kAccessDenied;
+  EntryKind kind = KindOf(path);
+  if (kind == EntryKind::kDirectory) return kDosOk;
+  if (kind != EntryKind::kNone) return kAccessDenied;
   std::string key = Key(path);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   Change change;

@@ -34,8 +34,9 @@ class OverlayDisk : public DiskInterface {
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
-  // The place below, or what this run made of it.
-  Occupant OccupantOf(const std::string& path) override;
+  // The kind below, or what this run made of the place.
+  EntryKind KindOf(const std::string& path) override;
+  EntryKind KindOfItself(const std::string& path) override;
   // Kept in memory: the directory is then there for the rest of the run.
   int MakeDirectory(const std::string& path, bool* made) override;
   std::optional<std::string> MappedPath(const std::string& path) override {
@@ -77,6 +78,8 @@ class OverlayDisk : public DiskInterface {
   std::string Key(const std::string& path);
   // Whether the directory holding `path` is one this run made.
   bool InMadeDirectory(const std::string& path);
+  // What this run made of the place, where it made anything of it.
+  std::optional<EntryKind> KindMadeHere(const std::string& path);
 
   DiskInterface& below_;
   std::map<std::string, std::unique_ptr<State>> states_;

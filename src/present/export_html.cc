@@ -108,7 +108,7 @@ void HtmlExport::PutIfFull() {
 // The page of an area: its name in lower case where that is letters,
 // digits and "_" only and no other page has it; else by its number,
 // which no such name can take.
-std::string HtmlExport::PageName(const ExportArea& area) {
+std::string HtmlExport::PageName(const Area& area) {
   std::string stem;
   bool plain = !area.name.empty();
   for (char c : area.name) {
@@ -148,14 +148,14 @@ void HtmlExport::Stamp() {
   out_ += ".</footer>\n</body>\n</html>\n";
 }
 
-void HtmlExport::BeginArea(const ExportArea& area) {
+void HtmlExport::BeginArea(const Area& area, bool dir_file_found) {
   AreaSummary summary;
   summary.number = area.number;
   AppendExportText(summary.name, area.name);
   AppendExportText(summary.title, area.title);
   if (summary.title.empty()) summary.title = summary.name;
   summary.page = PageName(area);
-  summary.dir_file_found = area.dir_file_found;
+  summary.dir_file_found = dir_file_found;
   areas_.push_back(std::move(summary));
   const AreaSummary& s = areas_.back();
 
@@ -168,7 +168,7 @@ void HtmlExport::BeginArea(const ExportArea& area) {
   out_ += ", ";
   Escaped(s.name);
   out_ += ".</p>\n";
-  if (!area.dir_file_found) {
+  if (!dir_file_found) {
     out_ += "<p>This area has no directory file, so it lists no files.</p>\n";
   }
 }

@@ -49,7 +49,7 @@ class HtmlExport : public ExportWriter {
  public:
   HtmlExport(SiteOutput& site, const ExportBoard& board, std::string link_prefix = "");
 
-  void BeginArea(const ExportArea& area) override;
+  void BeginArea(const Area& area, bool dir_file_found) override;
   using ExportWriter::File;
   void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;
@@ -68,7 +68,7 @@ class HtmlExport : public ExportWriter {
     DayNumber newest = 0;
   };
 
-  std::string PageName(const ExportArea& area);
+  std::string PageName(const Area& area);
   void Head(std::string_view title);
   void Escaped(std::string_view utf8);
   void Stamp();

@@ -92,7 +92,7 @@ void JsonExport::PutIfFull() {
   out_.Clear();
 }
 
-void JsonExport::BeginArea(const ExportArea& area) {
+void JsonExport::BeginArea(const Area& area, bool dir_file_found) {
   out_.Put(first_area_ ? "\n    {" : ",\n    {");
   first_area_ = false;
   first_file_ = true;
@@ -106,13 +106,13 @@ void JsonExport::BeginArea(const ExportArea& area) {
   BoardString(area.title);
   out_.Put(", ");
   Key("path");
-  BoardString(area.path);
+  BoardString(area.full_path);
   out_.Put(", ");
   Key("dir_file");
-  BoardString(area.dir_file);
+  BoardString(area.dir_file_path);
   out_.Put(", ");
   Key("dir_file_found");
-  out_.Put(area.dir_file_found ? "true" : "false");
+  out_.Put(dir_file_found ? "true" : "false");
   out_.Put(",\n     \"files\": [");
 }
 

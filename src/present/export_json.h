@@ -20,7 +20,7 @@ class JsonExport : public ExportWriter {
  public:
   JsonExport(ExportSink& sink, const ExportBoard& board);
 
-  void BeginArea(const ExportArea& area) override;
+  void BeginArea(const Area& area, bool dir_file_found) override;
   using ExportWriter::File;
   void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;

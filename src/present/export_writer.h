@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "store/area.h"
 #include "store/day_number.h"
 #include "store/file_entry.h"
 
@@ -26,22 +27,14 @@ struct ExportBoard {
   std::optional<DayNumber> since;  // --since: records uploaded on or after
 };
 
-// One area as an export names it.
-struct ExportArea {
-  int32_t number = 0;
-  std::string name;  // as in the catalogue (CP437), like the rest
-  std::string title;
-  std::string path;            // the catalogue path as stored
-  std::string dir_file;        // the directory file's path as formed
-  bool dir_file_found = true;  // false: exported with no files
-};
-
 // What every export format takes, area by area and record by record, so
 // nothing is held beyond the record under way.
 class ExportWriter {
  public:
   virtual ~ExportWriter() = default;
-  virtual void BeginArea(const ExportArea& area) = 0;
+  // The area's texts are as in the catalogue (CP437); without its
+  // directory file it is exported with no files.
+  virtual void BeginArea(const Area& area, bool dir_file_found) = 0;
   // `long_text` is the record's long description as the verbose store
   // gives it (ReadVerboseText), split into lines by the writer.
   virtual void File(const EntryView& entry, std::string_view long_text) = 0;

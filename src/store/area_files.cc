@@ -12,7 +12,8 @@ struct NameBytes {
   bool barred[256] = {};
   constexpr NameBytes() {
     for (int byte = 0; byte < 33; ++byte) barred[byte] = true;
-    barred[127] = barred['/'] = barred['\\'] = barred[':'] = true;
+    barred[127] = true;
+    for (char c : {'/', '\\', ':'}) barred[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr NameBytes kNameBytes;
@@ -35,16 +36,25 @@ const char* UnusableNameReason(std::string_view name) {
   return nullptr;
 }
 
-const char* ShortNameReason(std::string_view name) {
+const char* RefusedNameReason(std::string_view name) {
   if (name.empty()) return "empty name";
   for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':') return "name holds a path separator";
+  }
+  if (name == "." || name.find("..") != std::string_view::npos) return "name holds \"..\"";
+  for (char c : name) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':') return "name holds a path character";
     if (byte == ' ') return "name holds a blank";
     if (byte < 32 || byte == 127) return "name holds a control character";
     if (std::string_view("\"*+,;<=>?[]|").find(c) != std::string_view::npos)
       return "name holds a character DOS forbids in a name";
   }
+  if (name.size() > FileEntry::kNameRoom) return "name longer than 12 characters";
+  return nullptr;
+}
+
+const char* ShortNameReason(std::string_view name) {
+  if (const char* why = RefusedNameReason(name)) return why;
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view extension =

@@ -12,10 +12,15 @@ namespace qfx {
 // when it can.
 const char* UnusableNameReason(std::string_view name);
 
-// Why a name is no DOS 8.3 name: a base of 1 to 8 characters, then
-// optionally a dot and an extension of 1 to 3, each of a byte DOS allows
-// in a name (no blank, control character, path character, wildcard or
-// one of "+,;<=>[]|); nullptr when it is one. Letters of either case.
+// Why a name given on the command line for a record or its file is refused:
+// a path separator ("/", a backslash or a drive's ":"), "..", a blank, a control
+// character or another character DOS forbids in a name; nullptr when none.
+// A wildcard character is one of those DOS forbids.
+const char* RefusedNameReason(std::string_view name);
+
+// Why a name is no DOS 8.3 name: RefusedNameReason's refusal, or not a
+// base of 1 to 8 characters, then optionally a dot and an extension of 1
+// to 3; nullptr when it is one. Letters of either case.
 const char* ShortNameReason(std::string_view name);
 
 // The board's own files, in any case: FILES.BBS, FILE_ID.DIZ, DESC.SDI,

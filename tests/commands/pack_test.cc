@@ -153,7 +153,9 @@ TEST(PackTest, RandomBoardsListTheSameAndASecondPackChangesNothing) {
         size_t in_record = i % FileEntry::kSize;
         bool offset_field =
             in_record >= 79 && in_record < 83 && i + 150 - in_record <= bytes.size();
-        if (!offset_field) ASSERT_EQ(now[i], bytes[i]) << name << " byte " << i;
+        if (!offset_field) {
+          ASSERT_EQ(now[i], bytes[i]) << name << " byte " << i;
+        }
       }
     }
 
@@ -366,7 +368,9 @@ TEST(PackRecoveryTest, FinishesWholePacksAndDiscardsTheRest) {
     } else {
       EXPECT_EQ(SizeOf(dir / "DATA/VERBOSE.DAT"), old_size);
     }
-    if (kind == 2) EXPECT_FALSE(std::filesystem::exists(new_store));
+    if (kind == 2) {
+      EXPECT_FALSE(std::filesystem::exists(new_store));
+    }
   }
 }
 

@@ -37,6 +37,7 @@ TEST(SlowPathsTest, GiveWhatTheFastPathsGive) {
       {"check", "--dupes", "--hash"},
       {"scan", "/q"},
       {"check"},
+      {"find", "*.ZIP", "shareware"},
       {"toss"},
       {"list", "GAMES"},
   };

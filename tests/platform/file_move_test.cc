@@ -113,15 +113,15 @@ TEST_F(FileMoveTest, TellsWhatAPlaceHoldsWithoutFollowingALink) {
   ASSERT_EQ(::mkfifo((dir_ / "in/FIFO").c_str(), 0644), 0);
   struct Case {
     std::string path;
-    Occupant occupant;
+    EntryKind occupant;
   } cases[] = {
-      {dir_ / "in/FILE.ZIP", Occupant::kFile},      {dir_ / "IN/file.zip", Occupant::kFile},
-      {dir_ / "in/LINK.ZIP", Occupant::kLink},      {dir_ / "in/DANGLING.ZIP", Occupant::kLink},
-      {dir_ / "in/DIRLINK/", Occupant::kLink},      {dir_ / "area/", Occupant::kDirectory},
-      {dir_ / "in/FIFO", Occupant::kOther},         {dir_ / "in/NONE.ZIP", Occupant::kNothing},
-      {dir_ / "none/NONE.ZIP", Occupant::kNothing},
+      {dir_ / "in/FILE.ZIP", EntryKind::kFile},   {dir_ / "IN/file.zip", EntryKind::kFile},
+      {dir_ / "in/LINK.ZIP", EntryKind::kLink},   {dir_ / "in/DANGLING.ZIP", EntryKind::kLink},
+      {dir_ / "in/DIRLINK/", EntryKind::kLink},   {dir_ / "area/", EntryKind::kDirectory},
+      {dir_ / "in/FIFO", EntryKind::kOther},      {dir_ / "in/NONE.ZIP", EntryKind::kNone},
+      {dir_ / "none/NONE.ZIP", EntryKind::kNone},
   };
-  for (const Case& c : cases) EXPECT_EQ(real_.OccupantOf(c.path), c.occupant) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(real_.KindOfItself(c.path), c.occupant) << c.path;
 }
 
 TEST_F(FileMoveTest, ReadsAFileOfItsOwnOnlyAndNeverThroughALink) {
@@ -185,14 +185,14 @@ TEST_F(FileMoveTest, ADryRunMakesAndMovesInMemory) {
   bool made = false;
   ASSERT_EQ(overlay.MakeDirectory(dir_ / "in/bad/", &made), kDosOk);
   EXPECT_TRUE(made);
-  EXPECT_EQ(overlay.OccupantOf(dir_ / "in/bad"), Occupant::kDirectory);
+  EXPECT_EQ(overlay.KindOfItself(dir_ / "in/bad"), EntryKind::kDirectory);
   std::optional<FoundFile> before = real_.FindFile(from_);
   ASSERT_EQ(MoveFile(overlay, from_, dir_ / "in/bad/FILE.ZIP"), kDosOk);
   std::optional<FoundFile> moved = overlay.FindFile(dir_ / "in/bad/FILE.ZIP");
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->dos_stamp, before->dos_stamp);
   EXPECT_EQ(FileCrc32(overlay, dir_ / "in/bad/FILE.ZIP"), archive::Crc32("the file's bytes"));
-  EXPECT_EQ(overlay.OccupantOf(from_), Occupant::kNothing);
+  EXPECT_EQ(overlay.KindOfItself(from_), EntryKind::kNone);
   {
     std::unique_ptr<File> note;
     ASSERT_EQ(overlay.Open(dir_ / "in/bad/FILE.ZIP.reason", OpenMode::kCreate, &note), kDosOk);

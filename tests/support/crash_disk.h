@@ -56,7 +56,7 @@ class CrashDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  Occupant OccupantOf(const std::string& path) override { return inner_.OccupantOf(path); }
+  EntryKind KindOfItself(const std::string& path) override { return inner_.KindOfItself(path); }
   // A change of its own; the directory made is durable at once.
   int MakeDirectory(const std::string& path, bool* made) override;
 

@@ -125,7 +125,7 @@ class FaultyDisk : public DiskInterface {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& path) override;
   // Passed on, not counted.
-  Occupant OccupantOf(const std::string& path) override { return inner_.OccupantOf(path); }
+  EntryKind KindOfItself(const std::string& path) override { return inner_.KindOfItself(path); }
   int MakeDirectory(const std::string& path, bool* made) override {
     return inner_.MakeDirectory(path, made);
   }
