@@ -22,7 +22,9 @@
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
-#include "store/pack_journal.h"
+#include "store/board_lock.h"
+#include "store/journal_settle.h"
+#include "store/journal_view.h"
 
 namespace qfx {
 
@@ -54,15 +56,55 @@ constexpr const char* kUsage[] = {
 // its scripts see, whatever the version of this build.
 constexpr const char* kBanner = "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994";
 
-void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
+// Says on standard error what a run did with a journal an interrupted run left.
+void TellOfJournal(const JournalSettled& settled, const HostSettings& settings,
+                   Diagnostics& diagnostics) {
+  std::string path = JournalPath(settings);
+  switch (settled.outcome) {
+    case JournalSettled::Outcome::kNone: return;
+    case JournalSettled::Outcome::kDiscarded:
+      diagnostics.Warning("removed " + path +
+                          ", left by a run interrupted before it changed any file");
+      return;
+    case JournalSettled::Outcome::kFinished:
+      diagnostics.Warning("finished the changes of an interrupted run, from " + path);
+      if (settled.replay.records_left > 0) {
+        diagnostics.Warning(std::to_string(settled.replay.records_left) +
+                            " records another program changed since were left as it made them; "
+                            "qfx check tells whether their texts are whole");
+      }
+      return;
+    case JournalSettled::Outcome::kShown:
+      diagnostics.Warning("the board is read as " + path +
+                          " of an interrupted run leaves it; the next run that writes finishes it");
+      return;
+    case JournalSettled::Outcome::kLeft:
+      diagnostics.Warning(path +
+                          ", left by an interrupted run that changed no file, is removed "
+                          "by the next run that writes");
+      return;
+  }
+}
+
+void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
+              JournalView& view) {
   const CommandInfo* command = FindCommand(args[0]);
   bool dos = command == nullptr || command->dos;
+  // The other board files are opened for writing too, unless the command
+  // changes them; only a run that may change them finishes a journal.
+  bool writes = dos || (command != nullptr && command->changes_files);
+  bool finishes = command != nullptr && command->changes_files && !platform.dry_run;
+  // The board lock first, for the whole run, before anything of the board
+  // is read. A dry run writes nothing, so it never needs it exclusive.
+  bool exclusive = command != nullptr && command->rewrites_board && !platform.dry_run;
+  BoardLock board(platform.disk, exclusive ? LockKind::kExclusive : LockKind::kShared,
+                  finishes ? OpenMode::kReadWrite : OpenMode::kRead);
   HostSettings settings =
       LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
-  // A pack a crash interrupted is made whole before anything reads the board.
-  RecoverInterruptedPack(platform.disk, settings);
-  // The other board files likewise, unless the command changes them.
-  bool writes = dos || (command != nullptr && command->changes_files);
+  // A journal an interrupted run left is dealt with before anything reads
+  // the board.
+  TellOfJournal(SettleJournal(platform.disk, settings, board, finishes, view), settings,
+                platform.diagnostics);
   Session session(platform, std::move(settings), args,
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
   SetDefaultOptions(session.options);
@@ -77,7 +119,8 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   }
 }
 
-void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
+void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
+         JournalView& view) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
   if (command == nullptr || command->dos) {
     Console& out = platform.console;
@@ -94,7 +137,7 @@ void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform p
     out.EndLine();
     return;
   }
-  Dispatch(args, door, platform);
+  Dispatch(args, door, platform, view);
 }
 
 // The one place a failed run ends: its line follows what was written, on
@@ -143,11 +186,11 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const FrontDoor& door, Platform platform) {
+int RunCommandLine(const FrontDoor& door, Platform platform, JournalView& view) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(door.command_line), door, platform);
+      Run(SplitArguments(door.command_line), door, platform, view);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
@@ -211,6 +254,11 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     board_disk.emplace(EnvironmentDriveMap(), *door.board);
     disk = &*board_disk;
   }
+  // The board as a journal an interrupted run left would leave it, for a
+  // run that may not finish the journal; below a dry run's overlay, which
+  // shows that board changed as the run would change it.
+  JournalView view(*disk);
+  disk = &view;
   std::optional<OverlayDisk> overlay;
   if (door.dry_run) {
     overlay.emplace(*disk);
@@ -218,7 +266,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   }
 
   int status = RunCommandLine(
-      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
+      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run},
+      view);
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

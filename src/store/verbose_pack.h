@@ -2,6 +2,7 @@
 #define QFX_STORE_VERBOSE_PACK_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace qfx {
 // sharing them once the runs are laid end to end.
 class TextReferences {
  public:
+  // Offsets below 2 GiB: a board of many texts holds many runs.
   struct Run {
-    int64_t from = 0;  // where it lies now
-    int64_t to = 0;    // where it lies once packed
-    int64_t length = 0;
+    uint32_t from = 0;  // where it lies now
+    uint32_t to = 0;    // where it lies once packed
+    uint32_t length = 0;
   };
 
   void Reserve(size_t texts) { texts_.reserve(texts); }
@@ -31,9 +33,12 @@ class TextReferences {
   // Bytes the runs hold: the size of the packed store.
   int64_t referenced() const { return referenced_; }
   // Whether packing moves no text: the runs lie end to end from 0.
-  bool InPlace() const;
-  // Where the text at `offset` (one that was added) lies once packed.
-  int32_t Moved(int32_t offset) const;
+  bool InPlace() const { return FirstMoved() == runs_.size(); }
+  // The first run that packing moves; size() of runs() when none does.
+  size_t FirstMoved() const;
+  // Where the text at (offset, length) lies once packed; nullopt for one
+  // that lies in no run, which no text added does.
+  std::optional<int32_t> Moved(int32_t offset, uint16_t length) const;
 
  private:
   std::vector<uint64_t> texts_;  // offset << 16 | length
@@ -60,17 +65,25 @@ struct PackResult {
   int64_t new_size = 0;
   std::vector<BrokenText> broken;  // refused unless dropped
   bool refused = false;
-  int32_t dropped = 0;    // broken texts set to -1 and 0
-  bool replaced = false;  // whether any file changed
+  int32_t dropped = 0;   // broken texts set to -1 and 0
+  bool changed = false;  // whether any file changed
+  // Records another program changed between their reading and the
+  // change of their text place, left as that program made them.
+  int64_t records_left = 0;
 };
 
 // Rewrites VERBOSE.DAT to hold each text that a record of any directory
-// file points to once, and those records' verbose_offset to match; no
-// other byte of any record changes. Refuses, changing nothing, when a
-// record's text cannot be read, unless `drop_broken`: then such records
-// get offset -1 and length 0. The new files are written beside the old
-// ones and synced, and a journal of the renames makes the change whole
-// through a crash (RecoverInterruptedPack).
+// file points to once, and those records' text places to match; no other
+// byte of any record changes. Refuses, changing nothing, when a record's
+// text cannot be read, unless `drop_broken`: then such records get offset
+// -1 and length 0; and when a directory file cannot be read or named, so
+// that its texts would be lost.
+//
+// The files are changed in place, under a redo journal written and synced
+// first, so a crash leaves a journal the next run finishes. To be called
+// with the board lock held exclusive. Texts another program appends while
+// it works are kept where they are: the store is never cut below a length
+// it has grown past.
 PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken);
 
 }  // namespace qfx

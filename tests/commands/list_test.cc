@@ -159,8 +159,10 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   RunResult run = RunInProcess({"list", "NOSUCH"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner);
-  EXPECT_EQ(disk.DiskCalls(), (std::vector<std::string>{"open QF.DAT", "find DATA\\QFX-PACK.JNL",
-                                                        "open DATA\\FBASES.DAT"}));
+  // QF.DAT twice: once held for the board lock, once read.
+  EXPECT_EQ(disk.DiskCalls(),
+            (std::vector<std::string>{"open QF.DAT", "open QF.DAT", "find DATA\\QFX-REDO.JNL",
+                                      "open DATA\\FBASES.DAT"}));
 
   // Standard output passes over them; standard error names each.
   RunResult mixed = Run({"list", "NOSUCH", "GAMES", "NOSUCH2"});
