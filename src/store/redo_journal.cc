@@ -40,7 +40,7 @@ constexpr size_t kWriteHead = 1 + 8 + 8;
 constexpr size_t kSetLengthSize = 1 + 8 + 8;
 // More parts than any command makes; a bound on what a forged journal costs.
 constexpr size_t kMostParts = 1 << 16;
-constexpr size_t kBuffer = 1 << 20;
+constexpr size_t kBuffer = 256 << 10;
 
 void EncodeFixed64(uint8_t* dst, uint64_t value) {
   EncodeFixed32(dst, static_cast<uint32_t>(value));

@@ -18,7 +18,7 @@ namespace qfx {
 
 namespace {
 
-constexpr size_t kPiece = 1 << 20;
+constexpr size_t kPiece = 256 << 10;
 constexpr size_t kRecordsPerPiece = kPiece / FileEntry::kSize;
 
 bool HasDirEnding(const std::string& name) {
@@ -131,55 +131,65 @@ void TextReferences::Finish() {
   // Texts are mostly added in the order they were appended.
   if (!std::is_sorted(texts_.begin(), texts_.end())) std::sort(texts_.begin(), texts_.end());
   texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
-  runs_.clear();
   referenced_ = 0;
+  size_t runs = 0;
+  int64_t last_from = 0;
+  int64_t last_end = 0;
+  to_.reserve(texts_.size());
   for (uint64_t text : texts_) {
-    int64_t from = static_cast<int64_t>(text >> 16);
+    auto from = static_cast<int64_t>(text >> 16);
     int64_t end = from + static_cast<int64_t>(text & 0xFFFF);
-    if (!runs_.empty() && from <= static_cast<int64_t>(runs_.back().from) + runs_.back().length) {
-      Run& last = runs_.back();
-      int64_t last_end = static_cast<int64_t>(last.from) + last.length;
+    if (runs > 0 && from <= last_end) {
       if (end > last_end) {
         referenced_ += end - last_end;
-        last.length = static_cast<uint32_t>(end - last.from);
+        last_end = end;
+        texts_[runs - 1] =
+            static_cast<uint64_t>(last_from) << 32 | static_cast<uint64_t>(last_end - last_from);
       }
       continue;
     }
-    runs_.push_back(Run{static_cast<uint32_t>(from), static_cast<uint32_t>(referenced_),
-                        static_cast<uint32_t>(end - from)});
+    // The runs overwrite the texts already read, never one still to come.
+    texts_[runs++] = static_cast<uint64_t>(from) << 32 | static_cast<uint64_t>(end - from);
+    to_.push_back(static_cast<uint32_t>(referenced_));
     referenced_ += end - from;
+    last_from = from;
+    last_end = end;
   }
-  texts_.clear();
+  texts_.resize(runs);
   texts_.shrink_to_fit();
+  to_.shrink_to_fit();
 }
 
 size_t TextReferences::FirstMoved() const {
-  for (size_t i = 0; i < runs_.size(); ++i) {
-    if (runs_[i].from != runs_[i].to) return i;
+  for (size_t i = 0; i < run_count(); ++i) {
+    if (run(i).from != run(i).to) return i;
   }
-  return runs_.size();
+  return run_count();
 }
 
 std::optional<int32_t> TextReferences::Moved(int32_t offset, uint16_t length) const {
-  if (offset < 0 || runs_.empty()) return std::nullopt;
+  if (offset < 0 || texts_.empty()) return std::nullopt;
   auto at = static_cast<int64_t>(offset);
-  auto holds = [&](const Run& run) {
-    return at >= run.from && at + length <= static_cast<int64_t>(run.from) + run.length;
+  auto holds = [&](size_t i) {
+    Run r = run(i);
+    return at >= r.from && at + length <= r.from + r.length;
   };
   // Records mostly come in the order of their texts: try the run of the
   // last answer and the next one before searching.
   size_t i = hint_;
-  if (!(i < runs_.size() && holds(runs_[i])) && !(++i < runs_.size() && holds(runs_[i]))) {
+  if (!(i < run_count() && holds(i)) && !(++i < run_count() && holds(i))) {
     // The last run that starts at or before the offset is the only one
     // that can hold it.
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), at,
-                               [](int64_t value, const Run& run) { return value < run.from; });
-    if (it == runs_.begin()) return std::nullopt;
-    i = static_cast<size_t>(it - runs_.begin()) - 1;
-    if (!holds(runs_[i])) return std::nullopt;
+    auto it = std::upper_bound(texts_.begin(), texts_.end(), at, [](int64_t value, uint64_t run) {
+      return value < static_cast<int64_t>(run >> 32);
+    });
+    if (it == texts_.begin()) return std::nullopt;
+    i = static_cast<size_t>(it - texts_.begin()) - 1;
+    if (!holds(i)) return std::nullopt;
   }
   hint_ = i;
-  return static_cast<int32_t>(runs_[i].to + (at - runs_[i].from));
+  Run r = run(i);
+  return static_cast<int32_t>(r.to + (at - r.from));
 }
 
 std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& settings) {
@@ -254,23 +264,22 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   refs.Finish();
   result.new_size = refs.referenced();
   size_t first_moved = refs.FirstMoved();
-  if (first_moved == refs.runs().size() && result.new_size == result.old_size &&
-      result.dropped == 0)
+  if (first_moved == refs.run_count() && result.new_size == result.old_size && result.dropped == 0)
     return result;
 
   // The journal: the texts that move, laid end to end from where the
   // first of them goes, each record's new place, the store's new length.
   // Nothing is changed until it is whole and synced.
   JournalWriter journal(disk, settings);
-  const std::vector<TextReferences::Run>& runs = refs.runs();
-  if (first_moved < runs.size()) {
+  if (first_moved < refs.run_count()) {
     journal.Select(JournalFile{JournalFile::kVerboseStore, ""});
-    int64_t start = runs[first_moved].to;
+    int64_t start = refs.run(first_moved).to;
     journal.BeginWrite(start, result.new_size - start);
     WindowReader reader(store);
-    for (size_t i = first_moved; i < runs.size(); ++i) {
+    for (size_t i = first_moved; i < refs.run_count(); ++i) {
       CheckInterrupt();
-      reader.CopyRun(runs[i].from, runs[i].length, journal);
+      TextReferences::Run run = refs.run(i);
+      reader.CopyRun(run.from, run.length, journal);
     }
   }
   // Texts another program appended since the store was measured stay

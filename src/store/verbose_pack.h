@@ -16,11 +16,10 @@ namespace qfx {
 // sharing them once the runs are laid end to end.
 class TextReferences {
  public:
-  // Offsets below 2 GiB: a board of many texts holds many runs.
   struct Run {
-    uint32_t from = 0;  // where it lies now
-    uint32_t to = 0;    // where it lies once packed
-    uint32_t length = 0;
+    int64_t from = 0;  // where it lies now
+    int64_t to = 0;    // where it lies once packed
+    int64_t length = 0;
   };
 
   void Reserve(size_t texts) { texts_.reserve(texts); }
@@ -29,20 +28,27 @@ class TextReferences {
   // Merges what was added into runs; Add no more afterwards.
   void Finish();
 
-  const std::vector<Run>& runs() const { return runs_; }
+  size_t run_count() const { return texts_.size(); }
+  Run run(size_t i) const {
+    return Run{static_cast<int64_t>(texts_[i] >> 32), to_[i],
+               static_cast<int64_t>(texts_[i] & 0xFFFFFFFF)};
+  }
   // Bytes the runs hold: the size of the packed store.
   int64_t referenced() const { return referenced_; }
   // Whether packing moves no text: the runs lie end to end from 0.
-  bool InPlace() const { return FirstMoved() == runs_.size(); }
-  // The first run that packing moves; size() of runs() when none does.
+  bool InPlace() const { return FirstMoved() == run_count(); }
+  // The first run that packing moves; run_count() when none does.
   size_t FirstMoved() const;
   // Where the text at (offset, length) lies once packed; nullopt for one
   // that lies in no run, which no text added does.
   std::optional<int32_t> Moved(int32_t offset, uint16_t length) const;
 
  private:
-  std::vector<uint64_t> texts_;  // offset << 16 | length
-  std::vector<Run> runs_;
+  // The texts added, offset << 16 | length; once finished, the runs in
+  // the same room, offset << 32 | length, and where each goes in to_: a
+  // board of many texts holds many runs, and offsets lie below 2 GiB.
+  std::vector<uint64_t> texts_;
+  std::vector<uint32_t> to_;
   int64_t referenced_ = 0;
   mutable size_t hint_ = 0;  // the run Moved found last
 };
