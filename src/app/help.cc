@@ -59,7 +59,7 @@ constexpr HelpRow kEnvironment[] = {
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
     {"QFX_LOCK_TIMEOUT",
-     "seconds to wait for a file another run has locked\n"
+     "seconds to wait for the board or a file another run has locked\n"
      "(default 60; then error 5)"},
 };
 
@@ -75,6 +75,7 @@ constexpr HelpRow kExitStatus[] = {
      "access denied (also a file with no write permission bit);\n"
      "pack refused: records point outside VERBOSE.DAT"},
     {"8", "out of memory"},
+    {"13", "a journal left in data_path that no run carries out (damaged, foreign)"},
     {"31", "internal error"},
     {"64", "the command line could not be read"},
     {"100", "read fault"},
