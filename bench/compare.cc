@@ -141,10 +141,13 @@ class Bench {
   }
 
   void Check() {
-    std::printf("\n== check: qfx check of %d records against qfx list of them\n", kBigRecords);
+    std::printf(
+        "\n== check: qfx check of %d records against qfx list of them plus ls -f of their "
+        "directory\n",
+        kBigRecords);
     RestoreBig();
     std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
-    Report("check", m, 1.5);
+    Report("check", m, 1.3);
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
   }
 

@@ -152,11 +152,13 @@ std::vector<Measured> CompareCheck(const std::string& qfx, const std::string& da
   // have no record yet); both run under sh alike.
   check.argv = {"sh", "-c", "\"$0\" check " + std::string(kBigArea) + "; [ $? -le 1 ]", qfx};
   check.working_dir = data + "/big";
-  Contender list;
-  list.label = "qfx list";
-  list.argv = {"sh", "-c", "\"$0\" list " + std::string(kBigArea), qfx};
-  list.working_dir = data + "/big";
-  return Compare({check, list}, runs, log);
+  // Check's floor: what it must read at least, the records as list reads
+  // them and the names of the area's directory, unsorted.
+  Contender floor;
+  floor.label = "qfx list + ls -f";
+  floor.argv = {"sh", "-c", "\"$0\" list " + std::string(kBigArea) + " && ls -f FILES/BIG", qfx};
+  floor.working_dir = data + "/big";
+  return Compare({check, floor}, runs, log);
 }
 
 }  // namespace qfx::bench

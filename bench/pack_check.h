@@ -17,7 +17,8 @@ void WritePackBoard(const std::string& data);
 // qfx pack of that board against cp of its files on the same file system.
 std::vector<Measured> ComparePack(const std::string& qfx, const std::string& data, int runs,
                                   const std::string& log);
-// qfx check of area BIG against qfx list of it.
+// qfx check of area BIG against qfx list of it and ls -f of its directory,
+// one after the other.
 std::vector<Measured> CompareCheck(const std::string& qfx, const std::string& data, int runs,
                                    const std::string& log);
 

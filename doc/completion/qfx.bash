@@ -37,8 +37,8 @@ _qfx() {
   ((cword > 0)) && prev=${words[cword - 1]}
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
-  local globals="-C -n -h --board= --dry-run --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export check pack"
+  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
+  local commands="add list refresh flag scan areas export check pack help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -80,25 +80,31 @@ _qfx() {
     return 0
   fi
 
-  local slashes= tokens=
+  # Every command takes --help, anywhere on the line.
+  local slashes= tokens=--help
   case $command in
     add) slashes="/# /a /d /F /n /p /q /U" ;;
     list) slashes="/f /u" ;;
     refresh) slashes="/# /a /d /F /H /n /p /q /v" ;;
     flag)
       slashes="/q"
-      tokens="+F +V +H +R +O +P -F -V -H -R -O -P"
+      tokens+=" +F +V +H +R +O +P -F -V -H -R -O -P"
       ;;
     scan)
       slashes="/# /a /d /F /n /p /q /U"
-      tokens="--skip-dupes"
+      tokens+=" --skip-dupes"
       ;;
-    areas) tokens="--names" ;;
-    export) tokens="--format=json --format=html --output= --since= --link-prefix= --" ;;
-    check) tokens="--dupes --hash" ;;
+    areas) tokens+=" --names" ;;
+    export) tokens+=" --format=json --format=html --output= --since= --link-prefix= --" ;;
+    check) tokens+=" --dupes --hash" ;;
     pack)
       # Pack works on every directory file: it takes no area.
-      [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken" -- "$cur"))
+      [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--drop-broken --help" -- "$cur"))
+      return 0
+      ;;
+    help)
+      # One command word, whose help is shown.
+      ((cword == command_at + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
       return 0
       ;;
     *) return 0 ;;

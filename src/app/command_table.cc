@@ -18,22 +18,22 @@ namespace {
 constexpr CommandInfo kCommands[] = {
     // name      arguments                       summary
     {"add",     "[option ...] [area ...]",      "import each area's FILES.BBS (areas of QFX-ADD.CFG when none named)",
-     AddCommand, true, true},
+     AddCommand, true, true, "#adFnpqU"},
     {"list",    "[option ...] [area ...]",      "list the records of the areas (of QFX-LIST.CFG when none named)",
-     ListCommand, true, false},
+     ListCommand, true, false, "fu"},
     {"refresh", "[option ...] area ...",        "bring the records of the areas up to date with the disk",
-     RefreshCommand, true, true},
+     RefreshCommand, true, true, "#adFHnpqv"},
     {"flag",    "[+X|-X|option ...] area ...",  "set (+X) and clear (-X) flags F V H R O P on every record",
-     FlagCommand, true, true},
+     FlagCommand, true, true, "q"},
     {"scan",    "[option ...] [--skip-dupes] [area ...]",
                                                 "give the files on disk without a record one (every area when none named)",
-     ScanCommand, true, true},
+     ScanCommand, true, true, "#adFnpqU"},
     {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
-     PackCommand, false, true, true},
+     PackCommand, false, true, "", true},
     {"export",  "--format=json|html [option ...] [area ...]",
                                                 "the file lists as JSON or a web site: --output --since --link-prefix",
      ExportCommand, false, false},
@@ -49,6 +49,10 @@ const CommandInfo* FindCommand(std::string_view word) {
     if (command.name == word) return &command;
   }
   return nullptr;
+}
+
+bool TakesSlashOption(const CommandInfo& command, char letter) {
+  return command.slash_options.find(letter) != std::string_view::npos;
 }
 
 }  // namespace qfx

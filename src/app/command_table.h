@@ -22,6 +22,8 @@ struct CommandInfo {
   // Changes files, so a dry run means something to it; it also finishes
   // what an interrupted run left in a journal before it starts.
   bool changes_files = false;
+  // The slash options it takes, by their second character ("#adFnpqU").
+  std::string_view slash_options = "";
   // Rewrites or moves records or texts across the board's files: it holds
   // the board lock exclusive, where every other run holds it shared.
   bool rewrites_board = false;
@@ -30,6 +32,8 @@ struct CommandInfo {
 std::span<const CommandInfo> Commands();
 // The command of a word, compared exactly; nullptr for none.
 const CommandInfo* FindCommand(std::string_view word);
+// Whether the command takes the slash option "/" + letter.
+bool TakesSlashOption(const CommandInfo& command, char letter);
 
 }  // namespace qfx
 

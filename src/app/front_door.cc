@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/nearest_words.h"
+
 namespace qfx {
 
 namespace {
@@ -24,6 +26,16 @@ bool IsLong(std::string_view argument, std::string_view name) {
 
 }  // namespace
 
+bool IsGlobalOptionWord(std::string_view word) {
+  return word == "-n" || word == "--dry-run" || word == "--version" || word == "--no-warnings" ||
+         word == "--quiet" || word == "--all-formats" || word.substr(0, 2) == "-C" ||
+         IsLong(word, "--board") || IsLong(word, "--console");
+}
+
+bool TakesNextWord(std::string_view word) {
+  return word == "-C" || word == "--board" || word == "--console";
+}
+
 std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor* door) {
   size_t i = 0;
   for (; i < arguments.size(); ++i) {
@@ -41,6 +53,8 @@ std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor*
       door->dry_run = true;
     } else if (argument == "--no-warnings") {
       door->no_warnings = true;
+    } else if (argument == "--quiet") {
+      door->quiet = true;
     } else if (argument == "--all-formats") {
       door->all_formats = true;
     } else if (argument.substr(0, 2) == "-C") {
@@ -65,7 +79,10 @@ std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor*
         return "option --console takes utf8 or dos";
       }
     } else {
-      return "unknown option '" + std::string(argument) + "'";
+      std::string problem = "unknown option '" + std::string(argument) + "'";
+      std::string name(argument.substr(0, argument.find('=')));
+      return problem + DidYouMean(name, {"--help", "--version", "--dry-run", "--no-warnings",
+                                         "--quiet", "--board", "--console", "--all-formats"});
     }
     if (door->board && door->board->empty()) return "option -C needs a directory";
   }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -16,6 +17,7 @@ struct FrontDoor {
   bool version = false;
   bool dry_run = false;
   bool no_warnings = false;
+  bool quiet = false;                // --quiet: no banner, no progress lines
   bool all_formats = false;          // add and refresh tell archives by content, as scan does
   std::optional<std::string> board;  // -C DIR, --board=DIR
   std::optional<ConsoleText> console_text;  // --console=utf8|dos; else the terminal decides
@@ -27,6 +29,14 @@ struct FrontDoor {
 // first word that does not begin with "-" (a lone "-" included), or after
 // "--". Returns an empty string, or why the line cannot be read.
 std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor* door);
+
+// Whether `word` is a global option other than -h and --help, which mean
+// help anywhere: one of these after the command word is misplaced.
+bool IsGlobalOptionWord(std::string_view word);
+
+// Whether the global option `word` takes the next word as its value when
+// it has none of its own (-C DIR, --board DIR, --console dos).
+bool TakesNextWord(std::string_view word);
 
 }  // namespace qfx
 

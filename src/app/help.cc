@@ -1,9 +1,11 @@
 #include "app/help.h"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "app/command_table.h"
 #include "app/version.h"
+#include "platform/ascii.h"
 
 namespace qfx {
 
@@ -14,19 +16,25 @@ struct HelpRow {
   std::string_view right;
 };
 
-constexpr HelpRow kSlashOptions[] = {
-    {"/#XXX", "record uploader user number XXX (add, refresh)"},
-    {"/a", "write QFX-ANNOUNCE.TXT (add, refresh)"},
-    {"/d", "do not take FILE_ID.DIZ as the long description (add, refresh)"},
-    {"/f", "show the flags of each record (list)"},
-    {"/F", "flag files Free (add, refresh)"},
-    {"/H", "flag files Hatched (refresh)"},
-    {"/nXX_YY", "record uploader name XX YY (add, refresh)"},
-    {"/pXXX", "give each file XXX points (add, refresh)"},
-    {"/q", "quiet: records are not shown (add, flag, refresh)"},
-    {"/u", "show unvalidated records too (list)"},
-    {"/U", "flag files unvalidated (add)"},
-    {"/v", "refresh only the records not validated (refresh)"},
+struct SlashOption {
+  char letter;  // the second character, as CommandInfo::slash_options names it
+  std::string_view left;
+  std::string_view right;
+};
+
+constexpr SlashOption kSlashOptions[] = {
+    {'#', "/#XXX", "record uploader user number XXX"},
+    {'a', "/a", "write QFX-ANNOUNCE.TXT"},
+    {'d', "/d", "take no FILE_ID.DIZ as the long description"},
+    {'f', "/f", "show the flags of each record"},
+    {'F', "/F", "flag files Free"},
+    {'H', "/H", "flag files Hatched"},
+    {'n', "/nXX_YY", "record uploader name XX YY"},
+    {'p', "/pXXX", "give each file XXX points"},
+    {'q', "/q", "quiet: records are not shown"},
+    {'u', "/u", "show unvalidated records too"},
+    {'U', "/U", "flag files unvalidated"},
+    {'v', "/v", "refresh only the records not validated"},
 };
 
 constexpr HelpRow kGlobalOptions[] = {
@@ -36,6 +44,7 @@ constexpr HelpRow kGlobalOptions[] = {
     {"-n, --dry-run",
      "do all the work and print it all, but change no file;\n"
      "standard error then says what would have changed"},
+    {"--quiet", "no banner, no progress lines (records and counts stay)"},
     {"--console=utf8",
      "show console text as UTF-8 from CP437, lines ending\n"
      "in LF, on a pipe too (the default on a terminal)"},
@@ -46,7 +55,10 @@ constexpr HelpRow kGlobalOptions[] = {
     {"--all-formats",
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
-    {"-h, --help", "show this help and exit"},
+    {"-h, --help",
+     "show this help and exit, or a command's help when a\n"
+     "command word is given; anywhere on the line (but -h\n"
+     "among flag's tokens clears Hatched)"},
     {"--version", "show the version and exit"},
     {"--", "end the global options"},
 };
@@ -59,8 +71,8 @@ constexpr HelpRow kEnvironment[] = {
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
     {"QFX_LOCK_TIMEOUT",
-     "seconds to wait for the board or a file another run has locked\n"
-     "(default 60; then error 5)"},
+     "whole seconds, 0 to 86400, to wait for the board or a file\n"
+     "another run has locked (default 60; then error 5)"},
 };
 
 constexpr HelpRow kExitStatus[] = {
@@ -77,11 +89,134 @@ constexpr HelpRow kExitStatus[] = {
     {"8", "out of memory"},
     {"13", "a journal left in data_path that no run carries out (damaged, foreign)"},
     {"31", "internal error"},
-    {"64", "the command line could not be read"},
+    {"64", "the command line could not be read, or names no command"},
     {"100", "read fault"},
     {"101",
      "write fault, also on standard output\n"
      "(and quietly when its reader, such as a pager, has gone)"},
+};
+
+// What one command's help says beyond its table row.
+struct CommandHelp {
+  std::string_view name;
+  std::string_view about;  // lines of text, each ended by LF
+  std::span<const HelpRow> options;
+  std::span<const HelpRow> examples;  // the command line, and what it does
+};
+
+constexpr HelpRow kAddExamples[] = {
+    {"qfx add GAMES /a", "import GAMES's FILES.BBS, announcing each file"},
+    {"qfx add UTILS /#7 /nJane_Doe /p3", "by user 7, Jane Doe, 3 points a file"},
+    {"qfx -n add", "the areas of QFX-ADD.CFG, changing nothing"},
+};
+constexpr HelpRow kListExamples[] = {
+    {"qfx list GAMES UTILS", "two areas"},
+    {"qfx list /u /f GAMES", "also the records awaiting validation, and every flag"},
+    {"qfx --console=utf8 list GAMES | grep Wolf", "UTF-8 on a pipe too"},
+};
+constexpr HelpRow kRefreshExamples[] = {
+    {"qfx refresh GAMES UTILS /a", "two areas, announced"},
+    {"qfx refresh /v /H GAMES", "only the records not validated, flagged Hatched"},
+};
+constexpr HelpRow kFlagExamples[] = {
+    {"qfx flag -O GAMES +F TEXTS /q", "GAMES back online; TEXTS online and free"},
+    {"qfx flag +V -h UTILS", "validate every record of UTILS, clear Hatched"},
+};
+constexpr HelpRow kScanOptions[] = {
+    {"--skip-dupes", "pass over a file named in another area's records"},
+};
+constexpr HelpRow kScanExamples[] = {
+    {"qfx scan GAMES /q", "records for the files of GAMES that have none"},
+    {"qfx -n scan --skip-dupes", "every area, changing nothing"},
+};
+constexpr HelpRow kAreasOptions[] = {
+    {"--names", "the names alone, one a line, for scripts"},
+};
+constexpr HelpRow kAreasExamples[] = {
+    {"qfx areas", "every area and where it is on Linux"},
+    {"qfx areas --names", "the names alone"},
+};
+constexpr HelpRow kCheckOptions[] = {
+    {"--dupes", "also the names found in several areas"},
+    {"--hash", "also the files of the same content (SHA-256)"},
+};
+constexpr HelpRow kCheckExamples[] = {
+    {"qfx check", "every area"},
+    {"qfx check --dupes --hash GAMES UTILS", "two areas, and what they share"},
+};
+constexpr HelpRow kPackOptions[] = {
+    {"--drop-broken",
+     "give records that point outside VERBOSE.DAT no text\n"
+     "rather than refuse (exit 5)"},
+};
+constexpr HelpRow kPackExamples[] = {
+    {"qfx pack", "every directory file and VERBOSE.DAT"},
+    {"qfx -n pack", "what would be packed, changing nothing"},
+};
+constexpr HelpRow kExportOptions[] = {
+    {"--format=json|html", "one JSON document, or a static web site (needed)"},
+    {"--output=PATH",
+     "JSON: the file to write (- for standard output, the\n"
+     "default); HTML: the site's directory (qfx-html)"},
+    {"--since=YYYY-MM-DD", "only the files uploaded on or after that day"},
+    {"--link-prefix=URL", "HTML: link each file name to URL followed by the name"},
+    {"--", "end the options: area names follow"},
+};
+constexpr HelpRow kExportExamples[] = {
+    {"qfx export --format=json GAMES > games.json", "one area for programs"},
+    {"qfx export --format=html --output=/var/www/bbs", "every area as a web site"},
+    {"qfx export --format=json --since=1994-03-01", "the files uploaded since 1 March 1994"},
+};
+
+constexpr CommandHelp kCommandHelp[] = {
+    {"add",
+     "Imports each area's upload list FILES.BBS into its directory file, then\n"
+     "deletes the list, or keeps in it the lines that made no record. With no\n"
+     "area named, the areas are the lines of QFX-ADD.CFG: a name, switches /A /F\n"
+     "/U, the uploader's number and name.\n",
+     {},
+     kAddExamples},
+    {"list",
+     "Shows each area's records under a header, then their count and size. With\n"
+     "no area named, the areas are the lines of QFX-LIST.CFG.\n",
+     {},
+     kListExamples},
+    {"refresh",
+     "Brings each record up to date with its file: size, date, points and long\n"
+     "description; a record whose file is gone is flagged Offline.\n",
+     {},
+     kRefreshExamples},
+    {"flag",
+     "+X sets and -X clears flag X on every record of the areas named after it:\n"
+     "F(ree) V(alidated) H(atched) R(esume) O(ffline) P(rotected). The last token\n"
+     "for a flag wins, and tokens carry on to later areas. Among these tokens -h\n"
+     "clears Hatched: ask for help with --help.\n",
+     {},
+     kFlagExamples},
+    {"scan",
+     "Gives each file in an area's directory that has no record one, as add does\n"
+     "for a FILES.BBS line; its description is the first line of its FILE_ID.DIZ.\n"
+     "With no area named, every area of the catalogue.\n",
+     kScanOptions, kScanExamples},
+    {"areas",
+     "Shows the catalogue: number, name, title, stored path, Linux path, record\n"
+     "count and directory file. It only reads.\n",
+     kAreasOptions, kAreasExamples},
+    {"check",
+     "Reports what is wrong with the areas: text pointers outside VERBOSE.DAT,\n"
+     "day numbers that are no date, duplicate names, files missing but not\n"
+     "Offline, files without a record. It only reads; exit status 1 when it\n"
+     "found a problem. With no area named, every area of the catalogue.\n",
+     kCheckOptions, kCheckExamples},
+    {"pack",
+     "Rewrites VERBOSE.DAT to hold only the texts records point to; every record\n"
+     "shows the same text as before. It takes no area: it works on every\n"
+     "directory file.\n",
+     kPackOptions, kPackExamples},
+    {"export",
+     "Writes the file lists of the areas named (or of every area) for programs\n"
+     "or for people, changing nothing on the board.\n",
+     kExportOptions, kExportExamples},
 };
 
 void AppendRows(std::string& out, std::string_view heading, std::span<const HelpRow> rows,
@@ -107,6 +242,42 @@ void AppendRows(std::string& out, std::string_view heading, std::span<const Help
   out += '\n';
 }
 
+// The commands that take a slash option, for the general help.
+std::string TakenBy(char letter) {
+  std::string names;
+  for (const CommandInfo& command : Commands()) {
+    if (!TakesSlashOption(command, letter)) continue;
+    if (!names.empty()) names += ", ";
+    names += command.name;
+  }
+  return names;
+}
+
+// The slash options of one command or (with nullptr) of all, each then
+// saying which commands take it.
+void AppendSlashOptions(std::string& out, std::string_view heading, const CommandInfo* command) {
+  std::vector<const SlashOption*> options;
+  std::vector<std::string> texts;
+  for (const SlashOption& option : kSlashOptions) {
+    if (command != nullptr && !TakesSlashOption(*command, option.letter)) continue;
+    options.push_back(&option);
+    texts.emplace_back(option.right);
+    if (command == nullptr) texts.back() += " (" + TakenBy(option.letter) + ")";
+  }
+  if (options.empty()) return;
+  // The rows point into `texts`, which no longer grows.
+  std::vector<HelpRow> rows;
+  for (size_t i = 0; i < options.size(); ++i) rows.push_back({options[i]->left, texts[i]});
+  AppendRows(out, heading, rows, 10);
+}
+
+const CommandHelp* HelpOf(std::string_view name) {
+  for (const CommandHelp& help : kCommandHelp) {
+    if (help.name == name) return &help;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -125,19 +296,55 @@ std::string HelpText() {
     out += command.summary;
     out += '\n';
   }
+  out += "  help [command]\n      this help, or a command's: its options and examples\n";
   out += '\n';
-  AppendRows(out, "Slash options (after the command word; the first two characters count):",
-             kSlashOptions, 10);
+  AppendSlashOptions(
+      out, "Slash options (after the command word; the first two characters count):", nullptr);
   out +=
       "Flag tokens (flag): +X sets and -X clears flag X, one of F(ree) V(alidated)\n"
       "H(atched) R(esume) O(ffline) P(rotected).\n\n";
   AppendRows(out, "Global options:", kGlobalOptions, 22);
-  AppendRows(out, "Environment:", kEnvironment, 13);
+  AppendRows(out, "Environment:", kEnvironment, 18);
   AppendRows(out, "Exit status:", kExitStatus, 5);
   out +=
       "Failures and warnings go to standard error; standard output keeps the board's\n"
       "bytes unless it is a terminal.\n";
-  out += "See qfx(1) for the whole manual.\n";
+  out += "See qfx COMMAND --help for a command, qfx(1) for the whole manual.\n";
+  return out;
+}
+
+std::string CommandHelpText(const CommandInfo& command) {
+  std::string out = "Usage: qfx [GLOBAL OPTION ...] ";
+  out += command.name;
+  // Arguments that do not fit on the line go on the next, indented.
+  out += out.size() + 1 + command.arguments.size() < 80 ? " " : "\n           ";
+  out += command.arguments;
+  out += '\n';
+  std::string summary(command.summary);
+  if (!summary.empty()) summary[0] = AsciiUpper(summary[0]);
+  out += summary;
+  out += ".\n\n";
+  const CommandHelp* help = HelpOf(command.name);
+  if (help != nullptr) {
+    out += help->about;
+    out += '\n';
+  }
+  AppendSlashOptions(out,
+                     "Slash options (the first two characters count, case significant):", &command);
+  if (help != nullptr && !help->options.empty()) AppendRows(out, "Options:", help->options, 22);
+  if (help != nullptr && !help->examples.empty()) {
+    out += "Examples:\n";
+    for (const HelpRow& example : help->examples) {
+      out += "  ";
+      out += example.left;
+      out += "\n      ";
+      out += example.right;
+      out += '\n';
+    }
+    out += '\n';
+  }
+  out += "Global options, such as -C DIR and -n, go before the command word: see\n";
+  out += "qfx --help. See qfx(1) for the whole manual.\n";
   return out;
 }
 

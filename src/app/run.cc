@@ -15,10 +15,12 @@
 #include "app/dry_run_summary.h"
 #include "app/front_door.h"
 #include "app/help.h"
+#include "app/mistakes.h"
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/interrupt.h"
+#include "platform/lock_timeout.h"
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
@@ -86,6 +88,20 @@ void TellOfJournal(const JournalSettled& settled, const HostSettings& settings,
   }
 }
 
+// QF.DAT, from where the run was started or from -C DIR. One that is not
+// there most often means qfx was started outside the board.
+HostSettings LoadBoardSettings(DiskInterface& disk, OpenMode mode, const FrontDoor& door) {
+  try {
+    return LoadHostSettings(disk, mode);
+  } catch (RunError& error) {
+    if (error.code() != kFileNotFound || error.file() != "QF.DAT") throw;
+    std::string hint = door.board ? "; is " + *door.board + " the board's directory?"
+                                  : "; run qfx in the board's directory or give -C DIR";
+    error.WithDetail(FailureDetail(error, disk) + hint);
+    throw;
+  }
+}
+
 void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
               JournalView& view) {
   const CommandInfo* command = FindCommand(args[0]);
@@ -94,35 +110,41 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   // changes them; only a run that may change them finishes a journal.
   bool writes = dos || (command != nullptr && command->changes_files);
   bool finishes = command != nullptr && command->changes_files && !platform.dry_run;
-  // The board lock first, for the whole run, before anything of the board
-  // is read. A dry run writes nothing, so it never needs it exclusive.
+  HostSettings settings =
+      LoadBoardSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead, door);
+  // The board lock, for the whole run, before any file QF.DAT names is
+  // read. A dry run writes nothing, so it never needs it exclusive.
   bool exclusive = command != nullptr && command->rewrites_board && !platform.dry_run;
   BoardLock board(platform.disk, exclusive ? LockKind::kExclusive : LockKind::kShared,
                   finishes ? OpenMode::kReadWrite : OpenMode::kRead);
-  HostSettings settings =
-      LoadHostSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead);
   // A journal an interrupted run left is dealt with before anything reads
   // the board.
   TellOfJournal(SettleJournal(platform.disk, settings, board, finishes, view), settings,
                 platform.diagnostics);
-  Session session(platform, std::move(settings), args,
+  // The options are read once, before the command starts.
+  RunOptions options;
+  SetDefaultOptions(options);
+  if (dos) ScanOptions(args, options);
+  options.all_formats = door.all_formats;
+  Session session(platform, std::move(settings), args, std::move(options),
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
-  SetDefaultOptions(session.options);
-  if (dos) ScanOptions(session.args, session.options);
-  session.options.all_formats = door.all_formats;
 
   if (command != nullptr) {
+    if (dos) WarnWrongCaseOptions(session.run.args, *command, session.run.diagnostics);
     command->run(session);
   } else {
-    session.console.Write(args[0]);
-    session.console.Line("?  Unknown command");
+    session.run.console.Write(args[0]);
+    session.run.console.Line("?  Unknown command");
+    // The board's line, and a failure a script can see.
+    session.run.diagnostics.Error(UnknownCommandText(args[0]));
+    throw RunExit(kUsageStatus);
   }
 }
 
 void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
          JournalView& view) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
-  if (command == nullptr || command->dos) {
+  if ((command == nullptr || command->dos) && !door.quiet) {
     Console& out = platform.console;
     out.EndLine();
     out.Line(kBanner);
@@ -186,11 +208,12 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const FrontDoor& door, Platform platform, JournalView& view) {
+int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door,
+                   Platform platform, JournalView& view) {
   int status = 0;
   try {
     try {
-      Run(SplitArguments(door.command_line), door, platform, view);
+      Run(words, door, platform, view);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
@@ -226,6 +249,28 @@ int WriteHostText(Console& out, const std::string& text) {
   return 0;
 }
 
+// The help a command line asks for: a command's when it names one (as
+// the command word, or after help), else the general help.
+std::string HelpFor(const std::vector<std::string>& words) {
+  const CommandInfo* command = nullptr;
+  if (!words.empty()) command = FindCommand(words[0]);
+  if (command == nullptr && words.size() > 1 && words[0] == "help") command = FindCommand(words[1]);
+  return command != nullptr ? CommandHelpText(*command) : HelpText();
+}
+
+// qfx help [COMMAND]: needs no board.
+int HelpCommand(const std::vector<std::string>& words, Platform platform) {
+  if (words.size() > 2) {
+    platform.diagnostics.Error("help takes one command word; see qfx --help");
+    return kUsageStatus;
+  }
+  if (words.size() == 2 && FindCommand(words[1]) == nullptr) {
+    platform.diagnostics.Error(UnknownCommandText(words[1]));
+    return kUsageStatus;
+  }
+  return WriteHostText(platform.console, HelpFor(words));
+}
+
 }  // namespace
 
 int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
@@ -237,8 +282,18 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   }
   if (door.console_text) platform.console.set_text(*door.console_text);
   platform.diagnostics.set_warnings(!door.no_warnings);
-  if (door.help) return WriteHostText(platform.console, HelpText());
+  platform.diagnostics.set_quiet(door.quiet);
+  std::vector<std::string> words = SplitArguments(door.command_line);
+  if (door.help || HelpAsked(words)) return WriteHostText(platform.console, HelpFor(words));
   if (door.version) return WriteHostText(platform.console, VersionLine());
+  if (!words.empty() && words[0] == "help") return HelpCommand(words, platform);
+  std::string misplaced = MisplacedGlobalOption(words);
+  if (!misplaced.empty()) {
+    platform.diagnostics.Error(misplaced);
+    return kUsageStatus;
+  }
+  std::string timeout_problem = EnvironmentLockTimeout().problem;
+  if (!timeout_problem.empty()) platform.diagnostics.Warning(timeout_problem);
 
   // A board named on the command line is a directory of the host: its
   // disk is the real one, with relative paths taken from there.
@@ -266,7 +321,8 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   }
 
   int status = RunCommandLine(
-      door, Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run},
+      words, door,
+      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run},
       view);
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))

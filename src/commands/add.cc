@@ -5,22 +5,24 @@
 #include "commands/import.h"
 #include "commands/upload_policy.h"
 #include "platform/dos_path.h"
+#include "present/announcement.h"
 
 namespace qfx {
 
 namespace {
 
-void AddArea(Session& session, const Area& area, const UploadPolicy& policy) {
-  Console& out = session.console;
+void AddArea(Session& session, const Area& area, const UploadPolicy& policy,
+             Announcement& announcement) {
+  Console& out = session.run.console;
   WriteAreaProgress(out, area);
   // Add looks for the upload list in the shown (cut) path, as it reads it.
   std::string list_path = JoinDosPath(area.shown_path, "FILES.BBS");
-  if (!session.disk.FindFile(list_path)) {
+  if (!session.board.disk.FindFile(list_path)) {
     out.Line("No new files to add");
     return;
   }
-  if (policy.announce) session.announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
-  ImportResult result = ImportUploadList(session, area, policy);
+  if (policy.announce) announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
+  ImportResult result = ImportUploadList(session, area, policy, announcement);
   out.EndLine();
   out.Number(result.count);
   if (result.no_directory_file) {
@@ -33,26 +35,27 @@ void AddArea(Session& session, const Area& area, const UploadPolicy& policy) {
     out.Number(static_cast<int64_t>(result.list->kept_count()));
     out.Line(" lines not imported");
   }
-  if (policy.announce) session.announcement.CloseAnnouncementSection();
+  if (policy.announce) announcement.CloseAnnouncementSection();
   if (result.list) result.list->Settle();
 }
 
 }  // namespace
 
 void AddCommand(Session& session) {
-  session.announcement.StartAnnouncement();
+  Announcement announcement(session.board.disk, session.board.verbose);
+  announcement.StartAnnouncement();
   bool area_named = ForEachAreaArgument(session, UnknownArea::kPassOver, [&](const Area& area) {
-    AddArea(session, area, AddArgumentPolicy(session.options));
+    AddArea(session, area, AddArgumentPolicy(session.run.options), announcement);
   });
   if (!area_named) {
     ForEachConfigLine(session, "QFX-ADD.CFG", [&](const std::string& line) {
       AddConfigLine parsed;
       if (ParseAddConfigLine(line, &parsed) != 0) return;
       std::optional<Area> area = FindNamedArea(session, parsed.area_name, UnknownArea::kPassOver);
-      if (area) AddArea(session, *area, AddConfigPolicy(session.options, parsed));
+      if (area) AddArea(session, *area, AddConfigPolicy(session.run.options, parsed), announcement);
     });
   }
-  session.announcement.DiscardEmptyAnnouncement();
+  announcement.DiscardEmptyAnnouncement();
 }
 
 }  // namespace qfx

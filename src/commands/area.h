@@ -8,20 +8,9 @@
 #include <string_view>
 
 #include "commands/session.h"
+#include "store/area.h"
 
 namespace qfx {
-
-// A file area of the catalogue as one command run found it. The paths are
-// kept apart because the commands read different ones.
-struct Area {
-  int32_t number = -1;        // its record in the catalogue, from 0
-  std::string typed_name;     // the argument or line exactly as given
-  std::string name;           // upper-cased and cut to 8: the catalogue key
-  std::string title;          // at most 40 characters
-  std::string full_path;      // the catalogue path as stored, uncut
-  std::string shown_path;     // the path cut to 50 characters, as printed
-  std::string dir_file_path;  // the directory file of `name`
-};
 
 // What a command says of an area word the catalogue lacks: refresh and flag
 // print the board's line, list and add pass over it (standard error names it).
@@ -29,10 +18,14 @@ enum class UnknownArea { kPassOver, kSayIt };
 
 // The catalogue's area for an argument or a configuration line; nullopt when
 // no record matches. The catalogue is read again on every call.
-std::optional<Area> LookUpArea(Session& session, std::string_view typed_name);
+std::optional<Area> LookUpArea(Board& board, std::string_view typed_name);
 
 // Every area of the catalogue, in order, as if each name had been given.
-void ForEachCatalogueArea(Session& session, const std::function<void(const Area&)>& visit);
+void ForEachCatalogueArea(Board& board, const std::function<void(const Area&)>& visit);
+
+// The warning for a word that names no area, with the catalogue's names
+// nearest to it.
+void WarnUnknownArea(Session& session, std::string_view word);
 
 // LookUpArea for a word the command was given; a word the catalogue lacks
 // is said as `unknown` asks.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "commands/area.h"
+#include "commands/usage_error.h"
 #include "store/area_catalogue.h"
 #include "store/dir_file.h"
 #include "store/file_entry.h"
@@ -35,11 +36,12 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
   row.title = area.title;
   row.path = area.path;
   std::string area_path(Cut(area.path, kAreaPathRoom));
-  std::optional<std::string> host = session.disk.MappedPath(area_path);
+  std::optional<std::string> host = session.board.disk.MappedPath(area_path);
   row.host = host ? *host : "drive not mapped";
-  row.dir_file = DirFilePath(session.settings, area.name);
+  row.dir_file = DirFilePath(session.board.settings, area.name);
   std::optional<FoundFile> found;
-  if (session.disk.MappedPath(row.dir_file)) found = session.disk.FindFile(row.dir_file);
+  if (session.board.disk.MappedPath(row.dir_file))
+    found = session.board.disk.FindFile(row.dir_file);
   if (found) {
     AppendNumber(row.records, found->size / static_cast<int32_t>(FileEntry::kSize));
   } else {
@@ -52,22 +54,21 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
 }  // namespace
 
 void AreasCommand(Session& session) {
-  Console& out = session.console;
+  Console& out = session.run.console;
   bool names_only = false;
   std::vector<std::string> wanted;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& argument = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& argument = session.run.args[i];
     if (argument == "--names") {
       names_only = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      session.diagnostics.Error("areas: unknown option '" + argument + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, argument, {"--names"});
     } else {
       wanted.push_back(UpperCase(Cut(argument, AreaRecord::kNameRoom)));
     }
   }
 
-  std::vector<AreaRecord> areas = ReadAreaCatalogue(session.disk, session.settings);
+  std::vector<AreaRecord> areas = ReadAreaCatalogue(session.board.disk, session.board.settings);
   std::vector<bool> seen(wanted.size(), false);
   std::vector<AreaRow> rows;
   for (size_t i = 0; i < areas.size(); ++i) {
@@ -83,7 +84,7 @@ void AreasCommand(Session& session) {
     }
   }
   for (size_t i = 0; i < wanted.size(); ++i) {
-    if (!seen[i]) session.diagnostics.Warning("no file area " + wanted[i] + " in the catalogue");
+    if (!seen[i]) WarnUnknownArea(session, wanted[i]);
   }
   if (names_only) return;
 

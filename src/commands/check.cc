@@ -9,6 +9,7 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/usage_error.h"
 #include "platform/ascii.h"
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
@@ -101,33 +102,31 @@ class Checker {
   Checker(Session& session, CheckOptions options) : session_(session), options_(options) {}
 
   void Run(const std::vector<std::string>& words) {
-    std::vector<AreaRecord> catalogue = ReadAreaCatalogue(session_.disk, session_.settings);
     {
-      CheckedFile store(session_.disk, JoinDosPath(session_.settings.data_path, "VERBOSE.DAT"),
+      CheckedFile store(session_.board.disk,
+                        JoinDosPath(session_.board.settings.data_path, "VERBOSE.DAT"),
                         OpenMode::kRead);
       verbose_size_ = store.Size();
       store.Close();
     }
     if (words.empty()) {
-      for (size_t i = 0; i < catalogue.size(); ++i)
-        CheckArea(MakeArea(catalogue[i], static_cast<int32_t>(i), catalogue[i].name));
+      ForEachCatalogueArea(session_.board, [&](const Area& area) { CheckArea(area); });
     } else {
       for (const std::string& word : words) {
-        std::string key = UpperCase(Cut(word, AreaRecord::kNameRoom));
-        auto found = std::find_if(catalogue.begin(), catalogue.end(),
-                                  [&](const AreaRecord& r) { return r.name == key; });
-        if (found == catalogue.end()) {
-          Problem(key, "no such file area in the catalogue");
-          continue;
+        if (std::optional<Area> area = LookUpArea(session_.board, word)) {
+          CheckArea(*area);
+        } else {
+          Problem(UpperCase(Cut(word, AreaRecord::kNameRoom)),
+                  "no such file area in the catalogue");
+          WarnUnknownArea(session_, word);
         }
-        CheckArea(MakeArea(*found, static_cast<int32_t>(found - catalogue.begin()), word));
       }
     }
     if (options_.dupes) ReportDupes();
     if (options_.hash) ReportSameContent();
     ReportStore();
 
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (problems_ == 0) {
       out.Write("No problems found in ");
     } else {
@@ -140,20 +139,8 @@ class Checker {
   }
 
  private:
-  Area MakeArea(const AreaRecord& record, int32_t number, std::string_view typed) {
-    Area area;
-    area.number = number;
-    area.typed_name = std::string(typed);
-    area.name = record.name;
-    area.title = record.title;
-    area.full_path = record.path;
-    area.shown_path = std::string(Cut(record.path, kAreaPathRoom));
-    area.dir_file_path = DirFilePath(session_.settings, area.name);
-    return area;
-  }
-
   void Problem(std::string_view subject, std::string_view what) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     out.Write(subject);
     out.Write(": ");
     out.Line(what);
@@ -176,16 +163,14 @@ class Checker {
 
   void CheckArea(const Area& area) {
     ++areas_;
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       AreaRecords none;
       std::vector<std::string> ignored;
       // Says whether the directory is missing too.
-      ListArea(area, none, &ignored, BeginListing(area));
+      ListArea(area, none, &ignored);
       Problem(area.name, "directory file " + area.dir_file_path + " is missing");
       return;
     }
-    // The directory is read meanwhile.
-    std::unique_ptr<DiskInterface::PendingNames> listing = BeginListing(area);
     // Names equal but for case are one name; of its records the first counts.
     AreaRecords names;
     std::vector<Finding> findings;
@@ -225,7 +210,7 @@ class Checker {
                              area.dir_file_path);
 
     std::vector<std::string> unrecorded;
-    if (ListArea(area, names, &unrecorded, std::move(listing))) {
+    if (ListArea(area, names, &unrecorded)) {
       for (const CheckedRecord& record : names.records) {
         if (!record.matched && !record.offline && !record.duplicate)
           findings.push_back({record.record, std::string(record.Name()),
@@ -246,25 +231,17 @@ class Checker {
     if (options_.hash) GatherPresent(area, names.records);
   }
 
-  // The listing of the area's directory, begun; none for a drive that is
-  // not mapped, which ListArea tells.
-  std::unique_ptr<DiskInterface::PendingNames> BeginListing(const Area& area) {
-    if (UnmappedDrive(area.full_path)) return nullptr;
-    return session_.disk.BeginFileNames(area.full_path);
-  }
-
   // Lists the area's directory and marks the records whose file is there;
   // the files no record has go to `unrecorded`, less the names no record
   // can hold and the board's own files. A file marks the first record of
   // its name. False when it cannot be listed (the problem said).
-  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded,
-                std::unique_ptr<DiskInterface::PendingNames> listing) {
+  bool ListArea(const Area& area, AreaRecords& records, std::vector<std::string>* unrecorded) {
     if (std::optional<char> drive = UnmappedDrive(area.full_path)) {
       Problem(area.name, std::string("drive ") + *drive + ": of " + area.full_path +
                              " is not mapped (set QFX_DRIVE_" + *drive + ")");
       return false;
     }
-    int error = listing->Take([&](std::string_view name) {
+    int error = session_.board.disk.ListFileNames(area.full_path, [&](std::string_view name) {
       // A name no record can hold is never looked for.
       if (name.size() > FileEntry::kNameRoom) return;
       if (CheckedRecord* record = records.Find(name)) {
@@ -286,7 +263,7 @@ class Checker {
   // For --hash: the present files that have records, with their sizes.
   void GatherPresent(const Area& area, const std::vector<CheckedRecord>& firsts) {
     std::vector<DirectoryEntry> entries;
-    int error = session_.disk.ListDirectory(area.full_path, &entries);
+    int error = session_.board.disk.ListDirectory(area.full_path, &entries);
     if (error != kDosOk) Fail(error, "list", area.full_path);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
@@ -332,7 +309,7 @@ class Checker {
       if (files.size() < 2) continue;
       std::map<std::string, std::vector<const PresentFile*>> by_hash;
       for (const PresentFile* file : files) {
-        CheckedFile in(session_.disk, file->path, OpenMode::kRead);
+        CheckedFile in(session_.board.disk, file->path, OpenMode::kRead);
         Sha256 hash;
         int64_t at = 0;
         while (size_t got = in.ReadSome(at, buffer.data(), buffer.size())) {
@@ -356,15 +333,15 @@ class Checker {
   // no record of any directory file points to.
   void ReportStore() {
     TextReferences& refs = refs_;
-    for (const std::string& path : BoardDirFiles(session_.disk, session_.settings)) {
+    for (const std::string& path : BoardDirFiles(session_.board.disk, session_.board.settings)) {
       if (covered_.count(path) > 0) continue;  // read in its area's pass
-      DirFile file(session_.disk, path, OpenMode::kRead);
-      refs.Reserve(refs.size() + static_cast<size_t>(file.EntryCount()));
-      ForEachEntry(file, [&](const FileEntry& entry, int32_t) {
+      AreaPass pass(session_, path, PassKind::kReading);
+      refs.Reserve(refs.size() + static_cast<size_t>(pass.file().EntryCount()));
+      pass.ForEach([&](const FileEntry& entry, int32_t) {
         if (HasStoredText(entry.verbose_offset, entry.verbose_length, verbose_size_))
           refs.Add(entry.verbose_offset, entry.verbose_length);
       });
-      file.Close();
+      pass.Finish();
     }
     refs.Finish();
     int64_t limit = VerboseStore::kMaxStoreSize;
@@ -373,7 +350,7 @@ class Checker {
                        std::to_string(limit) + " its offsets can address; " +
                        std::to_string(verbose_size_ - refs.referenced()) +
                        " bytes no record points to (qfx pack reclaims them)";
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     if (verbose_size_ > limit) {
       Problem("VERBOSE.DAT", line);
     } else {
@@ -399,15 +376,14 @@ class Checker {
 void CheckCommand(Session& session) {
   CheckOptions options;
   std::vector<std::string> words;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word == "--dupes") {
       options.dupes = true;
     } else if (word == "--hash") {
       options.hash = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("check: unknown option '" + word + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, word, {"--dupes", "--hash"});
     } else if (word[0] != '/') {
       words.push_back(word);
     }

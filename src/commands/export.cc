@@ -6,12 +6,14 @@
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/output_files.h"
 #include "platform/run_error.h"
 #include "present/export_html.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
+#include "present/export_text.h"
 
 namespace qfx {
 
@@ -27,16 +29,10 @@ struct ExportOptions {
   std::vector<std::string> areas;
 };
 
-// A mistake on the command line: said on standard error, and the run ends
-// as one whose command line could not be read.
-[[noreturn]] void UsageError(Diagnostics& diagnostics, const std::string& text) {
-  diagnostics.Error("export: " + text + "; see qfx --help");
-  throw RunExit(kUsageStatus);
-}
-
 // The words after the command word.
-ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& diagnostics) {
-  std::vector<std::string> words(args.begin() + 1, args.end());
+ExportOptions ParseOptions(Session& session) {
+  const std::vector<std::string> known = {"--format", "--output", "--since", "--link-prefix"};
+  std::vector<std::string> words(session.run.args.begin() + 1, session.run.args.end());
   ExportOptions options;
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -49,13 +45,13 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
       options_end = true;
       continue;
     }
-    if (word[0] == '/') UsageError(diagnostics, "the slash option " + word + " is not export's");
-    if (word[1] != '-') UsageError(diagnostics, "unknown option " + word);
+    if (word[0] == '/') UsageError(session, "the slash option " + word + " is not export's");
+    if (word[1] != '-') UnknownOption(session, word, known);
 
     size_t equals = word.find('=');
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     if (name != "format" && name != "output" && name != "since" && name != "link-prefix") {
-      UsageError(diagnostics, "unknown option --" + name);
+      UnknownOption(session, word, known);
     }
     std::string value;
     if (equals != std::string::npos) {
@@ -63,7 +59,7 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
     } else if (i + 1 < words.size()) {
       value = words[++i];
     } else {
-      UsageError(diagnostics, "--" + name + " needs a value");
+      UsageError(session, "--" + name + " needs a value");
     }
 
     if (name == "format") {
@@ -72,17 +68,17 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
       } else if (value == "html") {
         options.format = ExportOptions::Format::kHtml;
       } else {
-        UsageError(diagnostics, "--format is json or html, not \"" + value + "\"");
+        UsageError(session, "--format is json or html, not \"" + value + "\"");
       }
     } else if (name == "output") {
-      if (value.empty()) UsageError(diagnostics, "--output needs a path");
+      if (value.empty()) UsageError(session, "--output needs a path");
       options.output = value;
     } else if (name == "since") {
       options.since = ParseIsoDate(value);
-      if (!options.since) UsageError(diagnostics, "--since takes a date as YYYY-MM-DD");
+      if (!options.since) UsageError(session, "--since takes a date as YYYY-MM-DD");
     } else {
       if (value.empty() || !SafeLinkPrefix(value)) {
-        UsageError(diagnostics,
+        UsageError(session,
                    "--link-prefix takes an http:// or https:// URL, or a relative one, "
                    "with no blank, quote or angle bracket");
       }
@@ -90,46 +86,34 @@ ExportOptions ParseOptions(const std::vector<std::string>& args, Diagnostics& di
     }
   }
   if (options.format == ExportOptions::Format::kNone) {
-    UsageError(diagnostics, "--format=json or --format=html is needed");
+    UsageError(session, "--format=json or --format=html is needed");
   }
   if (!options.link_prefix.empty() && options.format != ExportOptions::Format::kHtml) {
-    UsageError(diagnostics, "--link-prefix is for --format=html");
+    UsageError(session, "--link-prefix is for --format=html");
   }
   return options;
-}
-
-// An area of the catalogue as the writers name it.
-ExportArea ForWriter(const Area& area) {
-  ExportArea out;
-  out.number = area.number;
-  out.name = area.name;
-  out.title = area.title;
-  out.path = area.full_path;
-  // Export reads the directory file of the catalogue's name.
-  out.dir_file = area.dir_file_path;
-  return out;
 }
 
 // One area through the writer: its records in order, those uploaded on
 // or after --since where it is given.
 void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> since,
                    ExportWriter& writer) {
-  ExportArea exported = ForWriter(area);
-  exported.dir_file_found = session.disk.FindFile(area.dir_file_path).has_value();
-  writer.BeginArea(exported);
-  if (exported.dir_file_found) {
+  // Export reads the directory file of the catalogue's name.
+  bool dir_file_found = session.board.disk.FindFile(area.dir_file_path).has_value();
+  writer.BeginArea(area, dir_file_found);
+  if (dir_file_found) {
     // Exported from the record's bytes in place: no text is decoded.
     AreaPass pass(session, area.dir_file_path, PassKind::kReading);
     ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
       EntryView entry = ViewFileEntry(record);
       if (since && (!DayIsDate(entry.added_day) || entry.added_day < *since)) return;
-      writer.File(entry,
-                  session.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
+      writer.File(
+          entry, session.board.verbose.ReadVerboseText(entry.verbose_offset, entry.verbose_length));
     });
     pass.Finish();
   } else {
-    session.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
-                                ", exported with no files");
+    session.run.diagnostics.Warning(area.name + ": no directory file " + area.dir_file_path +
+                                    ", exported with no files");
   }
   writer.EndArea();
 }
@@ -145,11 +129,11 @@ std::string BoardDirectory(DiskInterface& disk) {
 }  // namespace
 
 void ExportCommand(Session& session) {
-  ExportOptions options = ParseOptions(session.args, session.diagnostics);
+  ExportOptions options = ParseOptions(session);
 
   ExportBoard board;
-  board.directory = BoardDirectory(session.disk);
-  board.exported = session.clock.Now();
+  board.directory = BoardDirectory(session.board.disk);
+  board.exported = session.run.clock.Now();
   board.since = options.since;
   // A relative output path is taken from the board, as every other path.
   auto output_path = [&](const std::string& path) {
@@ -164,14 +148,15 @@ void ExportCommand(Session& session) {
   if (options.format == ExportOptions::Format::kJson) {
     ExportSink* sink;
     if (options.output.empty() || options.output == "-") {
-      sink = &console_sink.emplace(session.console);
+      sink = &console_sink.emplace(session.run.console);
     } else {
-      sink = &file_sink.emplace(output_path(options.output), session.dry_run, session.diagnostics);
+      sink = &file_sink.emplace(output_path(options.output), session.run.dry_run,
+                                session.run.diagnostics);
     }
     writer = std::make_unique<JsonExport>(*sink, board);
   } else {
     site.emplace(output_path(options.output.empty() ? kDefaultSite : options.output),
-                 session.dry_run, session.diagnostics);
+                 session.run.dry_run, session.run.diagnostics);
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 
@@ -180,7 +165,7 @@ void ExportCommand(Session& session) {
   };
   bool all_found = true;
   if (options.areas.empty()) {
-    ForEachCatalogueArea(session, export_area);
+    ForEachCatalogueArea(session.board, export_area);
   } else {
     std::set<int32_t> done;  // an area named twice is exported once
     for (const std::string& word : options.areas) {
@@ -191,6 +176,7 @@ void ExportCommand(Session& session) {
   }
   writer->Finish();
   if (file_sink) file_sink->Commit();
+  if (site) site->Finish();
   // Every area that was there is exported; a name that was not is a
   // failed run for a script to see.
   if (!all_found) throw RunExit(1);

@@ -56,13 +56,14 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member,
 
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
                                 Recognition how) {
-  std::optional<MemberText> member = ReadMember(
-      OpenDescriptionMember(session.disk, archive_path, how, kFileIdDiz, &session.diagnostics),
-      &session.diagnostics, archive_path);
+  std::optional<MemberText> member =
+      ReadMember(OpenDescriptionMember(session.board.disk, archive_path, how, kFileIdDiz,
+                                       &session.run.diagnostics),
+                 &session.run.diagnostics, archive_path);
   // The reader, and whatever the archiver left behind, is gone before the
   // store is touched.
   if (!member) return VerbosePlace{};
-  return session.verbose.AppendVerboseText(member->text);
+  return session.board.verbose.AppendVerboseText(member->text);
 }
 
 void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,

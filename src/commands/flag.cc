@@ -42,19 +42,25 @@ int32_t FlagArea(Session& session, const std::string& dir_file_path, const FlagC
   int32_t count = pass.ForEach([&](FileEntry& entry, int32_t n) {
     entry.flags = FlagSet(
         static_cast<uint8_t>((entry.flags.bits() | changes.add.bits()) & ~changes.remove.bits()));
-    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
-    pass.file().WriteEntry(n, entry);
+    if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    pass.Write(n, entry);
   });
   pass.Finish();
   return count;
 }
 
 void FlagCommand(Session& session) {
-  Console& out = session.console;
+  Console& out = session.run.console;
   FlagChanges changes;
   // A flag token changes what the areas after it get.
   auto take_flag_token = [&](const std::string& word) {
     if (word[0] != '+' && word[0] != '-') return false;
+    // The board passes over a token that names no flag in silence.
+    if (word.size() < 2 || !FlagOfLetter(UpperCase(word.substr(1, 1))[0])) {
+      session.run.diagnostics.Warning("flag token " + word +
+                                      " names no flag and is passed over: +X sets and -X clears "
+                                      "flag X, one of F V H R O P");
+    }
     ApplyFlagToken(word, changes);
     return true;
   };

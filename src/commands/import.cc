@@ -27,10 +27,10 @@ FileEntry BuildEntry(Session& session, const UploadPolicy& policy, const UploadL
   entry.flags.Add(Flag::kValidated);
   entry.flags.Add(Flag::kHatched);
   if (policy.unvalidated) entry.flags.Remove(Flag::kValidated);
-  ApplyUploadPolicy(policy, found, session.settings, entry);
+  ApplyUploadPolicy(policy, found, session.board.settings, entry);
   // A new entry has none (-1, 0) until its archive gives one.
   TakeDescription(session, policy, area_dir, entry);
-  CivilDate today = session.clock.Today();
+  CivilDate today = session.run.clock.Today();
   entry.added_day = DayFromDate(today.month, today.day, today.year);
   entry.end_day = DayFromDate(12, 31, today.year + 5);
   return entry;
@@ -61,20 +61,21 @@ std::string NotImportedReason(std::string_view line) {
 
 }  // namespace
 
-ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy) {
+ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
+                              Announcement& announcement) {
   ImportResult result;
-  session.console.EndLine();
+  session.run.console.EndLine();
   // Add reads the uploads and their archives in the shown (cut) path.
   const std::string& area_dir = area.shown_path;
   std::string list_path = JoinDosPath(area_dir, "FILES.BBS");
-  if (!session.disk.FindFile(list_path)) return result;
+  if (!session.board.disk.FindFile(list_path)) return result;
   auto list = std::make_unique<UploadList>(session, list_path);
-  if (!session.disk.FindFile(area.dir_file_path)) {
+  if (!session.board.disk.FindFile(area.dir_file_path)) {
     result.no_directory_file = true;
     return result;
   }
-  AreaPass pass(session, area.dir_file_path, PassKind::kWriting);
-  DataFileSearch uploads(session.disk, area_dir);
+  AreaPass pass(session, area.dir_file_path, policy);
+  DataFileSearch uploads(session.board.disk, area_dir);
   std::string line;
   int32_t number = 0;
   while (list->ReadLine(&line, &number)) {
@@ -85,16 +86,16 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
     std::optional<FoundFile> found = uploads.Find(upload.name);
     if (!found) {
       list->Keep(line);
-      session.diagnostics.Warning(list_path + " line " + std::to_string(number) + ": " +
-                                  (upload.name.empty() ? line : upload.name) +
-                                  " not imported: " + NotImportedReason(line));
+      session.run.diagnostics.Warning(list_path + " line " + std::to_string(number) + ": " +
+                                      (upload.name.empty() ? line : upload.name) +
+                                      " not imported: " + NotImportedReason(line));
       continue;
     }
     int32_t slot = pass.file().FindEntrySlot(upload.name);
     FileEntry entry = BuildEntry(session, policy, upload, *found, area_dir);
-    if (!session.options.quiet) session.Show(entry, kEveryRecordWithFlags);
-    if (policy.announce) session.announcement.AnnounceEntry(entry);
-    pass.file().WriteEntry(slot, entry);
+    if (!session.run.options.quiet) session.Show(entry, kEveryRecordWithFlags);
+    if (policy.announce) announcement.AnnounceEntry(entry);
+    pass.Write(slot, entry);
     ++result.count;
   }
   // The texts, then the records: synced before the list can go.

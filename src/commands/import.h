@@ -10,6 +10,7 @@
 #include "commands/session.h"
 #include "commands/upload_list.h"
 #include "commands/upload_policy.h"
+#include "present/announcement.h"
 
 namespace qfx {
 
@@ -39,8 +40,10 @@ struct ImportResult {
 // directory file: each listed file that is present gets a new record, over
 // the first record of its name or appended, and the records and their texts
 // are synced. Every other non-empty line is kept in the list, with a
-// warning saying why. Begins by ending the progress line on the console.
-ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy);
+// warning saying why. Each record is announced when the policy says so.
+// Begins by ending the progress line on the console.
+ImportResult ImportUploadList(Session& session, const Area& area, const UploadPolicy& policy,
+                              Announcement& announcement);
 
 }  // namespace qfx
 

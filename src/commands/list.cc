@@ -11,7 +11,7 @@ constexpr std::string_view kDoubleRule =
     "==============================================================================";
 
 void ListAreaBlock(Session& session, const Area& area) {
-  Console& out = session.console;
+  Console& out = session.run.console;
   out.EndLine();
   out.Line(kDoubleRule);
   out.Write("File Area #");
@@ -34,15 +34,15 @@ void ListAreaBlock(Session& session, const Area& area) {
 
 AreaTotals ListArea(Session& session, std::string_view name) {
   AreaTotals totals;
-  std::string path = DirFilePath(session.settings, name);
-  if (!session.disk.FindFile(path)) return totals;
-  DisplaySwitches switches{session.options.show_unvalidated, session.options.show_flags};
+  std::string path = DirFilePath(session.board.settings, name);
+  if (!session.board.disk.FindFile(path)) return totals;
+  DisplaySwitches switches{session.run.options.show_unvalidated, session.run.options.show_flags};
   // Shown from the record's bytes in place: a listing decodes no text.
   AreaPass pass(session, path, PassKind::kReading);
   totals.count = ForEachRecord(pass.file(), [&](const uint8_t* record, int32_t) {
     EntryView entry = ViewFileEntry(record);
     totals.bytes += entry.size;
-    ShowEntry(entry, switches, session.verbose, session.console);
+    ShowEntry(entry, switches, session.board.verbose, session.run.console);
   });
   pass.Finish();
   return totals;

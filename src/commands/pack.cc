@@ -1,5 +1,6 @@
 #include "commands/pack.h"
 
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
 #include "store/area_files.h"
@@ -29,34 +30,31 @@ void WriteBroken(Console& out, const BrokenText& broken) {
 
 void PackCommand(Session& session) {
   bool drop_broken = false;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word == "--drop-broken") {
       drop_broken = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      session.diagnostics.Error("pack: unknown option '" + word + "'; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UnknownOption(session, word, {"--drop-broken"});
     } else {
-      session.diagnostics.Error("pack: unexpected word '" + word +
-                                "': pack works on every directory file; see qfx --help");
-      throw RunExit(kUsageStatus);
+      UsageError(session, "unexpected word '" + word + "': pack works on every directory file");
     }
   }
   // The store is about to be rewritten: nothing may still be reading it.
-  session.verbose.EndReading();
-  PackResult result = PackVerboseStore(session.disk, session.settings, drop_broken);
-  Console& out = session.console;
+  session.board.verbose.EndReading();
+  PackResult result = PackVerboseStore(session.board.disk, session.board.settings, drop_broken);
+  Console& out = session.run.console;
   for (const BrokenText& broken : result.broken) WriteBroken(out, broken);
   if (result.refused) {
     out.Number(static_cast<int64_t>(result.broken.size()));
     out.Line(" records point outside VERBOSE.DAT; nothing was packed");
-    session.diagnostics.Error(
+    session.run.diagnostics.Error(
         "pack refused: records point outside VERBOSE.DAT (see qfx check); "
         "qfx pack --drop-broken sets their texts to none");
     throw RunExit(kAccessDenied);
   }
   if (result.records_left > 0) {
-    session.diagnostics.Warning(
+    session.run.diagnostics.Warning(
         std::to_string(result.records_left) +
         " records another program changed while they were packed were left as it made them; "
         "qfx check tells whether their texts are whole");

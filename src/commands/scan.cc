@@ -11,9 +11,11 @@
 #include "commands/extract.h"
 #include "commands/import.h"
 #include "commands/upload_policy.h"
+#include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
+#include "present/announcement.h"
 #include "store/area_files.h"
 #include "store/file_entry.h"
 #include "store/text.h"
@@ -42,12 +44,12 @@ struct NameKey {
 class NameIndex {
  public:
   explicit NameIndex(Session& session) {
-    ForEachCatalogueArea(session, [&](const Area& area) {
+    ForEachCatalogueArea(session.board, [&](const Area& area) {
       names_.push_back(area.name);
-      if (!session.disk.FindFile(area.dir_file_path)) return;
-      // Built while scan holds an area's directory file: a glance, so that
-      // a run never waits on two directory files (nor on its own).
-      PassOverArea(session, area.dir_file_path, PassKind::kGlance,
+      if (!session.board.disk.FindFile(area.dir_file_path)) return;
+      // Built while scan holds an area's directory file: read unlocked, so
+      // that a run never waits on two directory files (nor on its own).
+      PassOverArea(session, area.dir_file_path, PassKind::kUnlocked,
                    [&](const FileEntry& entry, int32_t) {
                      read_.push_back({NameKey(entry.name), area.number});
                    });
@@ -110,25 +112,34 @@ struct ScanSwitches {
 class Scanner {
  public:
   Scanner(Session& session, ScanSwitches switches)
-      : session_(session), switches_(switches), policy_(AddArgumentPolicy(session.options)) {}
+      : session_(session),
+        switches_(switches),
+        policy_(AddArgumentPolicy(session.run.options)),
+        announcement_(session.board.disk, session.board.verbose) {}
 
-  bool announce() const { return policy_.announce; }
+  // The announcement, written only with /a.
+  void StartAnnouncement() {
+    if (policy_.announce) announcement_.StartAnnouncement();
+  }
+  void EndAnnouncement() {
+    if (policy_.announce) announcement_.DiscardEmptyAnnouncement();
+  }
 
   void ScanArea(const Area& area) {
-    Console& out = session_.console;
+    Console& out = session_.run.console;
     WriteAreaProgress(out, area);
     out.EndLine();
-    if (!session_.disk.FindFile(area.dir_file_path)) {
+    if (!session_.board.disk.FindFile(area.dir_file_path)) {
       out.EndLine();
       out.Line("0 Files added by scan: no directory file");
       return;
     }
-    if (policy_.announce) session_.announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
+    if (policy_.announce) announcement_.OpenAnnouncementSection(area.title, kNewFilesTail);
     int32_t count = AddMissing(area);
     out.EndLine();
     out.Number(count);
     out.Line(" Files added by scan");
-    if (policy_.announce) session_.announcement.CloseAnnouncementSection();
+    if (policy_.announce) announcement_.CloseAnnouncementSection();
   }
 
  private:
@@ -141,7 +152,7 @@ class Scanner {
   };
 
   void Skip(const std::string& name, std::string_view why) {
-    session_.diagnostics.Warning(name + ": not added, " + std::string(why));
+    session_.run.diagnostics.Warning(name + ": not added, " + std::string(why));
   }
 
   // The files of the area's directory without a record in `held`, and
@@ -151,10 +162,10 @@ class Scanner {
     std::vector<Candidate> candidates;
     {
       std::vector<DirectoryEntry> files;
-      int error = session_.disk.ListDirectory(area.shown_path, &files);
+      int error = session_.board.disk.ListDirectory(area.shown_path, &files);
       if (error == kPathNotFound) {
-        session_.diagnostics.Warning("the directory " + area.shown_path + " of area " + area.name +
-                                     " is not there");
+        session_.run.diagnostics.Warning("the directory " + area.shown_path + " of area " +
+                                         area.name + " is not there");
       } else if (error != kDosOk) {
         Fail(error, "list", area.shown_path);
       }
@@ -179,7 +190,7 @@ class Scanner {
     // Scan reads the directory, and the archives, in the shown path as add
     // reads its uploads.
     const std::string& area_dir = area.shown_path;
-    AreaPass pass(session_, area.dir_file_path, PassKind::kWriting);
+    AreaPass pass(session_, area.dir_file_path, policy_);
     std::vector<NameKey> held;
     pass.ForEach([&](const FileEntry& entry, int32_t) { held.push_back(NameKey(entry.name)); });
     std::sort(held.begin(), held.end());
@@ -207,20 +218,21 @@ class Scanner {
           Skip(name, "a duplicate of the record in area " + *other);
           continue;
         }
-        session_.diagnostics.Warning(name + ": added, a duplicate of the record in area " + *other);
+        session_.run.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
+                                         *other);
       }
       ArchiveDescriptions found =
-          ReadArchiveDescriptions(session_.disk, JoinDosPath(area_dir, name));
+          ReadArchiveDescriptions(session_.board.disk, JoinDosPath(area_dir, name));
       UploadLine upload{std::string(c.key.view()), found.short_text};
       FileEntry entry = BuildEntry(session_, record_policy, upload, c.file.found, area_dir);
       if (policy_.take_file_id && found.file_id) {
-        VerbosePlace place = session_.verbose.AppendVerboseText(*found.file_id);
+        VerbosePlace place = session_.board.verbose.AppendVerboseText(*found.file_id);
         entry.verbose_offset = place.offset;
         entry.verbose_length = place.length;
       }
-      if (!session_.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
-      if (policy_.announce) session_.announcement.AnnounceEntry(entry);
-      pass.file().WriteEntry(pass.file().EntryCount(), entry);
+      if (!session_.run.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
+      if (policy_.announce) announcement_.AnnounceEntry(entry);
+      pass.Write(pass.file().EntryCount(), entry);
       index_->Add(c.key, area.number, area.name);
       ++count;
     }
@@ -231,6 +243,7 @@ class Scanner {
   Session& session_;
   ScanSwitches switches_;
   UploadPolicy policy_;
+  Announcement announcement_;
   std::optional<NameIndex> index_;
 };
 
@@ -238,14 +251,13 @@ class Scanner {
 // before anything is touched.
 ScanSwitches TakeScanSwitches(Session& session) {
   ScanSwitches switches;
-  for (size_t i = 1; i < session.args.size(); ++i) {
-    const std::string& word = session.args[i];
+  for (size_t i = 1; i < session.run.args.size(); ++i) {
+    const std::string& word = session.run.args[i];
     if (word.rfind("--", 0) != 0) continue;
     if (word == "--skip-dupes") {
       switches.skip_dupes = true;
     } else {
-      session.diagnostics.Error("scan: unknown option " + word);
-      throw RunExit(1);
+      UnknownOption(session, word, {"--skip-dupes"});
     }
   }
   return switches;
@@ -255,14 +267,14 @@ ScanSwitches TakeScanSwitches(Session& session) {
 
 void ScanCommand(Session& session) {
   Scanner scanner(session, TakeScanSwitches(session));
-  if (scanner.announce()) session.announcement.StartAnnouncement();
+  scanner.StartAnnouncement();
   bool area_named = ForEachAreaArgument(
       session, UnknownArea::kPassOver, [&](const Area& area) { scanner.ScanArea(area); },
       [](const std::string& word) { return word.rfind("--", 0) == 0; });
   if (!area_named) {
-    ForEachCatalogueArea(session, [&](const Area& area) { scanner.ScanArea(area); });
+    ForEachCatalogueArea(session.board, [&](const Area& area) { scanner.ScanArea(area); });
   }
-  if (scanner.announce()) session.announcement.DiscardEmptyAnnouncement();
+  scanner.EndAnnouncement();
 }
 
 }  // namespace qfx

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/disk.h"
-#include "present/announcement.h"
 #include "present/entry_display.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
@@ -46,40 +46,51 @@ struct Platform {
   bool dry_run = false;
 };
 
-// What every command of one run works with: the platform, the board's
-// settings, the command line and its options, and the two files all areas
-// share. It holds nothing of any one area. `board_files` is how the
-// catalogue, the directory files and VERBOSE.DAT open: for reading and
-// writing as the board's tools do, or kRead for a command that only reads.
-struct Session {
-  Session(Platform platform, HostSettings host, std::vector<std::string> arguments,
-          OpenMode board_files = OpenMode::kReadWrite)
-      : disk(platform.disk),
-        console(platform.console),
-        clock(platform.clock),
-        diagnostics(platform.diagnostics),
-        dry_run(platform.dry_run),
-        settings(std::move(host)),
-        args(std::move(arguments)),
-        board_mode(board_files),
-        verbose(disk, settings, board_files),
-        announcement(disk, verbose) {}
+// The board a run works on: the disk it lies on, the settings read from
+// its QF.DAT, how its files open, and VERBOSE.DAT, which all its areas
+// share. It holds nothing of any one area. `mode` is how the catalogue,
+// the directory files and VERBOSE.DAT open: for reading and writing as the
+// board's tools do, or kRead for a command that only reads.
+struct Board {
+  Board(DiskInterface& disk, HostSettings host, OpenMode mode)
+      : disk(disk), settings(std::move(host)), mode(mode), verbose(disk, settings, mode) {}
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
 
   DiskInterface& disk;
+  const HostSettings settings;
+  const OpenMode mode;
+  VerboseStore verbose;
+};
+
+// One run apart from its board: where it speaks, its clock, the words of
+// the command line and the options read from them before the command
+// starts.
+struct RunContext {
   Console& console;
   Clock& clock;
   Diagnostics& diagnostics;
-  bool dry_run;
-  HostSettings settings;
+  // -n: the run changes no file, not even one it writes for the user.
+  bool dry_run = false;
   // The words of the command line; args[0] is the command.
   std::vector<std::string> args;
-  OpenMode board_mode;
   RunOptions options;
-  VerboseStore verbose;
-  Announcement announcement;
+};
+
+// What a command works with: the board, and the run, which no command
+// changes.
+struct Session {
+  Session(Platform platform, HostSettings host, std::vector<std::string> arguments,
+          RunOptions options = {}, OpenMode board_files = OpenMode::kReadWrite)
+      : board(platform.disk, std::move(host), board_files),
+        run(RunContext{platform.console, platform.clock, platform.diagnostics, platform.dry_run,
+                       std::move(arguments), std::move(options)}) {}
+
+  Board board;
+  const RunContext run;
 
   void Show(const FileEntry& entry, DisplaySwitches switches) {
-    ShowEntry(entry, switches, verbose, console);
+    ShowEntry(entry, switches, board.verbose, run.console);
   }
 };
 

@@ -13,7 +13,7 @@ constexpr const char* kNewListSuffix = ".qfx-new";
 }  // namespace
 
 UploadList::UploadList(Session& session, std::string path)
-    : session_(session), path_(std::move(path)), file_(session.disk, path_, OpenMode::kRead) {
+    : session_(session), path_(std::move(path)), file_(session.board.disk, path_, OpenMode::kRead) {
   lines_ = std::make_unique<DosTextReader>(
       [this](char* buffer, size_t n) -> long {
         size_t got = file_.ReadSome(read_end_, buffer, n);
@@ -42,7 +42,7 @@ std::string UploadList::ReadSince(int64_t* from) {
 void UploadList::Settle() {
   std::string arrived = ReadSince(&read_end_);
   if (!arrived.empty()) {
-    session_.diagnostics.Warning(
+    session_.run.diagnostics.Warning(
         path_ + ": lines that came in during the import are kept for the next run");
   }
   if (kept_.empty() && arrived.empty()) {
@@ -55,13 +55,23 @@ void UploadList::Settle() {
 }
 
 void UploadList::Remove() {
-  int error = session_.disk.Remove(path_);
+  int error = session_.board.disk.Remove(path_);
   if (error != kDosOk) Fail(error, "delete", path_);
-  error = session_.disk.SyncDirectory(path_);
+  error = session_.board.disk.SyncDirectory(path_);
   if (error != kDosOk) Fail(error, "sync", path_);
 }
 
 void UploadList::Rewrite(std::string arrived) {
+  // The list is rewritten as the board would rewrite it in place: one qfx
+  // may not write (no write permission bit) stays as it is, every line in it.
+  try {
+    CheckedFile writable(session_.board.disk, path_, OpenMode::kReadWrite);
+    writable.Close();
+  } catch (RunError& error) {
+    error.WithDetail(FailureDetail(error, session_.board.disk) +
+                     "; the list was left whole, the lines imported still in it");
+    throw;
+  }
   std::string text;
   for (const std::string& line : kept_) {
     text += line;
@@ -69,7 +79,7 @@ void UploadList::Rewrite(std::string arrived) {
   }
   text += arrived;
   std::string new_path = path_ + kNewListSuffix;
-  CheckedFile replacement(session_.disk, new_path, OpenMode::kCreate);
+  CheckedFile replacement(session_.board.disk, new_path, OpenMode::kCreate);
   // The board must go on appending to the list as it did.
   replacement.file().TakeModeAndOwnerOf(file_.file());
   replacement.Write(0, text.data(), text.size());
@@ -78,9 +88,9 @@ void UploadList::Rewrite(std::string arrived) {
   replacement.Write(static_cast<int64_t>(text.size()), late.data(), late.size());
   replacement.Sync();
   replacement.Close();
-  int error = session_.disk.Rename(new_path, path_);
+  int error = session_.board.disk.Rename(new_path, path_);
   if (error != kDosOk) Fail(error, "rename", new_path);
-  error = session_.disk.SyncDirectory(path_);
+  error = session_.board.disk.SyncDirectory(path_);
   if (error != kDosOk) Fail(error, "sync", path_);
 }
 
@@ -90,11 +100,11 @@ void UploadList::RescueLateLines() {
   file_.file().AwaitNoWriters();
   std::string late = ReadSince(&read_end_);
   if (late.empty()) return;
-  CheckedFile list(session_.disk, path_, OpenMode::kCreateOrAppend);
+  CheckedFile list(session_.board.disk, path_, OpenMode::kCreateOrAppend);
   list.Write(list.Size(), late.data(), late.size());
   list.Sync();
   list.Close();
-  int error = session_.disk.SyncDirectory(path_);
+  int error = session_.board.disk.SyncDirectory(path_);
   if (error != kDosOk) Fail(error, "sync", path_);
 }
 

@@ -1,7 +1,9 @@
 #ifndef QFX_PLATFORM_CODING_H_
 #define QFX_PLATFORM_CODING_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace qfx {
 
@@ -33,6 +35,38 @@ inline int32_t DecodeSigned32(const uint8_t* src) {
 }
 inline void EncodeSigned32(uint8_t* dst, int32_t value) {
   EncodeFixed32(dst, static_cast<uint32_t>(value));
+}
+
+// This machine: how it loads a word whole from memory, in its own byte
+// order. The loads below take the machine as a parameter, so that a test
+// can run them as a machine of the other byte order would.
+struct NativeMachine {
+  static constexpr std::endian kOrder = std::endian::native;
+  static uint64_t Load64(const uint8_t* src) {
+    uint64_t word;
+    std::memcpy(&word, src, sizeof word);
+    return word;
+  }
+  static uint32_t Load32(const uint8_t* src) {
+    uint32_t word;
+    std::memcpy(&word, src, sizeof word);
+    return word;
+  }
+};
+
+// Little-endian words loaded whole: one load on a little-endian machine,
+// its bytes swapped on a big-endian one.
+template <typename Machine = NativeMachine>
+inline uint64_t LoadFixed64(const uint8_t* src) {
+  uint64_t word = Machine::Load64(src);
+  if constexpr (Machine::kOrder == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+template <typename Machine = NativeMachine>
+inline uint32_t LoadFixed32(const uint8_t* src) {
+  uint32_t word = Machine::Load32(src);
+  if constexpr (Machine::kOrder == std::endian::big) word = __builtin_bswap32(word);
+  return word;
 }
 
 }  // namespace qfx

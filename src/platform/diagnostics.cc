@@ -1,6 +1,78 @@
 #include "platform/diagnostics.h"
 
+#include "platform/cp437.h"
+
 namespace qfx {
+
+namespace {
+
+// The length of the well-formed UTF-8 character at `text[at]` that prints
+// as itself, or 0. C1 controls, line and paragraph separators and the
+// marks that turn the direction of text can change what a terminal shows
+// of the rest of the line.
+size_t PrintableUtf8Length(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  size_t length;
+  char32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code < 0xA0 || code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F ||
+      (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x061C)
+    return 0;
+  return length;
+}
+
+// Whether every byte past ASCII is part of a printable UTF-8 character.
+bool IsPrintableUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+    } else if (size_t length = PrintableUtf8Length(text, i)) {
+      i += length;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string LineForPeople(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  if (!IsPrintableUtf8(text)) {
+    AppendCp437AsUtf8(line, text);
+    return line;
+  }
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line.append(Cp437Glyph(byte));
+    } else {
+      line.push_back(c);
+    }
+  }
+  return line;
+}
 
 void Diagnostics::Warning(std::string_view text) {
   ++warning_count_;
@@ -15,10 +87,8 @@ void Diagnostics::WarningOnce(std::string_view text) {
 void Diagnostics::Error(std::string_view text) { Emit("qfx: ", text); }
 
 void Diagnostics::Emit(std::string_view prefix, std::string_view text) {
-  std::string line;
-  line.reserve(prefix.size() + text.size() + 1);
-  line.append(prefix);
-  line.append(text);
+  std::string line(prefix);
+  line.append(LineForPeople(text));
   line.push_back('\n');
   sink_.Write(line.data(), line.size());
 }

@@ -13,6 +13,7 @@ namespace qfx {
 // "qfx: warning: TEXT" for what the DOS output passes over in silence, and
 // "qfx: TEXT" for why a run ended. Warnings can be silenced; errors cannot.
 // A failed write to standard error is ignored: it must never end a run.
+// Every line is made safe for a terminal first (LineForPeople).
 class Diagnostics {
  public:
   explicit Diagnostics(OutputSink& sink) : sink_(sink) {}
@@ -26,6 +27,9 @@ class Diagnostics {
   void Note(std::string_view text) { Emit("qfx: ", text); }
 
   void set_warnings(bool on) { warnings_ = on; }
+  // --quiet: a run shows no progress on standard error, only what it says.
+  void set_quiet(bool on) { quiet_ = on; }
+  bool quiet() const { return quiet_; }
   int warning_count() const { return warning_count_; }
 
  private:
@@ -34,8 +38,16 @@ class Diagnostics {
   OutputSink& sink_;
   std::set<std::string, std::less<>> said_once_;
   bool warnings_ = true;
+  bool quiet_ = false;
   int warning_count_ = 0;
 };
+
+// A line's text as standard error shows it, one line whatever it holds:
+// as the console shows the board's CP437 (control bytes, line ends and ESC
+// as their glyphs). A line that is printable UTF-8 as it stands (a Linux
+// path, the system's words; ASCII with CP437 letters never is, as a lone
+// byte past 127 is no UTF-8) keeps its characters past ASCII as they are.
+std::string LineForPeople(std::string_view text);
 
 }  // namespace qfx
 

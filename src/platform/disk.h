@@ -171,27 +171,6 @@ class DiskInterface {
     for (const DirectoryEntry& entry : entries) visit(entry.name);
     return error;
   }
-  // The same names, the directory read while the caller does other work:
-  // Take gives what ListFileNames would have. Here it is read at Take.
-  class PendingNames {
-   public:
-    virtual ~PendingNames() = default;
-    virtual int Take(const std::function<void(std::string_view)>& visit) = 0;
-  };
-  virtual std::unique_ptr<PendingNames> BeginFileNames(const std::string& dir_path) {
-    class Deferred : public PendingNames {
-     public:
-      Deferred(DiskInterface& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
-      int Take(const std::function<void(std::string_view)>& visit) override {
-        return disk_.ListFileNames(path_, visit);
-      }
-
-     private:
-      DiskInterface& disk_;
-      std::string path_;
-    };
-    return std::make_unique<Deferred>(*this, dir_path);
-  }
   // Makes durable the entries of the directory holding `path`: a file
   // created, removed or renamed there (fsync of the directory).
   virtual int SyncDirectory(const std::string& /*path*/) { return 0; }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -28,6 +27,16 @@ namespace {
                                  const std::string& path, int err) {
   diagnostics.Error(std::string(operation) + " " + path + ": " + std::strerror(err));
   Fail(code, operation, path);
+}
+
+// fdatasync (fsync when `whole`), again when a signal cut it short. A file
+// system that cannot sync has nothing more to make durable.
+bool SyncDescriptor(int fd, bool whole = false) {
+  for (;;) {
+    if ((whole ? ::fsync(fd) : ::fdatasync(fd)) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == EROFS;
+  }
 }
 
 }  // namespace
@@ -100,7 +109,6 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
-  Reserve(bytes.size());
   const char* data = bytes.data();
   size_t n = bytes.size();
   while (n > 0) {
@@ -109,39 +117,29 @@ void ReplacementFile::Write(std::string_view bytes) {
     if (done <= 0) Failed(kWriteFault, "write", done < 0 ? errno : ENOSPC);
     data += done;
     n -= static_cast<size_t>(done);
-    written_ += done;
   }
-}
-
-// Blocks taken ahead of the writes, so none is left to delayed
-// allocation: ext4 writes a file's unallocated pages out when it is
-// renamed over another, which costs a large page more than making it.
-// Only a hint: where the file system cannot reserve, it is written all
-// the same, and a full disk is said by the write.
-void ReplacementFile::Reserve(size_t n) {
-  off_t end = written_ + static_cast<off_t>(n);
-  if (!reserving_ || end <= reserved_) return;
-  // Doubling, but never far ahead: a board's disk may be nearly full.
-  off_t want = end + std::clamp<off_t>(reserved_, kFirstReserve, kMostAhead);
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, want - reserved_) != 0) {
-    reserving_ = false;  // what it took, if any, is given back at Commit
-    return;
-  }
-  reserved_ = want;
 }
 
 void ReplacementFile::Commit() {
-  // Blocks reserved past the end are given back. Should that fail, the
-  // bytes are whole all the same.
-  if (reserved_ != written_ || !reserving_) {
-    int ignored = ::ftruncate(fd_, written_);
-    (void)ignored;
-  }
+  // The bytes are durable before the name is theirs: a rename can reach
+  // the disk before unsynced data, and the page would then hold zeros.
+  if (!SyncDescriptor(fd_)) Failed(kWriteFault, "sync", errno);
   int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && errno != EINTR) Failed(kWriteFault, "write", errno);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0) Failed(kAccessDenied, "rename", errno);
   temp_path_.clear();
+}
+
+void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FailWithReason(diagnostics, kWriteFault, "sync", dir, errno);
+  bool synced = SyncDescriptor(fd, /*whole=*/true);
+  int err = errno;
+  ::close(fd);
+  if (!synced) FailWithReason(diagnostics, kWriteFault, "sync", dir, err);
 }
 
 }  // namespace qfx

@@ -1,8 +1,6 @@
 #ifndef QFX_PLATFORM_OUTPUT_FILES_H_
 #define QFX_PLATFORM_OUTPUT_FILES_H_
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
@@ -44,26 +42,25 @@ class ReplacementFile {
 
   // A failed or short write is 101.
   void Write(std::string_view bytes);
-  // Closes and renames; a failure is 101 (5 for the rename). Not synced:
-  // an export is made again from the board by the next run, and syncing
-  // a large page costs more than the whole export.
+  // Syncs, closes and renames; a failure is 101 (5 for the rename). After
+  // a power cut the name holds the old file or the whole new one; which
+  // one is settled once the directory is synced (SyncDirectoryOf), which a
+  // caller that replaces several files does once, after the last.
   void Commit();
   const std::string& path() const { return path_; }
 
  private:
   [[noreturn]] void Failed(int code, std::string_view operation, int err);
-  void Reserve(size_t n);
 
   std::string path_;
   Diagnostics& diagnostics_;
   std::string temp_path_;
   int fd_ = -1;
-  static constexpr off_t kFirstReserve = 1 << 20;
-  static constexpr off_t kMostAhead = 16 << 20;
-  off_t written_ = 0;
-  off_t reserved_ = 0;     // blocks taken ahead, from the start
-  bool reserving_ = true;  // false once the file system would not
 };
+
+// Makes durable the entries of the directory holding `path` (the renames
+// of replaced files); a failure is 101.
+void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics);
 
 }  // namespace qfx
 

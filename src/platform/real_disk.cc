@@ -2,27 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/fast_paths.h"
+#include "platform/file_length.h"
 #include "platform/interrupt.h"
+#include "platform/lock_timeout.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -34,8 +29,8 @@ constexpr int32_t kMaxFileSize = INT32_MAX;
 // The DOS read-only attribute: no write permission bit at all.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// A native path as people want to read it: absolute.
-std::string ForPeople(const std::string& native) {
+// A native path for the line on standard error: absolute.
+std::string PathForMessages(const std::string& native) {
   if (!native.empty() && native[0] == '/') return native;
   char* here = ::getcwd(nullptr, 0);
   if (here == nullptr) return native;
@@ -49,11 +44,9 @@ using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 
 class PosixFile : public File {
  public:
-  // `size_at_open` is the length the opening fstat saw.
-  PosixFile(int fd, int64_t size_at_open, int lock_seconds, FailureNote note, std::string dos_path,
+  PosixFile(int fd, int lock_seconds, FailureNote note, std::string dos_path,
             std::string native_path)
       : fd_(fd),
-        size_at_open_(size_at_open),
         lock_seconds_(lock_seconds),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
@@ -63,30 +56,11 @@ class PosixFile : public File {
   }
 
   int Size(int64_t* size) override {
-    // Asked first thing after the open, the length is the one the open
-    // measured: nothing of ours came between, so a fresh fstat could only
-    // tell the same or race with another program alike.
-    if (size_at_open_ >= 0) {
-      *size = size_at_open_;
-      size_at_open_ = -1;
-      return kDosOk;
-    }
-    // The length alone: a stat that reports the times makes the kernel
-    // stamp each later write finely, an inode update per record written.
-    struct statx st;
-    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) == 0) {
-      *size = static_cast<int64_t>(st.stx_size);
-      return kDosOk;
-    }
-    // A kernel or sandbox without statx: the whole stat.
-    struct stat full;
-    if (errno != ENOSYS || ::fstat(fd_, &full) != 0) return Failed(kReadFault);
-    *size = full.st_size;
+    if (!OpenFileLength(fd_, size)) return Failed(kReadFault);
     return kDosOk;
   }
 
   int Read(int64_t offset, void* buffer, size_t n, size_t* done) override {
-    size_at_open_ = -1;
     *done = 0;
     if (offset < 0) return kReadFault;
     char* out = static_cast<char*>(buffer);
@@ -102,7 +76,6 @@ class PosixFile : public File {
   }
 
   int Write(int64_t offset, const void* data, size_t n) override {
-    size_at_open_ = -1;
     if (offset < 0) return kWriteFault;
     const char* in = static_cast<const char*>(data);
     size_t written = 0;
@@ -118,7 +91,6 @@ class PosixFile : public File {
   }
 
   int Sync() override {
-    size_at_open_ = -1;
     for (;;) {
       if (::fdatasync(fd_) == 0) return kDosOk;
       if (errno == EINTR) continue;
@@ -130,8 +102,6 @@ class PosixFile : public File {
 
   int Lock(LockKind kind) override {
     if (kind == LockKind::kNone) return kDosOk;
-    // The length seen at the open may have changed before the lock came.
-    size_at_open_ = -1;
     return LockBytes(kind, 0, 0, true);  // length 0: the whole file, however it grows
   }
 
@@ -141,7 +111,6 @@ class PosixFile : public File {
   }
 
   int Truncate(int64_t length) override {
-    size_at_open_ = -1;
     if (length < 0) return kWriteFault;
     for (;;) {
       if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return kDosOk;
@@ -241,12 +210,11 @@ class PosixFile : public File {
   // Notes errno for the line on standard error.
   int Failed(int error) {
     std::string reason = std::strerror(errno);
-    *note_ = DiskFailure{dos_path_, ForPeople(native_path_), reason, 0};
+    *note_ = DiskFailure{dos_path_, PathForMessages(native_path_), reason, 0};
     return error;
   }
 
   int fd_;
-  int64_t size_at_open_;  // -1 once any other operation has run
   int lock_seconds_;
   FailureNote note_;
   std::string dos_path_;
@@ -304,14 +272,7 @@ std::string DirectoryOf(const std::string& native) {
 
 }  // namespace
 
-int EnvironmentLockSeconds() {
-  const char* value = std::getenv("QFX_LOCK_TIMEOUT");
-  if (value == nullptr || *value == '\0') return RealDisk::kDefaultLockSeconds;
-  char* end = nullptr;
-  long seconds = std::strtol(value, &end, 10);
-  if (*end != '\0' || seconds < 0) return RealDisk::kDefaultLockSeconds;
-  return seconds > 86400 ? 86400 : static_cast<int>(seconds);
-}
+int EnvironmentLockSeconds() { return EnvironmentLockTimeout().seconds; }
 
 std::string RealDisk::Map(const std::string& path, const char* operation) const {
   std::optional<std::string> native = Translate(path);
@@ -335,20 +296,19 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
   }
   if (const char* refusal = RefusalOf(st, writing)) {
     ::close(fd);
-    *failure_ = DiskFailure{path, ForPeople(native), refusal, 0};
+    *failure_ = DiskFailure{path, PathForMessages(native), refusal, 0};
     return kAccessDenied;
   }
   // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
   // O_NONBLOCK goes, O_APPEND stays where it was asked for.
   ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
-  *file = std::make_unique<PosixFile>(fd, static_cast<int64_t>(st.st_size), lock_seconds_, failure_,
-                                      path, native);
+  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native);
   return kDosOk;
 }
 
 int RealDisk::Failed(int error, const std::string& path, const std::string& native,
                      int system_error) {
-  *failure_ = DiskFailure{path, ForPeople(native), std::strerror(system_error), 0};
+  *failure_ = DiskFailure{path, PathForMessages(native), std::strerror(system_error), 0};
   return error;
 }
 
@@ -371,9 +331,10 @@ FoundFile FoundOf(const struct stat& st) {
   return found;
 }
 
-// Names tested relative to the directory opened once: one component for
-// the kernel to walk, not the whole path each time. A name not there as
-// written goes the whole way, case resolution and all, as FindFile.
+// Names tested relative to the directory opened once (the fast path
+// "directory-search"): one component for the kernel to walk, not the whole
+// path each time. A name not there as written goes the whole way, case
+// resolution and all, as FindFile.
 class OpenedDirectorySearch : public DirectorySearch {
  public:
   OpenedDirectorySearch(RealDisk& disk, std::string prefix, int dir_fd, std::string stem)
@@ -410,7 +371,7 @@ class OpenedDirectorySearch : public DirectorySearch {
 std::unique_ptr<DirectorySearch> RealDisk::SearchDirectory(const std::string& prefix) {
   std::optional<std::string> native = Translate(prefix);
   // An unmapped drive ends the run at its first lookup, as FindFile does.
-  if (!native) return DiskInterface::SearchDirectory(prefix);
+  if (!native || !FastPathOn("directory-search")) return DiskInterface::SearchDirectory(prefix);
   size_t slash = native->rfind('/');
   std::string dir = slash == std::string::npos ? "." : native->substr(0, slash == 0 ? 1 : slash);
   std::string stem = slash == std::string::npos ? *native : native->substr(slash + 1);
@@ -472,7 +433,7 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
       return Failed(DosErrorFromErrno(errno, true), path, resolved.path, errno);
     if (S_ISDIR(st.st_mode)) return Failed(kAccessDenied, path, resolved.path, EISDIR);
     if (writing && IsReadOnly(st)) {
-      *failure_ = DiskFailure{path, ForPeople(resolved.path), RefusalOf(st, writing), 0};
+      *failure_ = DiskFailure{path, PathForMessages(resolved.path), RefusalOf(st, writing), 0};
       return kAccessDenied;
     }
   }
@@ -503,7 +464,7 @@ std::optional<std::string> RealDisk::MappedPath(const std::string& path) {
   std::optional<std::string> native = Translate(path);
   if (!native) return std::nullopt;
   ResolvedPath resolved = ResolveCase(*native);
-  return ForPeople(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
+  return PathForMessages(resolved.status == ResolvedPath::kPathMissing ? *native : resolved.path);
 }
 
 std::optional<std::string> RealDisk::NativePath(const std::string& path) {
@@ -543,26 +504,44 @@ bool IsDotName(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-}  // namespace
-
-int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
+// Calls visit(name, st) for each regular file (links followed) directly in
+// the directory at `native`, in the order read; 3 when there is no such
+// directory. The entry's type tells most entries apart (the fast path
+// "entry-types"); only a link or an untyped entry needs a look at the file
+// itself, unless `with_status` asks for every file's status. `st` is that
+// status, or nullptr where none was taken.
+template <typename Visit>
+int ForEachRegularFile(const std::string& native, bool with_status, Visit&& visit) {
   DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  int error = OpenDirectory(native, &stream);
   if (error != kDosOk) return error;
+  // Closed however the visits end.
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  bool type_suffices = !with_status && FastPathOn("entry-types");
   int dir_fd = ::dirfd(stream);
   struct stat st;
   while (struct dirent* item = ::readdir(stream)) {
     if (IsDotName(item->d_name)) continue;
-    if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-    if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    DirectoryEntry entry;
-    entry.name = item->d_name;
-    entry.found = FoundOf(st);
-    entries->push_back(std::move(entry));
+    bool typed_regular = item->d_type == DT_REG;
+    if (!typed_regular && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+    if (!typed_regular || !type_suffices) {
+      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      visit(item->d_name, &st);
+    } else {
+      visit(item->d_name, nullptr);
+    }
   }
-  ::closedir(stream);
   return kDosOk;
+}
+
+}  // namespace
+
+int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  return ForEachRegularFile(Map(dir_path, "find"), true,
+                            [&](const char* name, const struct stat* st) {
+                              entries->push_back(DirectoryEntry{name, FoundOf(*st)});
+                            });
 }
 
 int RealDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
@@ -570,6 +549,7 @@ int RealDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>*
   DIR* stream = nullptr;
   int error = OpenDirectory(Map(dir_path, "find"), &stream);
   if (error != kDosOk) return error;
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
   int dir_fd = ::dirfd(stream);
   struct stat st;
   while (struct dirent* item = ::readdir(stream)) {
@@ -591,220 +571,13 @@ int RealDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>*
     }
     entries->push_back(std::move(entry));
   }
-  ::closedir(stream);
   return kDosOk;
 }
 
 int RealDisk::ListFileNames(const std::string& dir_path,
                             const std::function<void(std::string_view)>& visit) {
-  DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
-  if (error != kDosOk) return error;
-  int dir_fd = ::dirfd(stream);
-  struct stat st;
-  while (struct dirent* item = ::readdir(stream)) {
-    if (IsDotName(item->d_name)) continue;
-    // The entry's type says what most entries are; only a link, or a file
-    // system that does not say, needs a look at the file itself.
-    if (item->d_type != DT_REG) {
-      if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-      if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    }
-    visit(item->d_name);
-  }
-  ::closedir(stream);
-  return kDosOk;
-}
-
-namespace {
-
-// ext2, ext3 and ext4 share it. A directory's positions there are byte
-// offsets (a plain directory) or, in an indexed one, the names' hashes, the
-// entries coming in their order; a position of an indexed directory is
-// below 2^63 and one past a plain directory's end lists nothing.
-constexpr long kExtMagic = 0xEF53;
-
-// The names of a directory's files (as ListFileNames picks them), read by
-// threads while the run goes on. A large indexed directory is read in
-// parts, each from a position of its own to where the next begins. The
-// names are handed over in batches, each name ended by a zero byte, so
-// Take works through those read so far while the rest are read, and no
-// name costs an allocation.
-class ThreadNames : public DiskInterface::PendingNames {
- public:
-  ThreadNames(int error, DIR* stream) : error_(error) {
-    if (error_ != kDosOk) return;
-    parts_.push_back(Part{stream, 0, kNoEnd, {}});
-    Split();
-    readers_left_ = parts_.size();
-    // The run's signals stay with its own thread, whose waits they end;
-    // the readers' threads start one another with them blocked.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      lead_ = std::thread([this] { Lead(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: read here and now, below.
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!lead_.joinable()) Lead();
-  }
-  ~ThreadNames() override { End(); }
-
-  int Take(const std::function<void(std::string_view)>& visit) override {
-    if (error_ != kDosOk) return error_;
-    std::vector<std::vector<char>> batches;
-    for (bool done = false; !done;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return !batches_.empty() || readers_left_ == 0; });
-        batches.swap(batches_);
-        done = readers_left_ == 0 && batches.empty();
-      }
-      for (const std::vector<char>& batch : batches) {
-        const char* at = batch.data();
-        const char* end = at + batch.size();
-        while (at < end) {
-          size_t length = std::strlen(at);
-          visit(std::string_view(at, length));
-          at += length + 1;
-        }
-      }
-      batches.clear();
-    }
-    End();
-    if (failure_) std::rethrow_exception(failure_);
-    return kDosOk;
-  }
-
- private:
-  static constexpr uint64_t kNoEnd = UINT64_MAX;
-  // Large enough that handing one over costs little, small enough that the
-  // last one is soon worked through.
-  static constexpr size_t kBatchBytes = size_t{16} << 10;
-  // Smaller directories are read whole: a part would cost more than it saves.
-  static constexpr off_t kSplitBytes = off_t{32} << 10;
-  static constexpr size_t kMaxParts = 4;
-
-  struct Part {
-    DIR* stream;
-    uint64_t start;      // its first position
-    uint64_t end;        // where the next part begins
-    std::thread reader;  // none for the first part: the lead reads it
-  };
-
-  // Parts for a large indexed directory, as many as the processors allow
-  // beside the run's own; one part where a position cannot be gone to.
-  void Split() {
-    int fd = ::dirfd(parts_[0].stream);
-    struct statfs fs;
-    struct stat st;
-    if (::fstatfs(fd, &fs) != 0 || fs.f_type != kExtMagic) return;
-    if (::fstat(fd, &st) != 0 || st.st_size < kSplitBytes) return;
-    unsigned processors = std::thread::hardware_concurrency();
-    size_t parts = std::min<size_t>(kMaxParts, processors > 1 ? processors - 1 : 1);
-    uint64_t step = (uint64_t{1} << 63) / parts;
-    parts_.reserve(parts);
-    for (size_t i = 1; i < parts; ++i) {
-      int again = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (again < 0) return;
-      off_t start = static_cast<off_t>(i * step);
-      DIR* stream = nullptr;
-      if (::lseek(again, start, SEEK_SET) != start || (stream = ::fdopendir(again)) == nullptr) {
-        ::close(again);
-        return;
-      }
-      parts_.back().end = static_cast<uint64_t>(start);
-      parts_.push_back(Part{stream, static_cast<uint64_t>(start), kNoEnd, {}});
-    }
-  }
-
-  // Starts the other parts' readers, so that the run's thread starts only
-  // one, and reads the first part; a part no thread is had for is read
-  // here after it.
-  void Lead() {
-    for (size_t i = 1; i < parts_.size(); ++i) {
-      Part& part = parts_[i];
-      try {
-        part.reader = std::thread([this, &part] { Read(part); });
-      } catch (const std::system_error&) {
-      }
-    }
-    Read(parts_[0]);
-    for (size_t i = 1; i < parts_.size(); ++i) {
-      if (!parts_[i].reader.joinable()) Read(parts_[i]);
-    }
-  }
-
-  void Read(Part& part) {
-    std::vector<char> batch;
-    auto hand_over = [&] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batches_.push_back(std::move(batch));
-      batch = std::vector<char>();
-      ready_.notify_one();
-    };
-    std::exception_ptr failure;
-    try {
-      batch.reserve(kBatchBytes);
-      int dir_fd = ::dirfd(part.stream);
-      struct stat st;
-      // An entry's position is where the one before it said the next is.
-      uint64_t at = part.start;
-      while (struct dirent* item = ::readdir(part.stream)) {
-        if (at >= part.end) break;  // the next part's
-        at = static_cast<uint64_t>(item->d_off);
-        if (IsDotName(item->d_name)) continue;
-        // As in ListFileNames: only a link or an untyped entry is looked at.
-        if (item->d_type != DT_REG) {
-          if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
-          if (::fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        }
-        batch.insert(batch.end(), item->d_name, item->d_name + std::strlen(item->d_name) + 1);
-        if (batch.size() >= kBatchBytes) {
-          hand_over();
-          batch.reserve(kBatchBytes);
-        }
-      }
-      if (!batch.empty()) hand_over();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failure && !failure_) failure_ = failure;
-    --readers_left_;
-    ready_.notify_one();
-  }
-  void End() {
-    // The lead first: once it has ended, the others' threads are all set.
-    if (lead_.joinable()) lead_.join();
-    for (Part& part : parts_) {
-      if (part.reader.joinable()) part.reader.join();
-      if (part.stream != nullptr) ::closedir(part.stream);
-      part.stream = nullptr;
-    }
-  }
-
-  int error_;
-  std::vector<Part> parts_;  // never moved once read
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::vector<std::vector<char>> batches_;  // read, not yet taken
-  size_t readers_left_ = 0;
-  std::exception_ptr failure_;  // a reader's, told once all have ended
-  std::thread lead_;
-};
-
-}  // namespace
-
-std::unique_ptr<DiskInterface::PendingNames> RealDisk::BeginFileNames(const std::string& dir_path) {
-  // A path that cannot be translated is left to fail at Take, where the
-  // listing would have failed.
-  if (!Translate(dir_path)) return DiskInterface::BeginFileNames(dir_path);
-  DIR* stream = nullptr;
-  int error = OpenDirectory(Map(dir_path, "find"), &stream);
-  return std::make_unique<ThreadNames>(error, stream);
+  return ForEachRegularFile(Map(dir_path, "find"), false,
+                            [&](const char* name, const struct stat*) { visit(name); });
 }
 
 int RealDisk::SyncDirectory(const std::string& path) {

@@ -41,8 +41,6 @@ class RealDisk : public DiskInterface {
   int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
   int ListFileNames(const std::string& dir_path,
                     const std::function<void(std::string_view)>& visit) override;
-  // Read by a thread of its own, from a directory opened here.
-  std::unique_ptr<PendingNames> BeginFileNames(const std::string& dir_path) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   std::optional<std::string> MappedPath(const std::string& path) override;

@@ -1,9 +1,6 @@
 #include "present/export_html.h"
 
-#include <array>
 #include <cstring>
-
-#include "store/verbose_store.h"
 
 namespace qfx {
 
@@ -42,19 +39,12 @@ bool AsciiAlphaNumeric(char c) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string_view HtmlEscape(char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    default: return {};
-  }
-}
+constexpr TextEscape kHtmlEscapeTable[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"},
+};
+static_assert(EscapeSet::Valid(kHtmlEscapeTable));
 
-// Board text as HTML text, its references made in the same pass.
-const ExportCodes kHtmlCodes = MakeExportCodes(HtmlEscape);
+const EscapeSet kHtmlEscapes(kHtmlEscapeTable);
 
 // Room for a record's row but its long description: its texts coded, its
 // numbers, date, flags and tags.
@@ -80,30 +70,10 @@ bool SafeLinkPrefix(std::string_view prefix) {
   return (scheme == "http" || scheme == "https") && prefix.substr(colon).rfind("://", 0) == 0;
 }
 
+const EscapeSet& HtmlEscapes() { return kHtmlEscapes; }
+
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
-  // Most bytes need no reference, so the runs between those that do are
-  // copied whole.
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : {'&', '<', '>', '"', '\''}) table[c] = true;
-    return table;
-  }();
-  const char* at = utf8.data();
-  const char* end = at + utf8.size();
-  while (at < end) {
-    const char* run = at;
-    while (run < end && !kSpecial[static_cast<unsigned char>(*run)]) ++run;
-    out.append(at, static_cast<size_t>(run - at));
-    if (run == end) break;
-    switch (*run) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      default: out.append("&#39;"); break;
-    }
-    at = run + 1;
-  }
+  AppendEscaped(out, utf8, kHtmlEscapes);
 }
 
 void AppendUrlEscaped(std::string& out, std::string_view utf8) {
@@ -129,11 +99,6 @@ void HtmlExport::Escaped(std::string_view utf8) {
   out_ += escaped_;
 }
 
-void HtmlExport::BoardText(std::string_view cp437) {
-  out_.Done(PutExportText<'&', '<', '>', '"', '\''>(out_.Room(ExportRoom(cp437.size())), cp437,
-                                                    kHtmlCodes));
-}
-
 void HtmlExport::PutIfFull() {
   if (out_.size() < kPutAt) return;
   sink_->Put(out_.bytes());
@@ -143,7 +108,7 @@ void HtmlExport::PutIfFull() {
 // The page of an area: its name in lower case where that is letters,
 // digits and "_" only and no other page has it; else by its number,
 // which no such name can take.
-std::string HtmlExport::PageName(const ExportArea& area) {
+std::string HtmlExport::PageName(const Area& area) {
   std::string stem;
   bool plain = !area.name.empty();
   for (char c : area.name) {
@@ -183,14 +148,14 @@ void HtmlExport::Stamp() {
   out_ += ".</footer>\n</body>\n</html>\n";
 }
 
-void HtmlExport::BeginArea(const ExportArea& area) {
+void HtmlExport::BeginArea(const Area& area, bool dir_file_found) {
   AreaSummary summary;
   summary.number = area.number;
   AppendExportText(summary.name, area.name);
   AppendExportText(summary.title, area.title);
   if (summary.title.empty()) summary.title = summary.name;
   summary.page = PageName(area);
-  summary.dir_file_found = area.dir_file_found;
+  summary.dir_file_found = dir_file_found;
   areas_.push_back(std::move(summary));
   const AreaSummary& s = areas_.back();
 
@@ -203,7 +168,7 @@ void HtmlExport::BeginArea(const ExportArea& area) {
   out_ += ", ";
   Escaped(s.name);
   out_ += ".</p>\n";
-  if (!area.dir_file_found) {
+  if (!dir_file_found) {
     out_ += "<p>This area has no directory file, so it lists no files.</p>\n";
   }
 }
@@ -237,7 +202,7 @@ void HtmlExport::File(const EntryView& entry, std::string_view long_text) {
     out_ += "</a>";
     at = out_.Room(kRowRoom);
   } else {
-    at = PutExportText<'&', '<', '>', '"', '\''>(at, entry.name, kHtmlCodes);
+    at = PutExportText(at, entry.name, kHtmlEscapes);
   }
   at = PutLiteral(at, "</td><td class=\"num\">");
   at = PutGroupedNumber(at, entry.size);
@@ -252,7 +217,7 @@ void HtmlExport::File(const EntryView& entry, std::string_view long_text) {
     *at++ = '-';
   }
   at = PutLiteral(at, "</td><td>");
-  at = PutExportText<'&', '<', '>', '"', '\''>(at, entry.description, kHtmlCodes);
+  at = PutExportText(at, entry.description, kHtmlEscapes);
   for (const ExportFlagName& f : kExportFlags) {
     if (f.flag == Flag::kValidated || !entry.flags.Has(f.flag)) continue;
     at = PutLiteral(at, "<span class=\"flag\">");
@@ -266,7 +231,7 @@ void HtmlExport::File(const EntryView& entry, std::string_view long_text) {
     // The newline after <pre> is dropped by every parser, so a first line
     // that is empty keeps its place.
     char* to = PutLiteral(out_.Room(ExportRoom(long_text.size()) + 16), "<pre>\n");
-    to = PutExportLines<'&', '<', '>', '"', '\''>(to, long_text, kHtmlCodes, "\n");
+    to = PutExportLines(to, long_text, kHtmlEscapes, "\n");
     out_.Done(PutLiteral(to, "</pre>"));
   }
   out_ += "</td></tr>\n";

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "present/export_buffer.h"
 #include "present/export_text.h"
+#include "present/export_writer.h"
 
 namespace qfx {
 
@@ -32,7 +34,10 @@ inline constexpr std::string_view kCssHeader =
 // blank, control byte, quote or angle bracket.
 bool SafeLinkPrefix(std::string_view prefix);
 
-// Appends the UTF-8 text with &, <, >, " and ' as character references.
+// HTML text: &, <, >, " and ' as character references, in board text and
+// in UTF-8 text alike.
+const EscapeSet& HtmlEscapes();
+// Appends the UTF-8 text with HtmlEscapes.
 void AppendHtmlEscaped(std::string& out, std::string_view utf8);
 // Appends every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 void AppendUrlEscaped(std::string& out, std::string_view utf8);
@@ -44,7 +49,7 @@ class HtmlExport : public ExportWriter {
  public:
   HtmlExport(SiteOutput& site, const ExportBoard& board, std::string link_prefix = "");
 
-  void BeginArea(const ExportArea& area) override;
+  void BeginArea(const Area& area, bool dir_file_found) override;
   using ExportWriter::File;
   void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;
@@ -63,9 +68,8 @@ class HtmlExport : public ExportWriter {
     DayNumber newest = 0;
   };
 
-  std::string PageName(const ExportArea& area);
+  std::string PageName(const Area& area);
   void Head(std::string_view title);
-  void BoardText(std::string_view cp437);
   void Escaped(std::string_view utf8);
   void Stamp();
   void PutIfFull();

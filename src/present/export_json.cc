@@ -3,23 +3,16 @@
 #include <charconv>
 #include <cstring>
 
-#include "store/verbose_store.h"
-
 namespace qfx {
 
 namespace {
 
 constexpr size_t kPutAt = 32 * 1024;
 
-std::string_view JsonEscape(char c) {
-  if (c == '"') return "\\\"";
-  if (c == '\\') return "\\\\";
-  return {};
-}
+constexpr TextEscape kJsonEscapeTable[] = {{'"', "\\\""}, {'\\', "\\\\"}};
+static_assert(EscapeSet::Valid(kJsonEscapeTable));
 
-// Board text as a JSON string's content: only quotes and backslashes are
-// escaped, since no control character is left.
-const ExportCodes kJsonCodes = MakeExportCodes(JsonEscape);
+const EscapeSet kJsonEscapes(kJsonEscapeTable);
 
 // Room for a record's line but its long description: its three texts
 // coded, its numbers, dates, flags and keys.
@@ -29,7 +22,7 @@ constexpr size_t kRecordRoom =
 
 char* PutString(char* at, std::string_view cp437) {
   *at++ = '"';
-  at = PutExportText<'"', '\\'>(at, cp437, kJsonCodes);
+  at = PutExportText(at, cp437, kJsonEscapes);
   *at++ = '"';
   return at;
 }
@@ -43,6 +36,8 @@ char* PutDate(char* at, DayNumber day) {
 }
 
 }  // namespace
+
+const EscapeSet& JsonEscapes() { return kJsonEscapes; }
 
 JsonExport::JsonExport(ExportSink& sink, const ExportBoard& board)
     : sink_(sink), out_(kPutAt + 80 * 1024) {
@@ -71,14 +66,10 @@ void JsonExport::Key(std::string_view key) {
 }
 
 void JsonExport::EscapedString(std::string_view utf8) {
-  // Text with no control character: only quotes and backslashes are
-  // escaped, and its bytes past ASCII stand as they are.
-  out_.Put('"');
-  for (char c : utf8) {
-    if (c == '"' || c == '\\') out_.Put('\\');
-    out_.Put(c);
-  }
-  out_.Put('"');
+  escaped_.assign(1, '"');
+  AppendEscaped(escaped_, utf8, kJsonEscapes);
+  escaped_.push_back('"');
+  out_.Put(escaped_);
 }
 
 void JsonExport::BoardString(std::string_view cp437) {
@@ -101,7 +92,7 @@ void JsonExport::PutIfFull() {
   out_.Clear();
 }
 
-void JsonExport::BeginArea(const ExportArea& area) {
+void JsonExport::BeginArea(const Area& area, bool dir_file_found) {
   out_.Put(first_area_ ? "\n    {" : ",\n    {");
   first_area_ = false;
   first_file_ = true;
@@ -115,13 +106,13 @@ void JsonExport::BeginArea(const ExportArea& area) {
   BoardString(area.title);
   out_.Put(", ");
   Key("path");
-  BoardString(area.path);
+  BoardString(area.full_path);
   out_.Put(", ");
   Key("dir_file");
-  BoardString(area.dir_file);
+  BoardString(area.dir_file_path);
   out_.Put(", ");
   Key("dir_file_found");
-  out_.Put(area.dir_file_found ? "true" : "false");
+  out_.Put(dir_file_found ? "true" : "false");
   out_.Put(",\n     \"files\": [");
 }
 
@@ -168,7 +159,7 @@ void JsonExport::File(const EntryView& entry, std::string_view long_text) {
   at = out_.Room(ExportRoom(long_text.size()) + 4);
   if (long_text.size() >= 2) {
     *at++ = '"';
-    at = PutExportLines<'"', '\\'>(at, long_text, kJsonCodes, "\", \"");
+    at = PutExportLines(at, long_text, kJsonEscapes, "\", \"");
     *at++ = '"';
   }
   at = PutLiteral(at, "]}");

@@ -4,9 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "present/export_buffer.h"
 #include "present/export_text.h"
+#include "present/export_writer.h"
 
 namespace qfx {
+
+// JSON string content: quotes and backslashes escaped, in board text and
+// in UTF-8 text alike; no control character is left to escape.
+const EscapeSet& JsonEscapes();
 
 // The board's file lists as one UTF-8 JSON document, in the shape of
 // doc/qfx-export.schema.json, written as it goes: one line per file.
@@ -14,7 +20,7 @@ class JsonExport : public ExportWriter {
  public:
   JsonExport(ExportSink& sink, const ExportBoard& board);
 
-  void BeginArea(const ExportArea& area) override;
+  void BeginArea(const Area& area, bool dir_file_found) override;
   using ExportWriter::File;
   void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;
@@ -33,6 +39,7 @@ class JsonExport : public ExportWriter {
   ExportSink& sink_;
   ExportBuffer out_;
   std::string scratch_;
+  std::string escaped_;  // EscapedString's, apart from scratch_
   bool first_area_ = true;
   bool first_file_ = true;
 };

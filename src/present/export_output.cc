@@ -2,6 +2,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
+#include "present/export_text.h"
 
 namespace qfx {
 
@@ -16,6 +17,11 @@ void FileExportSink::Put(std::string_view bytes) {
 }
 
 void FileExportSink::Commit() {
+  Replace();
+  if (file_) SyncDirectoryOf(path_, diagnostics_);
+}
+
+void FileExportSink::Replace() {
   if (file_) {
     file_->Commit();
     return;
@@ -39,8 +45,12 @@ ExportSink& DirectorySite::Begin(const std::string& name, std::string_view heade
 }
 
 void DirectorySite::End() {
-  file_->Commit();
+  file_->Replace();
   file_.reset();
+}
+
+void DirectorySite::Finish() {
+  if (!dry_run_) SyncDirectoryOf(Path("index.html"), diagnostics_);
 }
 
 void DirectorySite::Check(const std::string& name, std::string_view header) {

@@ -10,7 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/output_files.h"
 #include "present/export_html.h"
-#include "present/export_text.h"
+#include "present/export_writer.h"
 
 namespace qfx {
 
@@ -31,6 +31,9 @@ class FileExportSink : public ExportSink {
  public:
   FileExportSink(std::string path, bool dry_run, Diagnostics& diagnostics);
   void Put(std::string_view bytes) override;
+  // Puts the file in the old one's place (ReplacementFile::Commit).
+  void Replace();
+  // Replace, then the directory synced: the new file is the one there.
   void Commit();
 
  private:
@@ -50,6 +53,8 @@ class DirectorySite : public SiteOutput {
 
   ExportSink& Begin(const std::string& name, std::string_view header) override;
   void End() override;
+  // After the last page: the directory synced once for all the renames.
+  void Finish();
 
  private:
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

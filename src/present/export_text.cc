@@ -1,6 +1,11 @@
 #include "present/export_text.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
+#include "platform/fast_paths.h"
+#include "present/plain_prefix_sse2.h"
+#include "store/dos_text.h"
 
 namespace qfx {
 
@@ -14,8 +19,7 @@ bool Between(char c, int low, int high) {
   return u >= low && u <= high;
 }
 
-}  // namespace
-
+// Where the escape sequence that starts at `at` (an ESC) ends.
 size_t SkipEscapeSequence(std::string_view text, size_t at) {
   size_t n = text.size();
   size_t i = at + 1;
@@ -48,8 +52,6 @@ size_t SkipEscapeSequence(std::string_view text, size_t at) {
   return i;  // a lone ESC
 }
 
-namespace {
-
 void AppendPadded(std::string& out, int value, int width) {
   char digits[12];
   int length = 0;
@@ -65,7 +67,186 @@ void AppendPadded(std::string& out, int value, int width) {
 }  // namespace
 
 void AppendExportText(std::string& out, std::string_view cp437) {
-  AppendExportTextWith(out, cp437, [](std::string& to, std::string_view run) { to.append(run); });
+  size_t n = cp437.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t run = i;
+    // Printable ASCII, in runs: almost all of any board's text.
+    while (run < n && static_cast<unsigned char>(cp437[run] - 0x20) < 0x5F) ++run;
+    out.append(cp437.substr(i, run - i));
+    i = run;
+    if (i >= n) break;
+    unsigned char c = static_cast<unsigned char>(cp437[i]);
+    if (c == 0x1B) {
+      i = SkipEscapeSequence(cp437, i);
+    } else if (c == '\t') {
+      out.push_back(' ');
+      ++i;
+    } else if (c >= 0x80) {
+      out.append(Cp437Glyph(c));
+      ++i;
+    } else {
+      ++i;  // a control byte, or DEL
+    }
+  }
+}
+
+EscapeSet::EscapeSet(const TextEscape* escapes, size_t count) {
+  for (int byte = 0; byte < 256; ++byte) {
+    ExportCode& code = codes_[static_cast<size_t>(byte)];
+    std::string_view text;
+    char c = static_cast<char>(byte);
+    if (byte == 0x1B) {
+      code.length = kEscapeSequence;
+      continue;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+      text = std::string_view(&c, 1);
+      plain_[static_cast<size_t>(byte)] = true;
+    } else if (byte == '\t') {
+      text = " ";
+    } else if (byte >= 0x80) {
+      text = Cp437Glyph(static_cast<unsigned char>(byte));
+    }  // else a control byte, or DEL: nothing
+    if (!text.empty()) std::memcpy(code.bytes, text.data(), text.size());
+    code.length = static_cast<uint8_t>(text.size());
+  }
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char byte = static_cast<unsigned char>(escapes[i].byte);
+    ExportCode& code = codes_[byte];
+    std::memcpy(code.bytes, escapes[i].text.data(), escapes[i].text.size());
+    code.length = static_cast<uint8_t>(escapes[i].text.size());
+    plain_[byte] = false;
+    std::memset(repeated_[escaped_count_++], escapes[i].byte, 16);
+  }
+}
+
+std::string_view EscapeSet::Escape(char byte) const {
+  unsigned char c = static_cast<unsigned char>(byte);
+  if (c < 0x20 || c >= 0x7F || plain_[c]) return {};
+  return std::string_view(codes_[c].bytes, codes_[c].length);
+}
+
+size_t PlainPrefixBytewise(std::string_view bytes, const EscapeSet& set) {
+  size_t i = 0;
+  while (i < bytes.size() && set.Plain(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i;
+}
+
+namespace {
+
+// Chosen once, as the program starts: a choice made on first use would be
+// looked at again on every call.
+const auto kPlainPrefix = FastPathOn("text-sse2") ? PlainPrefixSse2 : PlainPrefixBytewise;
+
+}  // namespace
+
+size_t PlainPrefix(std::string_view bytes, const EscapeSet& set) {
+  return kPlainPrefix(bytes, set);
+}
+
+void AppendEscaped(std::string& out, std::string_view utf8, const EscapeSet& set) {
+  for (char c : utf8) {
+    std::string_view escape = set.Escape(c);
+    if (escape.empty()) {
+      out.push_back(c);
+    } else {
+      out.append(escape);
+    }
+  }
+}
+
+namespace {
+
+// Copies n bytes in moves of a fixed size, the last of which may overlap
+// the one before: for runs as short as a board's texts, less than a call
+// to memcpy costs.
+inline void CopyRun(char* to, const unsigned char* from, size_t n) {
+  if (n >= 16) {
+    for (size_t at = 0; at + 16 < n; at += 16) std::memcpy(to + at, from + at, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t at = 0; at < n; ++at) to[at] = static_cast<char>(from[at]);
+  }
+}
+
+// The codes of [p, end) written at `at`, `p` left where it stopped: at
+// `end`, or with `to_line_end` at the first carriage return. An escape
+// sequence ends there too. The room is ExportRoom of the bytes left.
+char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, bool to_line_end,
+                  const EscapeSet& set) {
+  while (p < end) {
+    if (set.Plain(*p)) {
+      size_t plain = PlainPrefix(
+          std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)), set);
+      CopyRun(at, p, plain);
+      at += plain;
+      p += plain;
+      if (p == end) break;
+    }
+    // The byte after a run is coded whatever the scan said, so each turn
+    // takes at least one byte.
+    if (to_line_end && *p == '\r') break;
+    const ExportCode& code = set.Code(*p);
+    if (code.length == kEscapeSequence) [[unlikely]] {
+      const unsigned char* stop = end;
+      if (to_line_end) {
+        const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+        if (cr != nullptr) stop = static_cast<const unsigned char*>(cr);
+      }
+      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
+      p += SkipEscapeSequence(rest, 0);
+      continue;
+    }
+    // Eight bytes moved whole; the room holds them.
+    std::memcpy(at, &code, sizeof code);
+    at += code.length;
+    ++p;
+  }
+  return at;
+}
+
+}  // namespace
+
+char* PutExportText(char* at, std::string_view cp437, const EscapeSet& set) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(cp437.data());
+  return PutCodedRun(at, p, p + cp437.size(), false, set);
+}
+
+char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
+                     std::string_view between) {
+  if (long_text.size() < 2) return at;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(long_text.data());
+  // The last byte ends the last line and is never looked at.
+  const unsigned char* end = p + long_text.size() - 1;
+  // Held in eight bytes, so each is copied whole with one move.
+  char gap[8] = {};
+  for (size_t i = 0; i < between.size(); ++i) gap[i] = between[i];
+  for (bool first = true; p < end; first = false) {
+    if (!first) {
+      std::memcpy(at, gap, sizeof gap);
+      at += between.size();
+    }
+    const unsigned char* limit =
+        static_cast<size_t>(end - p) > DosTextReader::kMaxLine ? p + DosTextReader::kMaxLine : end;
+    at = PutCodedRun(at, p, limit, true, set);
+    if (p < limit) {
+      ++p;  // its carriage return
+      continue;
+    }
+    if (limit == end) break;
+    // A line cut short: the rest of it is passed over.
+    const void* cr = std::memchr(limit, '\r', static_cast<size_t>(end - limit));
+    if (cr == nullptr) break;
+    p = static_cast<const unsigned char*>(cr) + 1;
+  }
+  return at;
 }
 
 void AppendLinuxText(std::string& out, std::string_view bytes) {
@@ -178,39 +359,6 @@ std::optional<DayNumber> ParseIsoDate(std::string_view text) {
   return number;
 }
 
-void ExportBuffer::Grow(size_t n) {
-  size_t capacity = capacity_ * 2;
-  if (capacity < used_ + n) capacity = used_ + n;
-  std::unique_ptr<char[]> data(new char[capacity]);
-  std::memcpy(data.get(), data_.get(), used_);
-  data_ = std::move(data);
-  capacity_ = capacity;
-}
-
-ExportCodes MakeExportCodes(std::string_view (*escape)(char c)) {
-  ExportCodes codes{};
-  for (int byte = 0; byte < 256; ++byte) {
-    ExportCode& code = codes[static_cast<size_t>(byte)];
-    std::string_view text;
-    char c = static_cast<char>(byte);
-    if (byte == 0x1B) {
-      code.length = kEscapeSequence;
-      continue;
-    }
-    if (byte >= 0x20 && byte < 0x7F) {
-      text = escape(c);
-      if (text.empty()) text = std::string_view(&c, 1);
-    } else if (byte == '\t') {
-      text = " ";
-    } else if (byte >= 0x80) {
-      text = Cp437Glyph(static_cast<unsigned char>(byte));
-    }  // else a control byte, or DEL: nothing
-    if (!text.empty()) std::memcpy(code.bytes, text.data(), text.size());
-    code.length = static_cast<uint8_t>(text.size());
-  }
-  return codes;
-}
-
 char* PutGroupedNumber(char* at, int64_t n) {
   if (n < 0) *at++ = '-';
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
@@ -247,13 +395,8 @@ char* PutIsoDate(char* at, DayNumber day) {
 }
 
 void AppendGroupedNumber(std::string& out, int64_t n) {
-  if (n < 0) out.push_back('-');
-  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  std::string digits = std::to_string(magnitude);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
+  char text[28];
+  out.append(text, PutGroupedNumber(text, n));
 }
 
 }  // namespace qfx

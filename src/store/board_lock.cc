@@ -4,7 +4,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/interrupt.h"
-#include "platform/real_disk.h"
+#include "platform/lock_timeout.h"
 #include "platform/run_error.h"
 
 namespace qfx {
@@ -42,7 +42,7 @@ bool BoardLock::TradeForExclusive(const std::function<bool()>& wanted) {
     CheckInterrupt();
     struct timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - started.tv_sec >= EnvironmentLockSeconds()) Failed(kAccessDenied);
+    if (now.tv_sec - started.tv_sec >= EnvironmentLockTimeout().seconds) Failed(kAccessDenied);
     struct timespec pause = {0, pause_us * 1000};
     ::nanosleep(&pause, nullptr);
     if (pause_us < 20000) pause_us *= 2;

@@ -37,23 +37,40 @@ std::string_view ViewText(const uint8_t* field, size_t room) {
   return std::string_view(reinterpret_cast<const char*>(field + 1), length);
 }
 
+void DecodeFixedFields(const uint8_t* record, FixedFields* fields) {
+  fields->flags = FlagSet(record[kFlags]);
+  fields->size = DecodeSigned32(record + kSizeField);
+  fields->verbose_offset = DecodeSigned32(record + kVerboseOffset);
+  fields->points = DecodeSigned32(record + kPoints);
+  fields->downloads = DecodeSigned32(record + kDownloads);
+  fields->end_day = DecodeSigned32(record + kEndDay);
+  fields->added_day = DecodeSigned32(record + kAddedDay);
+  fields->uploader_number = DecodeSigned32(record + kUploaderNumber);
+  fields->file_day = DecodeSigned32(record + kFileDay);
+  fields->verbose_length = DecodeFixed16(record + kVerboseLength);
+}
+
+void EncodeFixedFields(const FixedFields& fields, uint8_t* record) {
+  record[kFlags] = fields.flags.bits();
+  EncodeSigned32(record + kSizeField, fields.size);
+  EncodeSigned32(record + kVerboseOffset, fields.verbose_offset);
+  EncodeSigned32(record + kPoints, fields.points);
+  EncodeSigned32(record + kDownloads, fields.downloads);
+  EncodeSigned32(record + kEndDay, fields.end_day);
+  EncodeSigned32(record + kAddedDay, fields.added_day);
+  EncodeSigned32(record + kUploaderNumber, fields.uploader_number);
+  EncodeSigned32(record + kFileDay, fields.file_day);
+  EncodeFixed16(record + kVerboseLength, fields.verbose_length);
+}
+
 }  // namespace
 
 EntryView ViewFileEntry(const uint8_t* record) {
   EntryView view;
+  DecodeFixedFields(record, &view);
   view.name = ViewText(record + kName, FileEntry::kNameRoom);
-  view.flags = FlagSet(record[kFlags]);
   view.description = ViewText(record + kDescription, FileEntry::kDescriptionRoom);
-  view.size = DecodeSigned32(record + kSizeField);
-  view.verbose_offset = DecodeSigned32(record + kVerboseOffset);
-  view.points = DecodeSigned32(record + kPoints);
-  view.downloads = DecodeSigned32(record + kDownloads);
-  view.end_day = DecodeSigned32(record + kEndDay);
-  view.added_day = DecodeSigned32(record + kAddedDay);
-  view.uploader_number = DecodeSigned32(record + kUploaderNumber);
   view.uploader_name = ViewText(record + kUploaderName, FileEntry::kUploaderNameRoom);
-  view.file_day = DecodeSigned32(record + kFileDay);
-  view.verbose_length = DecodeFixed16(record + kVerboseLength);
   return view;
 }
 
@@ -63,55 +80,28 @@ std::string_view RecordName(const uint8_t* record) {
 
 EntryView ViewOf(const FileEntry& entry) {
   EntryView view;
+  static_cast<FixedFields&>(view) = entry;
   view.name = entry.name;
-  view.flags = entry.flags;
   view.description = entry.description;
-  view.size = entry.size;
-  view.verbose_offset = entry.verbose_offset;
-  view.points = entry.points;
-  view.downloads = entry.downloads;
-  view.end_day = entry.end_day;
-  view.added_day = entry.added_day;
-  view.uploader_number = entry.uploader_number;
   view.uploader_name = entry.uploader_name;
-  view.file_day = entry.file_day;
-  view.verbose_length = entry.verbose_length;
   return view;
 }
 
 void DecodeFileEntry(const uint8_t* record, FileEntry* entry) {
   std::memcpy(entry->image.data(), record, FileEntry::kSize);
+  DecodeFixedFields(record, entry);
   DecodeText(record + kName, FileEntry::kNameRoom, &entry->name);
-  entry->flags = FlagSet(record[kFlags]);
   DecodeText(record + kDescription, FileEntry::kDescriptionRoom, &entry->description);
-  entry->size = DecodeSigned32(record + kSizeField);
-  entry->verbose_offset = DecodeSigned32(record + kVerboseOffset);
-  entry->points = DecodeSigned32(record + kPoints);
-  entry->downloads = DecodeSigned32(record + kDownloads);
-  entry->end_day = DecodeSigned32(record + kEndDay);
-  entry->added_day = DecodeSigned32(record + kAddedDay);
-  entry->uploader_number = DecodeSigned32(record + kUploaderNumber);
   DecodeText(record + kUploaderName, FileEntry::kUploaderNameRoom, &entry->uploader_name);
-  entry->file_day = DecodeSigned32(record + kFileDay);
-  entry->verbose_length = DecodeFixed16(record + kVerboseLength);
   std::memcpy(entry->reserved.data(), record + kReserved, entry->reserved.size());
 }
 
 void EncodeFileEntry(const FileEntry& entry, uint8_t* record) {
   std::memcpy(record, entry.image.data(), FileEntry::kSize);
+  EncodeFixedFields(entry, record);
   EncodeChangedText(record + kName, FileEntry::kNameRoom, entry.name);
-  record[kFlags] = entry.flags.bits();
   EncodeChangedText(record + kDescription, FileEntry::kDescriptionRoom, entry.description);
-  EncodeSigned32(record + kSizeField, entry.size);
-  EncodeSigned32(record + kVerboseOffset, entry.verbose_offset);
-  EncodeSigned32(record + kPoints, entry.points);
-  EncodeSigned32(record + kDownloads, entry.downloads);
-  EncodeSigned32(record + kEndDay, entry.end_day);
-  EncodeSigned32(record + kAddedDay, entry.added_day);
-  EncodeSigned32(record + kUploaderNumber, entry.uploader_number);
   EncodeChangedText(record + kUploaderName, FileEntry::kUploaderNameRoom, entry.uploader_name);
-  EncodeSigned32(record + kFileDay, entry.file_day);
-  EncodeFixed16(record + kVerboseLength, entry.verbose_length);
   std::memcpy(record + kReserved, entry.reserved.data(), entry.reserved.size());
 }
 

@@ -39,16 +39,10 @@ class FlagSet {
   uint8_t bits_ = 0;
 };
 
-// One 150-byte record of an area directory file.
-struct FileEntry {
-  static constexpr size_t kSize = 150;
-  static constexpr size_t kNameRoom = 12;
-  static constexpr size_t kDescriptionRoom = 60;
-  static constexpr size_t kUploaderNameRoom = 35;
-
-  std::string name;
+// The fixed-width fields of a record: all but its three texts. An entry
+// and a view of a record share them, so each field is declared once.
+struct FixedFields {
   FlagSet flags;
-  std::string description;
   int32_t size = 0;
   int32_t verbose_offset = -1;
   int32_t points = 0;
@@ -56,9 +50,20 @@ struct FileEntry {
   DayNumber end_day = 0;
   DayNumber added_day = 0;
   int32_t uploader_number = 0;
-  std::string uploader_name;
   DayNumber file_day = 0;
   uint16_t verbose_length = 0;
+};
+
+// One 150-byte record of an area directory file.
+struct FileEntry : FixedFields {
+  static constexpr size_t kSize = 150;
+  static constexpr size_t kNameRoom = 12;
+  static constexpr size_t kDescriptionRoom = 60;
+  static constexpr size_t kUploaderNameRoom = 35;
+
+  std::string name;
+  std::string description;
+  std::string uploader_name;
   std::array<uint8_t, 5> reserved{};
 
   // The bytes the entry was decoded from (zeros for a new one). Encoding
@@ -69,20 +74,10 @@ struct FileEntry {
 
 // The fields a listing shows, read in place: the texts point into the
 // record's bytes (or the entry's strings) and last as long as those.
-struct EntryView {
+struct EntryView : FixedFields {
   std::string_view name;
-  FlagSet flags;
   std::string_view description;
-  int32_t size = 0;
-  int32_t verbose_offset = -1;
-  int32_t points = 0;
-  int32_t downloads = 0;
-  DayNumber end_day = 0;
-  DayNumber added_day = 0;
-  int32_t uploader_number = 0;
   std::string_view uploader_name;
-  DayNumber file_day = 0;
-  uint16_t verbose_length = 0;
 };
 // A record's fields as DecodeFileEntry reads them, without copying a text.
 EntryView ViewFileEntry(const uint8_t* record);

@@ -48,9 +48,6 @@ class JournalView : public DiskInterface {
                     const std::function<void(std::string_view)>& visit) override {
     return below_.ListFileNames(dir_path, visit);
   }
-  std::unique_ptr<PendingNames> BeginFileNames(const std::string& dir_path) override {
-    return below_.BeginFileNames(dir_path);
-  }
   int SyncDirectory(const std::string& path) override { return below_.SyncDirectory(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return below_.Rename(from, to);

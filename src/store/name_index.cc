@@ -22,32 +22,15 @@ void NameIndex::Reserve(int32_t records) {
   chunks_.reserve((wanted + kChunkNames - 1) / kChunkNames);
   // Slots for that many distinct names too, so none is placed twice.
   size_t slots = slots_.empty() ? 1024 : slots_.size();
-  while (!Roomy(wanted, slots)) slots *= 2;
+  while (!UnderLoadFactor(wanted, slots)) slots *= 2;
   if (slots > slots_.size()) Grow(slots);
 }
 
 NameIndex::Key NameIndex::KeyOf(std::string_view name) {
-  static_assert(kRoom == 12);
-  Key key;
-  key.length = name.size() < kRoom ? name.size() : kRoom;
-  char bytes[kRoom] = {};
-  std::memcpy(bytes, name.data(), key.length);
-  uint32_t tail = 0;
-  std::memcpy(&key.head, bytes, 8);
-  std::memcpy(&tail, bytes + 8, 4);
-  key.tail = tail;
-  return key;
-}
-
-NameIndex::Key NameIndex::KeyOfRecord(int32_t n) const {
-  const char* room = RoomOf(n);
-  Key key;
-  uint32_t tail = 0;
-  std::memcpy(&key.head, room, 8);
-  std::memcpy(&tail, room + 8, 4);
-  key.tail = tail;
-  key.length = LengthOf(n);
-  return key;
+  size_t length = name.size() < kRoom ? name.size() : kRoom;
+  char room[kRoom] = {};
+  std::memcpy(room, name.data(), length);
+  return KeyOfRoom(room, length);
 }
 
 uint32_t NameIndex::Hash(const Key& key) {
@@ -65,8 +48,7 @@ size_t NameIndex::Probe(const Key& key) const {
   for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
     int32_t n = slots_[at];
     if (n < 0) return at;
-    Key other = KeyOfRecord(n);
-    if (other.head == key.head && other.tail == key.tail && other.length == key.length) return at;
+    if (KeyOfRecord(n) == key) return at;
   }
 }
 
@@ -89,23 +71,12 @@ int32_t NameIndex::AppendUpperCased(std::string_view name) {
   size_t at_chunk = static_cast<size_t>(n % kChunkNames);
   char* room = chunk.rooms + at_chunk * kRoom;
   std::memset(room, 0, kRoom);
-  // The key is made as the room is filled, never read back from it.
-  Key key;
-  key.length = length;
-  for (size_t i = 0; i < length; ++i) {
-    char upper = AsciiUpper(name[i]);
-    room[i] = upper;
-    uint64_t byte = static_cast<unsigned char>(upper);
-    if (i < 8) {
-      key.head |= byte << (8 * i);
-    } else {
-      key.tail |= byte << (8 * (i - 8));
-    }
-  }
+  for (size_t i = 0; i < length; ++i) room[i] = AsciiUpper(name[i]);
   chunk.lengths[at_chunk] = static_cast<uint8_t>(length);
   ++size_;
-  if (!Roomy(distinct_ + 1, slots_.size())) Grow(slots_.empty() ? 1024 : 2 * slots_.size());
-  size_t at = Probe(key);
+  if (!UnderLoadFactor(distinct_ + 1, slots_.size()))
+    Grow(slots_.empty() ? 1024 : 2 * slots_.size());
+  size_t at = Probe(KeyOfRoom(room, length));
   if (slots_[at] >= 0) return slots_[at];
   // A new name: its slot, far off in the table, is written and never
   // waited for.

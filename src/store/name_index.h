@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/coding.h"
 #include "store/file_entry.h"
 
 namespace qfx {
@@ -29,6 +30,24 @@ class NameIndex {
   // Whether record n (below size()) is named `name`.
   bool Holds(int32_t n, std::string_view name) const { return NameOf(n) == name; }
 
+  // A name as its room holds it: the room's 12 bytes (upper case, zeros
+  // past the name) as two little-endian words, and the name's length.
+  // Every key is made from a room's bytes here, so that a name looked for
+  // and the same name added give the same key, on a machine of either byte
+  // order.
+  struct Key {
+    uint64_t head = 0;  // bytes 0 to 7
+    uint64_t tail = 0;  // bytes 8 to 11
+    size_t length = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  template <typename Machine = NativeMachine>
+  static Key KeyOfRoom(const char* room, size_t length) {
+    static_assert(kRoom == 12);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(room);
+    return Key{LoadFixed64<Machine>(bytes), LoadFixed32<Machine>(bytes + 8), length};
+  }
+
  private:
   static constexpr size_t kRoom = FileEntry::kNameRoom;
 
@@ -47,19 +66,13 @@ class NameIndex {
     return chunks_[static_cast<size_t>(n / kChunkNames)]->lengths[n % kChunkNames];
   }
   std::string_view NameOf(int32_t n) const { return std::string_view(RoomOf(n), LengthOf(n)); }
-  // A name as its room holds it: the bytes as two words, zeros past its
-  // length, and the length. Built in registers, so a search never reads
-  // back bytes it has just stored.
-  struct Key {
-    uint64_t head = 0;  // bytes 0 to 7
-    uint64_t tail = 0;  // bytes 8 to 11
-    size_t length = 0;
-  };
+  // The key of a name cut to the room, and of record n.
   static Key KeyOf(std::string_view name);
-  Key KeyOfRecord(int32_t n) const;
+  Key KeyOfRecord(int32_t n) const { return KeyOfRoom(RoomOf(n), LengthOf(n)); }
   static uint32_t Hash(const Key& key);
-  // At most three quarters full, so a probe ends soon.
-  static bool Roomy(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
+  // Whether that many names keep the table's load factor at or under 3/4,
+  // so that a probe ends soon.
+  static bool UnderLoadFactor(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   // The slot holding that name's first record, or the empty slot where it goes.
   size_t Probe(const Key& key) const;
   // Places every name anew in `slots` slots (a power of two).

@@ -28,7 +28,9 @@ TEST(FrontDoorTest, GlobalOptionsEndAtTheCommandWord) {
       {{"/q", "list"}, "", {"/q", "list"}, ""},
       {{" -n", "list"}, "", {" -n", "list"}, ""},
       {{"-x"}, "unknown option '-x'", {}, ""},
-      {{"--dry"}, "unknown option '--dry'", {}, ""},
+      {{"--dry"}, "unknown option '--dry' (did you mean '--dry-run'?)", {}, ""},
+      {{"--verison"}, "unknown option '--verison' (did you mean '--version'?)", {}, ""},
+      {{"--frobnicate"}, "unknown option '--frobnicate'", {}, ""},
       {{"-nC", "/b"}, "unknown option '-nC'", {}, ""},
       {{"-C"}, "option -C needs a directory", {}, ""},
       {{"--board="}, "option -C needs a directory", {}, ""},
@@ -50,7 +52,8 @@ TEST(FrontDoorTest, GlobalOptionsEndAtTheCommandWord) {
 
 TEST(FrontDoorTest, HelpVersionAndWarnings) {
   FrontDoor door;
-  ASSERT_EQ(ParseFrontDoor({"--no-warnings", "-h", "--version", "list"}, &door), "");
+  ASSERT_EQ(ParseFrontDoor({"--no-warnings", "-h", "--version", "--quiet", "list"}, &door), "");
+  EXPECT_TRUE(door.quiet);
   EXPECT_TRUE(door.no_warnings);
   EXPECT_TRUE(door.help);
   EXPECT_TRUE(door.version);
@@ -65,7 +68,8 @@ TEST(FrontDoorTest, AllFormatsBeforeTheCommandWordOnly) {
   FrontDoor plain;
   ASSERT_EQ(ParseFrontDoor({"refresh", "GAMES"}, &plain), "");
   EXPECT_FALSE(plain.all_formats);
-  EXPECT_EQ(ParseFrontDoor({"--all-format", "add"}, &plain), "unknown option '--all-format'");
+  EXPECT_EQ(ParseFrontDoor({"--all-format", "add"}, &plain),
+            "unknown option '--all-format' (did you mean '--all-formats'?)");
 }
 
 }  // namespace

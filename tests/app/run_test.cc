@@ -53,25 +53,35 @@ TEST(RunQfxTest, ArgumentsOfOnlyBlanksCountAsNone) {
   EXPECT_EQ(run.output, kBanner + kUsage);
 }
 
+// The board's line stays; the run fails, and standard error names the
+// nearest command words when one is close.
 TEST(RunQfxTest, UnknownCommandsNameThemselvesAfterTheBanner) {
   TempDir dir;
   WriteSmallBoard(dir);
   struct Case {
     std::vector<std::string> args;
     std::string line;
+    std::string near;  // "" for no suggestion
   } cases[] = {
-      {{"LIST"}, "LIST?  Unknown command\r\n"},
-      {{"Add"}, "Add?  Unknown command\r\n"},
-      {{"ADD", "GAMES"}, "ADD?  Unknown command\r\n"},
-      {{"/q", "list"}, "/q?  Unknown command\r\n"},
-      {{"lis"}, "lis?  Unknown command\r\n"},
-      {{"listing", "GAMES"}, "listing?  Unknown command\r\n"},
+      {{"LIST"}, "LIST?  Unknown command\r\n", "'list'"},
+      {{"Add"}, "Add?  Unknown command\r\n", "'add'"},
+      {{"ADD", "GAMES"}, "ADD?  Unknown command\r\n", "'add'"},
+      {{"/q", "list"}, "/q?  Unknown command\r\n", ""},
+      {{"lis"}, "lis?  Unknown command\r\n", "'list'"},
+      {{"lsit"}, "lsit?  Unknown command\r\n", "'list'"},
+      {{"refesh", "GAMES"}, "refesh?  Unknown command\r\n", "'refresh'"},
+      {{"listing", "GAMES"}, "listing?  Unknown command\r\n", ""},
+      {{"chekc"}, "chekc?  Unknown command\r\n", "'check'"},
+      {{"x"}, "x?  Unknown command\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     RunResult run = RunInProcess(c.args, dir.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 64);
     EXPECT_EQ(run.output, kBanner + c.line);
+    std::string near = c.near.empty() ? "" : " (did you mean " + c.near + "?)";
+    EXPECT_EQ(run.errors,
+              "qfx: unknown command word '" + c.args[0] + "'" + near + "; see qfx --help\n");
   }
 }
 
@@ -108,7 +118,7 @@ TEST(RunQfxTest, QfDatIsFoundRegardlessOfCase) {
   WriteSmallBoard(dir);
   ASSERT_EQ(::rename((dir / "QF.DAT").c_str(), (dir / "qf.dat").c_str()), 0);
   RunResult run = RunInProcess({"LIST"}, dir.path());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.output, kBanner + "LIST?  Unknown command\r\n");
 }
 

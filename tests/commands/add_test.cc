@@ -457,7 +457,8 @@ TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
       "the area\n"
       "qfx: warning: FILES\\GAMES\\FILES.BBS line 7: LONGERTHAN12 not imported: the file name "
       "is longer than 12 characters\n"
-      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\tTabbed not imported: no blank "
+      // The tab shown as its glyph: standard error is one line a warning.
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\u25CBTabbed not imported: no blank "
       "after the file name\n");
   EXPECT_FALSE(board::FileExists(ListPath("GAMES") + ".qfx-new"));
   struct stat st;

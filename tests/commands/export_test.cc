@@ -136,9 +136,10 @@ TEST_F(ExportTest, CommandLineMistakesAreSaidAndFail) {
       {{}, "--format=json or --format=html is needed"},
       {{"--format=xml"}, "--format is json or html, not \"xml\""},
       {{"--format"}, "--format needs a value"},
-      {{"--format=json", "--verbose"}, "unknown option --verbose"},
-      {{"--format=json", "--out=x"}, "unknown option --out"},
-      {{"--format=json", "-o", "x"}, "unknown option -o"},
+      {{"--format=json", "--verbose"}, "unknown option '--verbose'; "},
+      {{"--format=json", "--out=x"}, "unknown option '--out=x' (did you mean '--output'?)"},
+      {{"--format=json", "--fromat=html"}, "unknown option '--fromat=html' (did you mean"},
+      {{"--format=json", "-o", "x"}, "unknown option '-o'"},
       {{"--format=json", "/f"}, "the slash option /f is not export's"},
       {{"--format=json", "--since=22-03-1994"}, "--since takes a date as YYYY-MM-DD"},
       {{"--format=json", "--since=1994-02-30"}, "--since takes a date as YYYY-MM-DD"},
@@ -153,7 +154,7 @@ TEST_F(ExportTest, CommandLineMistakesAreSaidAndFail) {
     EXPECT_EQ(r.status, kUsageStatus) << label;
     EXPECT_EQ(r.output, "") << label;
     EXPECT_EQ(r.errors.rfind("qfx: export: " + c.said, 0), 0u) << label << ": " << r.errors;
-    EXPECT_NE(r.errors.find("; see qfx --help\n"), std::string::npos) << label;
+    EXPECT_NE(r.errors.find("; see qfx export --help\n"), std::string::npos) << label;
   }
   EXPECT_FALSE(board::FileExists(dir_ / "qfx-html"));
 }

@@ -151,6 +151,7 @@ TEST_F(ListTest, ConfigurationFileInAnyCase) {
   EXPECT_EQ(run.output, kBanner + GamesBlock());
 }
 
+// The catalogue is read again for the names nearest a word it lacks.
 TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   WriteUsualAreas();
   WriteConfig("GAMES\r\n");
@@ -159,17 +160,18 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   RunResult run = RunInProcess({"list", "NOSUCH"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner);
-  // QF.DAT twice: once held for the board lock, once read.
+  // QF.DAT twice: once read, once held for the board lock.
   EXPECT_EQ(disk.DiskCalls(),
             (std::vector<std::string>{"open QF.DAT", "open QF.DAT", "find DATA\\QFX-REDO.JNL",
-                                      "open DATA\\FBASES.DAT"}));
+                                      "open DATA\\FBASES.DAT", "open DATA\\FBASES.DAT"}));
 
   // Standard output passes over them; standard error names each.
-  RunResult mixed = Run({"list", "NOSUCH", "GAMES", "NOSUCH2"});
+  RunResult mixed = Run({"list", "NOSUCH", "GAMES", "NOSUCH2", "gmaes"});
   EXPECT_EQ(mixed.output, kBanner + GamesBlock());
   EXPECT_EQ(mixed.errors,
             "qfx: warning: no file area NOSUCH in the catalogue\n"
-            "qfx: warning: no file area NOSUCH2 in the catalogue\n");
+            "qfx: warning: no file area NOSUCH2 in the catalogue\n"
+            "qfx: warning: no file area gmaes in the catalogue (did you mean 'GAMES'?)\n");
 }
 
 TEST_F(ListTest, NamesAreLookedUpInUpperCaseAndTheFileNamedAsTyped) {

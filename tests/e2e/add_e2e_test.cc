@@ -172,6 +172,52 @@ TEST(AddBinaryTest, TakesTheLongDescriptionFromTheZip) {
   EXPECT_FALSE(board::FileExists(dir / "FILES/UTILS/FILES.BBS"));
 }
 
+// A list without a write permission bit is read-only, as on DOS: it is not
+// rewritten to the lines kept. The records it gave stay; the run ends with
+// 5 after the count line, and the list is left whole, as it was.
+TEST(AddBinaryTest, AReadOnlyListThatKeepsLinesIsLeftWhole) {
+  const std::string list = "HELLO.TXT     A first upload\r\nGONE.ZIP      Never arrived\r\n";
+  for (bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "run");
+    TempDir dir;
+    board::WriteSampleBoard(dir.path());
+    const std::string list_path = dir / "FILES/UTILS/FILES.BBS";
+    board::WriteFile(dir / "FILES/UTILS/HELLO.TXT", "hello\r\n");
+    board::WriteFile(list_path, list);
+    ASSERT_EQ(::chmod(list_path.c_str(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(list_path.c_str(), &before), 0);
+    const std::string old_utils = board::ReadFile(dir / "DIRS/UTILS.DIR");
+
+    std::vector<std::string> args = {"add", "UTILS", "/q"};
+    if (dry_run) args.insert(args.begin(), "-n");
+    BinaryResult run = RunBinary(args, dir.path());
+
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out, kBanner +
+                           "UTILS FILES\\UTILS\\ - \r\n"
+                           "\r\n"
+                           "1 Files added, FILES.BBS kept: 1 lines not imported\r\n"
+                           "Runtime error 005 at open FILES\\UTILS\\FILES.BBS.\r\n");
+    const std::string host_list = testkit::RealPath(dir.path()) + "/FILES/UTILS/FILES.BBS";
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "qfx: warning: FILES\\UTILS\\FILES.BBS line 2: GONE.ZIP not imported: no such "
+              "file in the area");
+    EXPECT_NE(run.err.find("qfx: open FILES\\UTILS\\FILES.BBS (" + host_list +
+                           "): read-only (no write permission bit); the list was left whole, the "
+                           "lines imported still in it\n"),
+              std::string::npos)
+        << run.err;
+    struct stat after;
+    ASSERT_EQ(::stat(list_path.c_str(), &after), 0);
+    EXPECT_EQ(board::ReadFile(list_path), list);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::string utils = board::ReadFile(dir / "DIRS/UTILS.DIR");
+    EXPECT_EQ(utils.size(), old_utils.size() + (dry_run ? 0 : FileEntry::kSize));
+  }
+}
+
 TEST(AddBinaryTest, MissingConfigurationEndsWithStatus1) {
   TempDir dir;
   board::WriteSampleBoard(dir.path());

@@ -238,5 +238,10 @@ TEST(FaultSweepTest, Flag) {
   EXPECT_GT(FaultSweep({"flag", "+F", "-V", "GAMES", "UTILS"}).Sweep("flag"), 10);
 }
 
+// Quiet, flag writes its records in runs.
+TEST(FaultSweepTest, FlagWritingInRuns) {
+  EXPECT_GT(FaultSweep({"flag", "+F", "-V", "GAMES", "UTILS", "/q"}).Sweep("flag /q"), 10);
+}
+
 }  // namespace
 }  // namespace qfx

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/command_table.h"
 #include "app/version.h"
 #include "support/board_builder.h"
 #include "support/console_text.h"
@@ -58,6 +59,9 @@ void MakeAllReadOnly(const std::string& dir) {
 
 TEST(FrontDoorBinaryTest, Cases) {
   const std::string help_head = "Usage: qfx [GLOBAL OPTION ...] COMMAND [ARGUMENT ...]\n";
+  auto help_of = [](const std::string& command) {
+    return "Usage: qfx [GLOBAL OPTION ...] " + command + " ";
+  };
   const std::vector<Case> cases = {
       {"--help needs no board",
        Where::kNowhere,
@@ -68,13 +72,77 @@ TEST(FrontDoorBinaryTest, Cases) {
         "/v ", "-C DIR, --board=DIR", "-n, --dry-run", "--console=utf8", "--no-warnings",
         "QFX_DRIVE_X", "Exit status:", "101", "qfx(1)"},
        ""},
-      {"-h before a command",
+      {"-h before a command: the command's help",
        Where::kBoard,
        {"-h", "list", "GAMES"},
        0,
        std::nullopt,
+       {help_of("list")},
+       ""},
+      {"--help after the command word, outside a board",
+       Where::kNowhere,
+       {"list", "GAMES", "--help"},
+       0,
+       std::nullopt,
+       {help_of("list") + "[option ...] [area ...]\n", "  /f ", "  /u ", "Examples:\n",
+        "qfx list /u /f GAMES"},
+       ""},
+      {"-h after the command word",
+       Where::kNowhere,
+       {"-n", "check", "-h"},
+       0,
+       std::nullopt,
+       {help_of("check"), "  --dupes ", "  --hash ", "qfx check --dupes --hash"},
+       ""},
+      {"--help among flag's tokens",
+       Where::kNowhere,
+       {"flag", "+F", "--help", "GAMES"},
+       0,
+       std::nullopt,
+       {help_of("flag"), "  /q "},
+       ""},
+      {"among flag's tokens -h clears Hatched",
+       Where::kBoard,
+       {"flag", "-h", "TEXTS"},
+       0,
+       kBanner + "TEXTS FILES\\TEXTS\\ - \r\n0 Files refreshed\r\n",
+       {},
+       ""},
+      {"--help of an unknown command word: the general help",
+       Where::kNowhere,
+       {"lsit", "--help"},
+       0,
+       std::nullopt,
        {help_head},
        ""},
+      {"help alone",
+       Where::kNowhere,
+       {"help"},
+       0,
+       std::nullopt,
+       {help_head, "\n  help [command]\n"},
+       ""},
+      {"help COMMAND",
+       Where::kNowhere,
+       {"help", "export"},
+       0,
+       std::nullopt,
+       {"Usage: qfx [GLOBAL OPTION ...] export\n", "  --format=json|html ", "  --since=YYYY-MM-DD "},
+       ""},
+      {"help of no command",
+       Where::kNowhere,
+       {"help", "lsit"},
+       64,
+       "",
+       {},
+       "qfx: unknown command word 'lsit' (did you mean 'list'?); see qfx --help\n"},
+      {"help of two commands",
+       Where::kNowhere,
+       {"help", "list", "add"},
+       64,
+       "",
+       {},
+       "qfx: help takes one command word; see qfx --help\n"},
       {"--version",
        Where::kNowhere,
        {"--version"},
@@ -83,27 +151,146 @@ TEST(FrontDoorBinaryTest, Cases) {
        {},
        ""},
       {"no arguments: the board's usage", Where::kNowhere, {}, 0, kBanner + kUsage, {}, ""},
-      {"an unknown command stays the board's",
+      {"an unknown command keeps the board's line and fails",
        Where::kBoard,
        {"nonsense"},
-       0,
+       64,
        kBanner + "nonsense?  Unknown command\r\n",
        {},
-       ""},
+       "qfx: unknown command word 'nonsense'; see qfx --help\n"},
+      {"a typo of a command word",
+       Where::kBoard,
+       {"lsit", "GAMES"},
+       64,
+       kBanner + "lsit?  Unknown command\r\n",
+       {},
+       "qfx: unknown command word 'lsit' (did you mean 'list'?); see qfx --help\n"},
+      {"a command word in capitals",
+       Where::kBoard,
+       {"REFRESH", "GAMES"},
+       64,
+       kBanner + "REFRESH?  Unknown command\r\n",
+       {},
+       "qfx: unknown command word 'REFRESH' (did you mean 'refresh'?); see qfx --help\n"},
       {"after -- a dash word is a command word",
        Where::kBoard,
-       {"--", "--help"},
-       0,
-       kBanner + "--help?  Unknown command\r\n",
+       {"--", "-x"},
+       64,
+       kBanner + "-x?  Unknown command\r\n",
        {},
-       ""},
-      {"after the command word --help is an area",
+       "qfx: unknown command word '-x'; see qfx --help\n"},
+      {"an area typed wrong gets the nearest names",
        Where::kBoard,
-       {"list", "--help"},
+       {"list", "GMAES", "NOPE"},
        0,
        kBanner,
        {},
-       "qfx: warning: no file area --help in the catalogue\n"},
+       "qfx: warning: no file area GMAES in the catalogue (did you mean 'GAMES'?)\n"
+       "qfx: warning: no file area NOPE in the catalogue\n"},
+      {"refresh keeps the board's line for it",
+       Where::kBoard,
+       {"refresh", "/q", "TEXT"},
+       0,
+       kBanner + "TEXT does not exist as a file area\r\n",
+       {},
+       "qfx: warning: no file area TEXT in the catalogue (did you mean 'TEXTS'?)\n"},
+      {"a flag token of no flag",
+       Where::kBoard,
+       {"flag", "+Z", "+", "TEXTS"},
+       0,
+       kBanner + "TEXTS FILES\\TEXTS\\ - \r\n0 Files refreshed\r\n",
+       {},
+       "qfx: warning: flag token +Z names no flag and is passed over: +X sets and -X clears flag "
+       "X, one of F V H R O P\n"
+       "qfx: warning: flag token + names no flag and is passed over: +X sets and -X clears flag "
+       "X, one of F V H R O P\n"},
+      {"a slash option in the other case",
+       Where::kBoard,
+       {"list", "/F", "/Unvalidated", "/x", "GAMES"},
+       0,
+       "LIST-GAMES",
+       {},
+       "qfx: warning: /F is passed over: list takes no /F (did you mean /f?)\n"
+       "qfx: warning: /Unvalidated is passed over: list takes no /U (did you mean /u?)\n"},
+      {"add's /u is its /U",
+       Where::kBoard,
+       {"-n", "add", "/u", "/Q", "TEXTS"},
+       0,
+       kBanner + "TEXTS FILES\\TEXTS\\ - No new files to add\r\n",
+       {},
+       "qfx: warning: /u is passed over: add takes no /u (did you mean /U?)\n"
+       "qfx: warning: /Q is passed over: add takes no /Q (did you mean /q?)\n"
+       "qfx: dry run: no board file would have changed\n"},
+      {"a global option after the command word",
+       Where::kNowhere,
+       {"list", "-C", "BOARD", "GAMES"},
+       64,
+       "",
+       {},
+       "qfx: -C is a global option: it goes before the command word, as in: qfx -C BOARD list "
+       "GAMES\n"},
+      {"pack --dry-run",
+       Where::kBoard,
+       {"pack", "--dry-run"},
+       64,
+       "",
+       {},
+       "qfx: --dry-run is a global option: it goes before the command word, as in: qfx -n "
+       "pack\n"},
+      {"--board= after flag's tokens",
+       Where::kNowhere,
+       {"flag", "+F", "--board=BOARD", "GAMES"},
+       64,
+       "",
+       {},
+       "qfx: --board=BOARD is a global option: it goes before the command word, as in: qfx "
+       "--board=BOARD flag +F GAMES\n"},
+      {"a long option typed wrong",
+       Where::kBoard,
+       {"check", "--dupe"},
+       64,
+       "",
+       {},
+       "qfx: check: unknown option '--dupe' (did you mean '--dupes'?); see qfx check --help\n"},
+      {"pack takes no area",
+       Where::kBoard,
+       {"pack", "GAMES"},
+       64,
+       "",
+       {},
+       "qfx: pack: unexpected word 'GAMES': pack works on every directory file; see qfx pack "
+       "--help\n"},
+      {"--quiet: no banner, the records and counts stay",
+       Where::kBoard,
+       {"--quiet", "flag", "/q", "TEXTS"},
+       0,
+       "TEXTS FILES\\TEXTS\\ - \r\n0 Files refreshed\r\n",
+       {},
+       ""},
+      {"--quiet without a command: the usage alone",
+       Where::kNowhere,
+       {"--quiet"},
+       0,
+       kUsage,
+       {},
+       ""},
+      {"a lock timeout that is no number of seconds",
+       Where::kBoard,
+       {"list", "GAMES"},
+       0,
+       "LIST-GAMES",
+       {},
+       "qfx: warning: QFX_LOCK_TIMEOUT=5s is not whole seconds in digits (such as 300): waiting "
+       "up to 60 seconds\n",
+       {"QFX_LOCK_TIMEOUT=5s"}},
+      {"a negative lock timeout",
+       Where::kBoard,
+       {"--no-warnings", "list", "GAMES"},
+       0,
+       "LIST-GAMES",
+       {},
+       "",
+       {"QFX_LOCK_TIMEOUT=-1"}},
       {"an unknown global option",
        Where::kNowhere,
        {"--frobnicate", "list"},
@@ -160,7 +347,16 @@ TEST(FrontDoorBinaryTest, Cases) {
        2,
        kBanner + "Runtime error 002 at open QF.DAT.\r\n",
        {},
-       "qfx: open QF.DAT (HERE/QF.DAT): No such file or directory\n"},
+       "qfx: open QF.DAT (HERE/QF.DAT): No such file or directory; run qfx in the board's "
+       "directory or give -C DIR\n"},
+      {"no board where -C says",
+       Where::kNowhere,
+       {"-C", "BOARD/FILES", "areas"},
+       2,
+       "Runtime error 002 at open QF.DAT.\r\n",
+       {},
+       "qfx: open QF.DAT (BOARD/FILES/QF.DAT): No such file or directory; is BOARD/FILES the "
+       "board's directory?\n"},
       {"a missing catalogue through a drive",
        Where::kBoard,
        {"list", "GAMES"},
@@ -213,7 +409,8 @@ TEST(FrontDoorBinaryTest, Cases) {
        2,
        kBanner + "Runtime error 002 at open QF.DAT.\r\n",
        {},
-       "qfx: open QF.DAT (HERE/QF.DAT): No such file or directory\n"},
+       "qfx: open QF.DAT (HERE/QF.DAT): No such file or directory; run qfx in the board's "
+       "directory or give -C DIR\n"},
       {"a dry run of list",
        Where::kBoard,
        {"-n", "list", "GAMES"},
@@ -258,7 +455,7 @@ TEST(FrontDoorBinaryTest, Cases) {
        64,
        "",
        {},
-       "qfx: areas: unknown option '--long'; see qfx --help\n"},
+       "qfx: areas: unknown option '--long'; see qfx areas --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -279,7 +476,9 @@ TEST(FrontDoorBinaryTest, Cases) {
 
     BinaryResult run = RunBinary(args, here, env);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    if (c.out) EXPECT_EQ(run.out, fill(*c.out));
+    if (c.out) {
+      EXPECT_EQ(run.out, fill(*c.out));
+    }
     for (const std::string& piece : c.out_has)
       EXPECT_NE(run.out.find(fill(piece)), std::string::npos) << fill(piece) << "\n" << run.out;
     EXPECT_EQ(run.err, fill(c.err));
@@ -306,19 +505,33 @@ TEST(FrontDoorBinaryTest, AreasShowsTheCatalogueInColumns) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(FrontDoorBinaryTest, HelpIsHostTextAndTheSameForBothSpellings) {
+// The general help and each command's, in every spelling that asks for it.
+TEST(FrontDoorBinaryTest, HelpIsHostTextAndTheSameForEverySpelling) {
   TempDir nowhere;
-  BinaryResult long_form = RunBinary({"--help"}, nowhere.path());
-  BinaryResult short_form = RunBinary({"-h"}, nowhere.path());
-  EXPECT_EQ(long_form.out, short_form.out);
-  // UTF-8 (here plain ASCII) with LF line ends, and no line wider than a terminal.
-  EXPECT_EQ(long_form.out.find('\r'), std::string::npos);
-  size_t start = 0;
-  for (size_t end = long_form.out.find('\n'); end != std::string::npos;
-       start = end + 1, end = long_form.out.find('\n', start)) {
-    EXPECT_LE(end - start, 79u) << long_form.out.substr(start, end - start);
+  std::vector<std::vector<std::vector<std::string>>> spellings = {
+      {{"--help"}, {"-h"}, {"help"}, {"help", "--help"}}};
+  for (const CommandInfo& command : Commands()) {
+    std::string name(command.name);
+    std::vector<std::vector<std::string>> asked = {
+        {name, "--help"}, {"--help", name}, {"help", name}, {"-n", name, "GAMES", "--help"}};
+    if (name != "flag") asked.push_back({name, "-h"});
+    spellings.push_back(asked);
   }
-  for (char c : long_form.out) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << int(c);
+  for (const auto& asked : spellings) {
+    BinaryResult first = RunBinary(asked[0], nowhere.path());
+    SCOPED_TRACE(asked[0][0]);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    for (const auto& args : asked) EXPECT_EQ(RunBinary(args, nowhere.path()).out, first.out);
+    // UTF-8 (here plain ASCII) with LF line ends, and no line wider than a terminal.
+    EXPECT_EQ(first.out.find('\r'), std::string::npos);
+    size_t start = 0;
+    for (size_t end = first.out.find('\n'); end != std::string::npos;
+         start = end + 1, end = first.out.find('\n', start)) {
+      EXPECT_LE(end - start, 79u) << first.out.substr(start, end - start);
+    }
+    for (char c : first.out) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << int(c);
+  }
 }
 
 TEST(FrontDoorBinaryTest, Utf8ConsoleOnAPipeHasLineFeedsAndGlyphs) {

@@ -374,6 +374,40 @@ TEST_F(HostileRunTest, AnUnmappedDriveEndsAddWith3) {
   EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
 }
 
+// Names that are never looked up (they could leave the area's directory)
+// do not hide the unmapped drive: refresh stops at the first record, before
+// any is marked Offline, and says which variable to set.
+TEST_F(HostileRunTest, AnUnmappedDriveEndsRefreshWith3WhateverTheNamesHold) {
+  board::WriteFile(dir_ / "DATA/FBASES.DAT",
+                   board::CatalogueBytes({{"GAMES", "Games", "D:\\GAMES\\"}}));
+  struct Case {
+    std::vector<std::string> names;
+    std::string place;  // where the run meets the drive
+  } cases[] = {
+      {{"../QF.DAT"}, "D:\\GAMES\\"},
+      {{"A:FOO.ZIP", "DOOM.ZIP"}, "D:\\GAMES\\"},
+      {{"..", "..\\VERBOSE.DAT", "."}, "D:\\GAMES\\"},
+      {{""}, "D:\\GAMES\\"},
+      {{"DOOM.ZIP", "../QF.DAT"}, "D:\\GAMES\\DOOM.ZIP"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FileEntry> entries;
+    for (const std::string& name : c.names) entries.push_back(board::MakeEntry(name, 100, "x"));
+    board::WriteFile(dir_ / "DIRS/GAMES.DIR", board::DirectoryBytes(entries));
+    for (const char* quiet : {"/q", "/u"}) {
+      SCOPED_TRACE(c.names[0] + " " + quiet);
+      const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
+      BinaryResult run =
+          RunBinary({"refresh", "/d", quiet, "GAMES"}, dir_.path(), {"QFX_DRIVE_C=/"});
+      EXPECT_EQ(run.status, 3);
+      EXPECT_EQ(run.out,
+                kBanner + "GAMES D:\\GAMES\\ - Runtime error 003 at find " + c.place + ".\r\n");
+      EXPECT_EQ(run.err, "qfx: drive D: is not mapped: set QFX_DRIVE_D\n");
+      EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
+    }
+  }
+}
+
 // A board of more directory files than a process may hold open: pack
 // opens one at a time, so 1,200 of them pack under the usual limit of 1,024
 // descriptors, soft and hard, and keep every text.

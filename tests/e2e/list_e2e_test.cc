@@ -174,7 +174,7 @@ TEST_F(SampleBoardTest, ExitStatusesReachTheShell) {
   EXPECT_EQ(no_config.out, kBanner + "Error, could not find QFX-LIST.CFG\r\n");
 
   BinaryResult unknown = Run({"LIST", "GAMES"});
-  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.status, 64);
   EXPECT_EQ(unknown.out, kBanner + "LIST?  Unknown command\r\n");
 
   ASSERT_EQ(::chmod((dir_ / "DIRS/UTILS.DIR").c_str(), 0444), 0);

@@ -113,7 +113,7 @@ TEST(FlagBinaryTest, SetsAndClearsAcrossAreas) {
   BinaryResult run =
       RunBinary({"flag", "+F", "-v", "games", "-F", "UTILS", "nosuch"}, board.dir.path());
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "qfx: warning: no file area nosuch in the catalogue\n");
   EXPECT_EQ(run.out, kBanner +
                          "GAMES FILES\\GAMES\\ - \r\n"
                          "DOOM12.ZIP       2109342 bytes  2059 pts  57 dl'ed  03-01-1994  Free \r\n"

@@ -138,6 +138,19 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
         "qfx: warning: files.bbs: not added, a file of the board itself\n",
         "qfx: warning: GAMES.DIR: not added", "qfx: warning: qfx-add.cfg: not added",
         "qfx: warning: File_Id.Diz: not added"}},
+      {"names that would steer a terminal reach standard error as glyphs, one line each",
+       {"scan", "games"},
+       [](const std::string& g, const std::string&) {
+         for (const char* name : {"A\x1b[2J\nB.ZIP", "CR\rX.ZIP", "\x1b]0;T\x07.ZIP"})
+           Put(g + name);
+       },
+       {},
+       {},
+       {"0 Files added by scan\r\n"},
+       {"qfx: warning: A\u2190[2J\u25D9B.ZIP: not added, name holds a control character\n",
+        "qfx: warning: CR\u266AX.ZIP: not added, name holds a control character\n",
+        "qfx: warning: \u2190]0;T\u2022.ZIP: not added, name holds a control character\n"},
+       {}},
       {"a name recorded in another area is added and said to be a duplicate",
        {"scan", "games"},
        [](const std::string& g, const std::string&) { Put(g + "qedit.zip"); },
@@ -203,9 +216,10 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {},
        {},
        {},
-       {"qfx: scan: unknown option --skip-dupe\n"},
+       {"qfx: scan: unknown option '--skip-dupe' (did you mean '--skip-dupes'?); see qfx scan "
+        "--help\n"},
        {},
-       1},
+       64},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -225,6 +239,8 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
       EXPECT_NE(run.err.find(text), std::string::npos) << "missing: " << text << "\nin:\n"
                                                        << run.err;
     }
+    // No control byte but the line ends reaches standard error.
+    for (char byte : run.err) EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 32);
     std::map<std::string, FileEntry> added;
     std::vector<std::string> games_names;
     for (const FileEntry& e : RecordsAfter(dir / "DIRS/GAMES.DIR", kGamesRecords)) {

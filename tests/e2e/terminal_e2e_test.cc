@@ -88,6 +88,22 @@ TEST_F(TerminalTest, ListShowsCp437AsItsGlyphsAndNoControlByte) {
   EXPECT_EQ(title.find("pwned"), std::string::npos) << title;
 }
 
+// A warning names a file on disk: its control bytes reach the terminal as
+// glyphs, so it neither clears the screen, nor sets the title, nor breaks
+// the line.
+TEST_F(TerminalTest, WarningsShowHostileNamesAsGlyphs) {
+  board::WriteFile(dir_ / "FILES/GAMES/\x1B]0;pwned\x07\x1B[2J\nX.ZIP", "data");
+  std::string title;
+  std::string screen = Screen("scan GAMES /q", &title);
+  EXPECT_NE(screen.find("QFX-ENDED-0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Quillfen Tool version 0.42"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("qfx: warning: \u2190]0;pwned\u2022\u2190[2J\u25D9X.ZIP: not added, name "),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find('\x1B'), std::string::npos);
+  EXPECT_EQ(title.find("pwned"), std::string::npos) << title;
+}
+
 TEST_F(TerminalTest, ConsoleDosWritesTheBytesEvenOnATerminal) {
   std::string title;
   std::string screen = Screen("--console=dos list GAMES", &title);

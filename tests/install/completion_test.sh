@@ -50,19 +50,24 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas check export flag list pack refresh scan
+elsewhere|qfx |add areas check export flag help list pack refresh scan
 elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
-elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --version
+elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --quiet --version
+elsewhere|qfx --q|--quiet
+elsewhere|qfx help |add areas check export flag list pack refresh scan
+elsewhere|qfx help li|list
+elsewhere|qfx help list |
+board|qfx list --|--help
 board|qfx add /|/# /F /U /a /d /n /p /q
 board|qfx list /|/f /u
 board|qfx refresh /|/# /F /H /a /d /n /p /q /v
 board|qfx flag +|+F +H +O +P +R +V
-board|qfx flag -V -|-F -H -O -P -R -V
+board|qfx flag -V -|--help -F -H -O -P -R -V
 board|qfx areas --n|--names
-board|qfx scan --|--skip-dupes
+board|qfx scan --|--help --skip-dupes
 board|qfx scan /|/# /F /U /a /d /n /p /q
 board|qfx list |GAMES TEXTS UTILS
 board|qfx list g|GAMES
@@ -71,11 +76,11 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check export flag list pack refresh scan
+elsewhere|qfx -C BOARD |add areas check export flag help list pack refresh scan
 board|qfx export --f|--format=html --format=json
-board|qfx check --|--dupes --hash
+board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
-board|qfx pack --|--drop-broken
+board|qfx pack --|--drop-broken --help
 board|qfx pack |
 board|qfx export --format = j|json
 board|qfx export --format=json |GAMES TEXTS UTILS

@@ -57,6 +57,10 @@ global --version|^ +--version( |$)
 global --console=utf8|^ +--console=utf8( |$)
 global --console=dos|^ +--console=dos( |$)
 global --no-warnings|^ +--no-warnings( |$)
+global --quiet|^ +--quiet( |$)
+global --all-formats|^ +--all-formats( |$)
+command help|^ *qfx help \[command\]
+lock timeout rule|whole seconds written in digits alone, 0 to 86400
 command areas|^ +areas \[--names\] \[area \.\.\.\]
 status 64|^ +64 +The command line could not be read
 file completion|^ +/usr/share/bash-completion/completions/qfx( |$)

@@ -33,7 +33,7 @@ TEST(ReplacementFileTest, HoldsTheWritesAndNoMore) {
       {"nothing", {}},
       {"a few bytes", {5}},
       {"one large write", {3 << 20}},
-      {"many writes past each reservation", std::vector<size_t>(300, 33000)},
+      {"many writes", std::vector<size_t>(300, 33000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -470,7 +470,7 @@ uint32_t LocaltimeStamp(time_t when) {
   return PackDosStamp(local);
 }
 
-TEST(DosStampTest, RememberedOffsetsAgreeWithLocaltimeAcrossZoneChanges) {
+TEST(DosStampTest, StampsAgreeWithLocaltimeAcrossZoneChanges) {
   // Zones as rules (always there) and from the zone files where they are
   // installed: summer time, changes off the quarter hour, an offset in
   // seconds, a half-hour shift, leap seconds. Each time around a change is
@@ -490,8 +490,7 @@ TEST(DosStampTest, RememberedOffsetsAgreeWithLocaltimeAcrossZoneChanges) {
                             Utc(2024, 11, 3, 6, 0, 0),  Utc(2016, 12, 31, 23, 59, 59)};
   for (time_t change : changes) {
     for (const char* zone : zones) {
-      // Across the change and back, so the next zone starts where this
-      // one's last window lies.
+      // Across the change and back, then the same times in the next zone.
       ScopedTimeZone scoped(zone);
       for (int step = -80; step <= 80; ++step) {
         time_t when = change + (step < 0 ? step + 40 : 40 - step) * 53;
@@ -572,50 +571,18 @@ TEST_F(RealDiskTest, FileNamesListedAsTheFullListingDoes) {
   dir_.MakeDir("L/SUB");
   ASSERT_EQ(::symlink("A.ZIP", (dir_ / "L/LINK.ZIP").c_str()), 0);
   ASSERT_EQ(::symlink("NOWHERE", (dir_ / "L/DANGLING").c_str()), 0);
-  // Listed at once, and by the reader that works while the run goes on
-  // (taken, or dropped untaken).
-  using Lister = std::function<int(const std::string&, std::vector<std::string>*)>;
-  const std::pair<const char*, Lister> listers[] = {
-      {"at once",
-       [&](const std::string& path, std::vector<std::string>* names) {
-         return disk_.ListFileNames(path, [&](std::string_view n) { names->emplace_back(n); });
-       }},
-      {"begun",
-       [&](const std::string& path, std::vector<std::string>* names) {
-         std::unique_ptr<DiskInterface::PendingNames> dropped = disk_.BeginFileNames(path);
-         return disk_.BeginFileNames(path)->Take(
-             [&](std::string_view n) { names->emplace_back(n); });
-       }},
+  auto list = [&](const std::string& path, std::vector<std::string>* names) {
+    return disk_.ListFileNames(path, [&](std::string_view n) { names->emplace_back(n); });
   };
-  for (const auto& [how, list] : listers) {
-    SCOPED_TRACE(how);
-    std::vector<std::string> names;
-    EXPECT_EQ(list("C:\\L\\", &names), kDosOk);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "LINK.ZIP", "b.txt"}));
-    names.clear();
-    EXPECT_EQ(list("C:\\NONE\\", &names), kPathNotFound);
-    EXPECT_EQ(list("C:\\L\\A.ZIP", &names), kPathNotFound);  // a file, no directory
-    EXPECT_THROW(list("D:\\L\\", &names), RunError);         // a drive not mapped
-    EXPECT_TRUE(names.empty());
-  }
-}
-
-// Many names, read on the side (in parts, where the directory is large and
-// indexed): each comes once, whole.
-TEST_F(RealDiskTest, BegunListingOfALargeDirectory) {
-  std::vector<std::string> made;
-  for (int i = 0; i < 3000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%07d.ZIP", i);
-    Touch(std::string("M/") + name);
-    made.push_back(name);
-  }
   std::vector<std::string> names;
-  EXPECT_EQ(disk_.BeginFileNames("C:\\M")->Take([&](std::string_view n) { names.emplace_back(n); }),
-            kDosOk);
+  EXPECT_EQ(list("C:\\L\\", &names), kDosOk);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, made);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "LINK.ZIP", "b.txt"}));
+  names.clear();
+  EXPECT_EQ(list("C:\\NONE\\", &names), kPathNotFound);
+  EXPECT_EQ(list("C:\\L\\A.ZIP", &names), kPathNotFound);  // a file, no directory
+  EXPECT_THROW(list("D:\\L\\", &names), RunError);         // a drive not mapped
+  EXPECT_TRUE(names.empty());
 }
 
 }  // namespace

@@ -49,15 +49,9 @@ ExportBoard Board() {
   return board;
 }
 
-ExportArea Area(int32_t number, std::string name, std::string title = "A title",
-                bool found = true) {
-  ExportArea area;
-  area.number = number;
-  area.name = std::move(name);
-  area.title = std::move(title);
-  area.dir_file = "DIRS\\X.DIR";
-  area.dir_file_found = found;
-  return area;
+// An area as the catalogue gives it.
+Area CatalogueArea(int32_t number, const std::string& name, const std::string& title = "A title") {
+  return Area(AreaRecord{name, title, "FILES\\X\\"}, number, HostSettings{}, name);
 }
 
 size_t Count(const std::string& text, std::string_view piece) {
@@ -69,7 +63,7 @@ size_t Count(const std::string& text, std::string_view piece) {
 TEST(HtmlExportTest, WritesAPagePerAreaThenTheStylesheetAndIndex) {
   MemorySite site;
   HtmlExport html(site, Board());
-  html.BeginArea(Area(0, "GAMES", "Games"));
+  html.BeginArea(CatalogueArea(0, "GAMES", "Games"), true);
   FileEntry old = board::MakeEntry("OLD.ZIP", 1000, "Old");
   FileEntry newer = board::MakeEntry("NEW.ZIP", 2500, "New");
   newer.added_day = DayFromDate(4, 1, 1994);
@@ -79,9 +73,9 @@ TEST(HtmlExportTest, WritesAPagePerAreaThenTheStylesheetAndIndex) {
   html.File(newer, "");
   html.File(undated, "");
   html.EndArea();
-  html.BeginArea(Area(1, "EMPTY"));
+  html.BeginArea(CatalogueArea(1, "EMPTY"), true);
   html.EndArea();
-  html.BeginArea(Area(2, "GONE", "", false));
+  html.BeginArea(CatalogueArea(2, "GONE", ""), false);
   html.EndArea();
   html.Finish();
 
@@ -116,7 +110,7 @@ TEST(HtmlExportTest, WritesAPagePerAreaThenTheStylesheetAndIndex) {
 TEST(HtmlExportTest, EscapesEveryBoardText) {
   MemorySite site;
   HtmlExport html(site, Board(), "https://bbs.example/get?f=");
-  html.BeginArea(Area(0, "<b>", "<script>alert('title')</script>"));
+  html.BeginArea(CatalogueArea(0, "<b>", "<script>alert('title')</script>"), true);
   FileEntry entry = board::MakeEntry("<i>&\"'.ZIP", 10, "<script>alert(1)</script>\x1B[31m&amp;");
   entry.uploader_name = "<img src=x onerror=alert(2)>";
   html.File(entry, "</pre><script>alert(3)</script>\r\xC9\xCD\xBB\r");
@@ -148,7 +142,7 @@ TEST(HtmlExportTest, AreaPagesHaveSafeDistinctNames) {
   const char* names[] = {"GAMES", "games", "../X", "INDEX", "A B", "", "Ut_1"};
   int number = 0;
   for (const char* name : names) {
-    html.BeginArea(Area(number++, name));
+    html.BeginArea(CatalogueArea(number++, name), true);
     html.EndArea();
   }
   html.Finish();
@@ -198,7 +192,7 @@ TEST(HtmlExportTest, PagesParseAsHtml5WithoutError) {
     if (c.since) board.since = DayFromDate(1, 1, 1994);
     HtmlExport html(site, board, "https://bbs.example/files/");
     for (int a = 0; a < c.areas; ++a) {
-      html.BeginArea(Area(a, "AREA" + std::to_string(a), "T", a != 2));
+      html.BeginArea(CatalogueArea(a, "AREA" + std::to_string(a), "T"), a != 2);
       if (a == 0) {
         FileEntry entry = board::MakeEntry("<A>.ZIP", 10, "<script>x</script> & \x1B[0m");
         html.File(entry, "\r\xDB\xDB\r\x1B[5m<pre>\r");

@@ -30,15 +30,12 @@ ExportBoard Board() {
   return board;
 }
 
-ExportArea Area(int32_t number, std::string name, bool found = true) {
-  ExportArea area;
-  area.number = number;
-  area.name = name;
-  area.title = "Title of " + name;
-  area.path = "C:\\FILES\\" + name + "\\";
-  area.dir_file = "DIRS\\" + name + ".DIR";
-  area.dir_file_found = found;
-  return area;
+// An area as the catalogue gives it, its directory file in DIRS\.
+Area CatalogueArea(int32_t number, const std::string& name) {
+  HostSettings settings;
+  settings.dir_path = "DIRS\\";
+  return Area(AreaRecord{name, "Title of " + name, "C:\\FILES\\" + name + "\\"}, number, settings,
+              name);
 }
 
 // A record with everything an export must convert: CP437 art, escape
@@ -60,11 +57,11 @@ constexpr std::string_view kAwkwardText = "\xC9\xCD\xBB\r\xBA\x1B]0;x\x07\xBA\r\
 TEST(JsonExportTest, WritesTheDocumentLineByLine) {
   StringExportSink sink;
   JsonExport json(sink, Board());
-  json.BeginArea(Area(0, "GAMES"));
+  json.BeginArea(CatalogueArea(0, "GAMES"), true);
   json.File(board::MakeEntry("DOOM12.ZIP", 2109342, "Doom"), "One\rTwo\r");
   json.File(Awkward(), kAwkwardText);
   json.EndArea();
-  json.BeginArea(Area(3, "GONE", false));
+  json.BeginArea(CatalogueArea(3, "GONE"), false);
   json.EndArea();
   json.Finish();
   EXPECT_EQ(
@@ -118,7 +115,7 @@ TEST(JsonExportTest, DocumentsMatchTheSchema) {
         "bbs";  // not UTF-8 on the Linux side
     JsonExport json(sink, board);
     for (int a = 0; a < c.areas; ++a) {
-      json.BeginArea(Area(a, a == 0 ? "EMPTY" : "ART"));
+      json.BeginArea(CatalogueArea(a, a == 0 ? "EMPTY" : "ART"), true);
       if (a == 1) {
         json.File(Awkward(), kAwkwardText);
         json.File(board::MakeEntry("X", 0), "");
@@ -137,7 +134,7 @@ TEST(JsonExportTest, DocumentsMatchTheSchema) {
 TEST(JsonExportTest, StreamsInBoundedPieces) {
   StringExportSink sink;
   JsonExport json(sink, Board());
-  json.BeginArea(Area(0, "BIG"));
+  json.BeginArea(CatalogueArea(0, "BIG"), true);
   std::string text;
   for (int line = 0; line < 60; ++line) text += std::string(60, 'x') + "\r";
   for (int n = 0; n < 3000; ++n) json.File(board::MakeEntry("F.ZIP", n, "A file"), text);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "present/export_html.h"
+#include "present/export_json.h"
+#include "present/plain_prefix_sse2.h"
 #include "store/verbose_store.h"
 
 namespace qfx {
@@ -133,56 +137,136 @@ TEST(ExportTextTest, GroupsDigitsInThrees) {
   }
 }
 
-std::string_view QuoteAndAmpersand(char c) {
-  if (c == '"') return "&quot;";
-  if (c == '&') return "\\&";
-  return {};
+// A set of each size the scan is built for, and the formats' own.
+constexpr TextEscape kQuoteAndAmpersand[] = {{'"', "&quot;"}, {'&', "\\&"}};
+constexpr TextEscape kOne[] = {{'~', "-"}};
+constexpr TextEscape kMost[] = {{'!', "1"}, {'#', "22"},     {'a', "333"},     {'z', "4444"},
+                                {'%', "_"}, {'~', "666666"}, {'0', "7777777"}, {'^', "^^"}};
+static_assert(EscapeSet::Valid(kQuoteAndAmpersand) && EscapeSet::Valid(kOne) &&
+              EscapeSet::Valid(kMost));
+// What a set cannot hold: a byte that is no printable ASCII, one escaped
+// twice, an empty or an overlong text, too many escapes.
+constexpr TextEscape kControl[] = {{'\t', " "}};
+constexpr TextEscape kHigh[] = {{'\xDB', "#"}};
+constexpr TextEscape kTwice[] = {{'&', "a"}, {'&', "b"}};
+constexpr TextEscape kEmpty[] = {{'&', ""}};
+constexpr TextEscape kLong[] = {{'&', "12345678"}};
+constexpr TextEscape kNine[] = {{'a', "1"}, {'b', "1"}, {'c', "1"}, {'d', "1"}, {'e', "1"},
+                                {'f', "1"}, {'g', "1"}, {'h', "1"}, {'i', "1"}};
+static_assert(!EscapeSet::Valid(kControl) && !EscapeSet::Valid(kHigh) &&
+              !EscapeSet::Valid(kTwice) && !EscapeSet::Valid(kEmpty) && !EscapeSet::Valid(kLong) &&
+              !EscapeSet::Valid(kNine));
+
+struct NamedSet {
+  const char* name;
+  const EscapeSet& set;
+};
+
+const std::vector<NamedSet>& Sets() {
+  static const EscapeSet quote_and_ampersand(kQuoteAndAmpersand), one(kOne), most(kMost);
+  static const std::vector<NamedSet> sets = {{"html", HtmlEscapes()},
+                                             {"json", JsonEscapes()},
+                                             {"quote and ampersand", quote_and_ampersand},
+                                             {"one", one},
+                                             {"most", most}};
+  return sets;
 }
 
-// What the in-place writer must give: the reference conversion with the
-// same escaping of its printable runs.
-std::string Reference(std::string_view cp437) {
-  std::string out;
-  AppendExportTextWith(out, cp437, [](std::string& to, std::string_view run) {
-    for (char c : run) {
-      std::string_view code = QuoteAndAmpersand(c);
-      if (code.empty()) {
-        to.push_back(c);
-      } else {
-        to.append(code);
-      }
-    }
-  });
+// What the in-place writer must give: the plain conversion, then the
+// set's escapes over its UTF-8.
+std::string Reference(std::string_view cp437, const EscapeSet& set) {
+  std::string plain, out;
+  AppendExportText(plain, cp437);
+  AppendEscaped(out, plain, set);
   return out;
 }
 
-std::string InPlace(std::string_view cp437) {
-  static const ExportCodes codes = MakeExportCodes(QuoteAndAmpersand);
+std::string InPlace(std::string_view cp437, const EscapeSet& set) {
   std::string out(ExportRoom(cp437.size()), '\0');
-  char* end = PutExportText<'"', '&'>(out.data(), cp437, codes);
+  char* end = PutExportText(out.data(), cp437, set);
   out.resize(static_cast<size_t>(end - out.data()));
   return out;
+}
+
+// Both scans against the codes they are made with: each stops at the
+// first byte whose code is other than the byte itself, for every byte at
+// every place of texts of every length around the sizes the fast scan
+// reads at once. Each text lies in a block of its own size, so a scan
+// that reads past its end fails under the address sanitizer.
+TEST(ExportTextTest, ScansStopWhereTheCodesDoNotKeepTheByte) {
+  for (const NamedSet& s : Sets()) {
+    auto kept = [&](unsigned char c) {
+      const ExportCode& code = s.set.Code(c);
+      return code.length == 1 && static_cast<unsigned char>(code.bytes[0]) == c;
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+      unsigned char c = static_cast<unsigned char>(byte);
+      ASSERT_EQ(s.set.Plain(c), kept(c)) << s.name << ": byte " << byte;
+      if (byte >= 0x20 && byte < 0x7F) {
+        std::string_view code(s.set.Code(c).bytes, s.set.Code(c).length);
+        ASSERT_EQ(s.set.Escape(static_cast<char>(c)), kept(c) ? "" : code) << s.name << ": " << c;
+      }
+    }
+    for (size_t length = 1; length <= 40; ++length) {
+      std::unique_ptr<char[]> text(new char[length]);
+      for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('A' + i % 26);
+      std::string_view view(text.get(), length);
+      for (int byte = 0; byte < 256; ++byte) {
+        for (size_t at = 0; at < length; ++at) {
+          char was = text[at];
+          text[at] = static_cast<char>(byte);
+          size_t expected = 0;
+          while (expected < length && kept(static_cast<unsigned char>(view[expected]))) ++expected;
+          ASSERT_EQ(PlainPrefixBytewise(view, s.set), expected)
+              << s.name << ": byte " << byte << " at " << at << " of " << length;
+          ASSERT_EQ(PlainPrefixSse2(view, s.set), expected)
+              << s.name << ": byte " << byte << " at " << at << " of " << length;
+          ASSERT_EQ(PlainPrefix(view, s.set), expected);
+          text[at] = was;
+        }
+      }
+    }
+  }
+}
+
+// Each format escapes its UTF-8 texts (titles, links, paths) as it does
+// its board texts.
+TEST(ExportTextTest, FormatsEscapeUtf8AsTheyEscapeBoardText) {
+  for (int byte = 0x20; byte < 0x7F; ++byte) {
+    std::string one(1, static_cast<char>(byte));
+    std::string html;
+    AppendHtmlEscaped(html, one);
+    EXPECT_EQ(html, InPlace(one, HtmlEscapes())) << one;
+    std::string json;
+    AppendEscaped(json, one, JsonEscapes());
+    EXPECT_EQ(json, InPlace(one, JsonEscapes())) << one;
+  }
+  EXPECT_EQ(InPlace("<a href='x'>&\"", HtmlEscapes()), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;");
+  EXPECT_EQ(InPlace("C:\\\"Q\"", JsonEscapes()), "C:\\\\\\\"Q\\\"");
 }
 
 TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
   // Each byte at each place of a text longer than two runs of sixteen, so
   // that it falls in a run copied whole, at its edges, and in the tail;
   // and of one as short as a name.
-  for (const std::string plain : {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno", "ABCDEFGH.IJK"}) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (size_t at = 0; at < plain.size(); ++at) {
-        std::string text = plain;
-        text[at] = static_cast<char>(byte);
-        ASSERT_EQ(InPlace(text), Reference(text)) << "byte " << byte << " at " << at;
+  for (const NamedSet& s : Sets()) {
+    for (const std::string plain : {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno", "ABCDEFGH.IJK"}) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (size_t at = 0; at < plain.size(); ++at) {
+          std::string text = plain;
+          text[at] = static_cast<char>(byte);
+          ASSERT_EQ(InPlace(text, s.set), Reference(text, s.set))
+              << s.name << ": byte " << byte << " at " << at;
+        }
       }
     }
-  }
-  for (std::string_view text :
-       {std::string_view(""), std::string_view("abcdefg\x1B[1;31mRed\x1B[0m text over eight"),
-        std::string_view("12345678\x1B]0;title never ended, past a run"),
-        std::string_view("\"\"\"\"&&&&\xDB\xDB\xDB\xDB\t\t\t\t\x7F\x7F\x00\x00"),
-        std::string_view("1234567\x1B")}) {
-    EXPECT_EQ(InPlace(text), Reference(text)) << text;
+    for (std::string_view text :
+         {std::string_view(""), std::string_view("abcdefg\x1B[1;31mRed\x1B[0m text over eight"),
+          std::string_view("12345678\x1B]0;title never ended, past a run"),
+          std::string_view("\"\"\"\"&&&&\xDB\xDB\xDB\xDB\t\t\t\t\x7F\x7F\x00\x00"),
+          std::string_view("1234567\x1B")}) {
+      EXPECT_EQ(InPlace(text, s.set), Reference(text, s.set)) << s.name << ": " << text;
+    }
   }
 }
 
@@ -190,20 +274,20 @@ TEST(ExportTextTest, InPlaceTextMatchesTheReferenceForEveryByteAnywhere) {
 // first and each coded alone: where lines end, cut at 255, an escape
 // sequence that would run past its line, the last line and its end.
 TEST(ExportTextTest, LinesInOnePassMatchLineByLine) {
-  auto line_by_line = [](std::string_view text, std::string_view between) {
+  const EscapeSet& set = Sets()[2].set;
+  auto line_by_line = [&](std::string_view text, std::string_view between) {
     std::string out;
     bool first = true;
     ForEachVerboseLine(text, [&](std::string_view line) {
       if (!first) out.append(between);
       first = false;
-      out += Reference(line);
+      out += Reference(line, set);
     });
     return out;
   };
-  auto one_pass = [](std::string_view text, std::string_view between) {
-    static const ExportCodes codes = MakeExportCodes(QuoteAndAmpersand);
+  auto one_pass = [&](std::string_view text, std::string_view between) {
     std::vector<char> out(ExportRoom(text.size()));
-    char* end = PutExportLines<'"', '&'>(out.data(), text, codes, between);
+    char* end = PutExportLines(out.data(), text, set, between);
     return std::string(out.data(), end);
   };
   std::vector<std::string> texts = {"",

@@ -68,10 +68,8 @@ Record Encode(const FileEntry& e) {
   return r;
 }
 
-void ExpectSameFields(const FileEntry& a, const FileEntry& b) {
-  EXPECT_EQ(a.name, b.name);
+void ExpectSameFixedFields(const FixedFields& a, const FixedFields& b) {
   EXPECT_EQ(a.flags.bits(), b.flags.bits());
-  EXPECT_EQ(a.description, b.description);
   EXPECT_EQ(a.size, b.size);
   EXPECT_EQ(a.verbose_offset, b.verbose_offset);
   EXPECT_EQ(a.points, b.points);
@@ -79,9 +77,15 @@ void ExpectSameFields(const FileEntry& a, const FileEntry& b) {
   EXPECT_EQ(a.end_day, b.end_day);
   EXPECT_EQ(a.added_day, b.added_day);
   EXPECT_EQ(a.uploader_number, b.uploader_number);
-  EXPECT_EQ(a.uploader_name, b.uploader_name);
   EXPECT_EQ(a.file_day, b.file_day);
   EXPECT_EQ(a.verbose_length, b.verbose_length);
+}
+
+void ExpectSameFields(const FileEntry& a, const FileEntry& b) {
+  ExpectSameFixedFields(a, b);
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.description, b.description);
+  EXPECT_EQ(a.uploader_name, b.uploader_name);
   EXPECT_EQ(a.reserved, b.reserved);
 }
 
@@ -159,19 +163,10 @@ TEST(FileEntryTest, ViewsReadWhatDecodingReads) {
   for (const Record& r : records) {
     FileEntry e = DecodeFileEntry(r.data());
     for (const EntryView& v : {ViewFileEntry(r.data()), ViewOf(e)}) {
+      ExpectSameFixedFields(v, e);
       EXPECT_EQ(v.name, e.name);
-      EXPECT_EQ(v.flags, e.flags);
       EXPECT_EQ(v.description, e.description);
-      EXPECT_EQ(v.size, e.size);
-      EXPECT_EQ(v.verbose_offset, e.verbose_offset);
-      EXPECT_EQ(v.points, e.points);
-      EXPECT_EQ(v.downloads, e.downloads);
-      EXPECT_EQ(v.end_day, e.end_day);
-      EXPECT_EQ(v.added_day, e.added_day);
-      EXPECT_EQ(v.uploader_number, e.uploader_number);
       EXPECT_EQ(v.uploader_name, e.uploader_name);
-      EXPECT_EQ(v.file_day, e.file_day);
-      EXPECT_EQ(v.verbose_length, e.verbose_length);
     }
   }
 }
