@@ -8,7 +8,6 @@
 #include "platform/coding.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/interrupt.h"
 #include "platform/run_error.h"
 #include "store/file_entry.h"
 
@@ -617,8 +616,9 @@ JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, Fi
   JournalReplay replay;
   ReplayFiles files(disk, settings, plan);
   std::vector<uint8_t> buffer(kBuffer);
+  // Not stopped between parts by a signal: what is begun is soon done,
+  // and a board half changed waits for another run to finish it.
   for (const JournalPart& part : plan.parts) {
-    CheckInterrupt();
     CheckedFile* target = files.Open(part.file);
     if (target == nullptr) {
       if (part.kind == JournalPart::Kind::kRecordTexts) replay.records_left += part.length;
