@@ -64,11 +64,15 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextWriterFinishesIt) {
   EXPECT_GT(kills, 0);
 }
 
+// The leak check of a sanitized build cannot run under a tracer.
+const char* const kUntraceableLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 // How often the pack makes each call that changes a file, as strace counts.
 std::map<std::string, int> ChangingCalls(const std::string& dir, const std::string& calls) {
   std::string log = dir + "/../strace.log";
   testkit::BinaryResult traced = testkit::RunProgram(
-      "/usr/bin/strace", {"-f", "-o", log, "-e", "trace=" + calls, QFX_BINARY, "pack"}, dir);
+      "/usr/bin/strace", {"-f", "-o", log, "-e", "trace=" + calls, QFX_BINARY, "pack"}, dir,
+      {kUntraceableLeakCheck});
   std::map<std::string, int> counts;
   if (traced.status != 0) return counts;
   std::ifstream in(log);
@@ -113,10 +117,10 @@ TEST(PackKillTest, KilledAtEachChangeWithAnImportWaiting) {
       dir.CopyFrom(pristine.path());
       std::string board = dir / "board";
       pid_t tracer = testkit::StartProgram(
-          "/usr/bin/strace",
-          {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-           "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when), QFX_BINARY,
-           "pack"},
+          "/usr/bin/env",
+          {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
+           "-e", "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when),
+           QFX_BINARY, "pack"},
           board);
       // The pack, once it is held at that call: stopped for the tracer
       // longer than any call it makes on its way there.
