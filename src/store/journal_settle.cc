@@ -29,7 +29,8 @@ JournalSettled Settle(DiskInterface& disk, const HostSettings& settings, bool ma
   std::string path = JournalPath(settings);
   JournalSettled settled;
   std::unique_ptr<File> journal;
-  int error = disk.Open(path, OpenMode::kRead, &journal);
+  // A replay notes in it what it has made for good.
+  int error = disk.Open(path, may_finish ? OpenMode::kReadWrite : OpenMode::kRead, &journal);
   if (error == kFileNotFound) return settled;
   if (error != kDosOk) Fail(error, "open", path);
   JournalReading reading = ReadJournal(*journal, path);

@@ -91,7 +91,8 @@ class ViewFile : public File {
       if constexpr (!std::is_same_v<std::decay_t<Visit>, std::nullptr_t>) visit(*part, size);
       if (part->kind == JournalPart::Kind::kWrite) {
         size = std::max(size, part->at + part->length);
-      } else if (part->kind == JournalPart::Kind::kSetLength && size == part->length) {
+      } else if (part->kind == JournalPart::Kind::kSetLength && !part->made &&
+                 size == part->length) {
         size = part->at;
       }
     }
@@ -111,7 +112,7 @@ class ViewFile : public File {
       }
       case JournalPart::Kind::kSetLength:
         // Bytes it cuts read as zeros should a later write reach past them.
-        if (size_before == part.length && part.at < to) {
+        if (!part.made && size_before == part.length && part.at < to) {
           int64_t start = std::max(from, part.at);
           std::memset(bytes.data() + (start - from), 0, static_cast<size_t>(to - start));
         }

@@ -16,14 +16,19 @@ namespace qfx {
 namespace {
 
 // The journal's layout. A header, the changes, and an end that counts them
-// and holds the SHA-256 of every byte before its digest (the state byte
-// taken as kOpen: it is set last, in place).
+// and holds the SHA-256 of every byte before its digest, with the state
+// and the progress taken as zeros: they are set later, in place.
 constexpr uint8_t kMagic[8] = {'Q', 'F', 'X', 'R', 'E', 'D', 'O', 0x1A};
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kStateAt = 9;
 constexpr uint8_t kOpen = 0;
 constexpr uint8_t kWhole = 1;  // written whole and synced
+// How many parts are made for good, a length set among them: once a file
+// is cut, another program may append to it until it has the length it had
+// before, and a second cut would take that away.
+constexpr size_t kProgressAt = 10;
+constexpr size_t kProgressSize = 4;
 constexpr size_t kDigestSize = 32;
 constexpr size_t kEndSize = 1 + 4 + 8 + kDigestSize;
 
@@ -354,10 +359,12 @@ class JournalInput {
     int error = file_.Read(at_, buffer_.data(), want, &done);
     if (error != kDosOk) Fail(error, "read", path_);
     if (done != want) Fail(kReadFault, "read", path_);
-    // The state byte is hashed as it was before it was set.
-    if (at_ <= static_cast<int64_t>(kStateAt) &&
-        at_ + static_cast<int64_t>(done) > static_cast<int64_t>(kStateAt))
-      buffer_[kStateAt - static_cast<size_t>(at_)] = kOpen;
+    // The state and the progress are hashed as they were before they were set.
+    for (size_t i = kStateAt; i < kProgressAt + kProgressSize; ++i) {
+      if (at_ <= static_cast<int64_t>(i) &&
+          at_ + static_cast<int64_t>(done) > static_cast<int64_t>(i))
+        buffer_[i - static_cast<size_t>(at_)] = 0;
+    }
     have_ = done;
     used_ = 0;
     return true;
@@ -459,6 +466,9 @@ JournalReading ReadJournal(File& journal, const std::string& path) {
   }
   if (!refusal.empty()) return Refused("it holds " + refusal);
   if (in.at() != body_end) return Refused("its last change runs past its end");
+  uint32_t progress = DecodeFixed32(header + kProgressAt);
+  if (progress > reading.plan.parts.size()) return Refused("it counts more parts made than it has");
+  for (uint32_t i = 0; i < progress; ++i) reading.plan.parts[i].made = true;
   uint8_t end[1 + 4 + 8];
   uint8_t digest[kDigestSize];
   in.Take(end, sizeof end);
@@ -632,9 +642,19 @@ JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, Fi
         ApplyRecordTexts(*target, journal, journal_path, part, buffer, replay);
         break;
       case JournalPart::Kind::kSetLength: {
-        if (target->Size() != part.length) break;
-        int error = target->file().Truncate(part.at);
-        if (error != kDosOk) Fail(error, "truncate", target->path());
+        if (part.made) break;
+        if (target->Size() == part.length) {
+          int error = target->file().Truncate(part.at);
+          if (error != kDosOk) Fail(error, "truncate", target->path());
+          target->Sync();
+        }
+        // Made for good, whether it was cut or had grown: it is never
+        // judged again.
+        uint8_t progress[kProgressSize];
+        EncodeFixed32(progress, static_cast<uint32_t>(&part - plan.parts.data()) + 1);
+        int error = journal.Write(kProgressAt, progress, sizeof progress);
+        if (error == kDosOk) error = journal.Sync();
+        if (error != kDosOk) Fail(error, "write", journal_path);
         break;
       }
     }

@@ -86,6 +86,8 @@ struct JournalPart {
   int64_t source = 0;
   int32_t first_record = 0;  // kRecordTexts
   int32_t last_record = 0;
+  // kSetLength: made already, by a replay that stopped later; not again.
+  bool made = false;
 };
 
 struct JournalPlan {
@@ -160,8 +162,9 @@ struct JournalReplay {
 };
 
 // Makes every change of a whole journal, each file locked while it is
-// changed and synced before it is let go. The journal stays; removing it
-// is the caller's last step.
+// changed and synced before it is let go; a length set is noted in the
+// journal (open for writing) as made, never to be made again. The journal
+// stays; removing it is the caller's last step.
 JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, File& journal,
                            const std::string& journal_path, const JournalPlan& plan);
 

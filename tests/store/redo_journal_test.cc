@@ -114,7 +114,7 @@ class RedoJournalTest : public ::testing::Test {
   // The journal's changes made to the board, as a recovering run makes them.
   JournalReplay Apply() {
     std::unique_ptr<File> file;
-    EXPECT_EQ(disk_.Open(JournalPath(settings_), OpenMode::kRead, &file), 0);
+    EXPECT_EQ(disk_.Open(JournalPath(settings_), OpenMode::kReadWrite, &file), 0);
     JournalReading reading = ReadJournal(*file, JournalPath(settings_));
     EXPECT_EQ(reading.state, JournalReading::State::kWhole) << reading.refusal;
     JournalReplay replay =
@@ -373,7 +373,9 @@ TEST_F(RedoJournalTest, AReplayMadeOnceOrTwiceGivesTheSameFiles) {
   EXPECT_EQ(board::ChangedFiles(once, board::TakeSnapshot(dir_.path())), "");
 }
 
-// Bytes appended to the store after the journal measured it stay.
+// Bytes appended to the store after the journal measured it stay, and so
+// do those appended after the cut, even once the store has its old length
+// again.
 TEST_F(RedoJournalTest, AStoreThatGrewIsNotCut) {
   board::WriteFile(dir_ / "DATA/VERBOSE.DAT", std::string(60, 's') + "appended\r");
   board::WriteFile(
@@ -382,6 +384,30 @@ TEST_F(RedoJournalTest, AStoreThatGrewIsNotCut) {
   Apply();
   EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"),
             "moved" + std::string(55, 's') + "appended\r");
+
+  board::WriteFile(dir_ / "DATA/VERBOSE.DAT", std::string(60, 's'));
+  board::WriteFile(dir_ / "DATA/QFX-REDO.JNL",
+                   forge::Journal({forge::Store(), forge::SetLength(45, 60)}));
+  Apply();
+  ASSERT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), std::string(45, 's'));
+  const std::string grown = std::string(45, 's') + std::string(15, 'n');
+  board::WriteFile(dir_ / "DATA/VERBOSE.DAT", grown);
+  Apply();  // a crash before the journal went: made again, but never cut again
+  EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), grown);
+  // The view shows it so too.
+  std::unique_ptr<File> journal;
+  ASSERT_EQ(disk_.Open(JournalPath(settings_), OpenMode::kRead, &journal), 0);
+  JournalReading reading = ReadJournal(*journal, JournalPath(settings_));
+  ASSERT_EQ(reading.state, JournalReading::State::kWhole) << reading.refusal;
+  EXPECT_TRUE(reading.plan.parts[0].made);
+  JournalView view(disk_);
+  view.Show(settings_, std::move(journal), JournalPath(settings_), reading.plan);
+  std::unique_ptr<File> store;
+  ASSERT_EQ(view.Open("DATA\\VERBOSE.DAT", OpenMode::kRead, &store), 0);
+  int64_t size = 0;
+  EXPECT_EQ(store->Size(&size), 0);
+  EXPECT_EQ(size, 60);
+  store->Close();
 }
 
 // Through the view every file the journal changes reads as the replay
