@@ -77,8 +77,9 @@ void TellOfJournal(const JournalSettled& settled, const HostSettings& settings,
       }
       return;
     case JournalSettled::Outcome::kShown:
-      diagnostics.Warning("the board is read as " + path +
-                          " of an interrupted run leaves it; the next run that writes finishes it");
+      diagnostics.Warning("an interrupted run left " + path +
+                          ": the board is read as it is once that is finished, which the next "
+                          "run that writes does");
       return;
     case JournalSettled::Outcome::kLeft:
       diagnostics.Warning(path +
@@ -208,8 +209,8 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door,
-                   Platform platform, JournalView& view) {
+int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door, Platform platform,
+                   JournalView& view) {
   int status = 0;
   try {
     try {
@@ -322,8 +323,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
 
   int status = RunCommandLine(
       words, door,
-      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run},
-      view);
+      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run}, view);
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);
