@@ -29,8 +29,9 @@ JournalSettled Settle(DiskInterface& disk, const HostSettings& settings, bool ma
   std::string path = JournalPath(settings);
   JournalSettled settled;
   std::unique_ptr<File> journal;
-  // A replay notes in it what it has made for good.
-  int error = disk.Open(path, may_finish ? OpenMode::kReadWrite : OpenMode::kRead, &journal);
+  // A replay notes in it what it has made for good. A file of the name qfx
+  // creates is never written through a link in its place (that is 5).
+  int error = disk.Open(path, may_finish ? OpenMode::kAppend : OpenMode::kRead, &journal);
   if (error == kFileNotFound) return settled;
   if (error != kDosOk) Fail(error, "open", path);
   JournalReading reading = ReadJournal(*journal, path);

@@ -631,6 +631,27 @@ TEST(ForgedJournalTest, EveryRunRefusesItAndTouchesNoFile) {
   }
 }
 
+// A link in the journal's place leads no run to the file it names: a
+// run that writes ends with 5 and writes nothing anywhere.
+TEST(ForgedJournalTest, ALinkInItsPlaceIsNeverFollowedToWrite) {
+  testkit::TempDir dir;
+  std::vector<std::string> areas = WriteRandomBoard(dir.path(), 14);
+  KillPackMidway(dir.path());
+  testkit::TempDir outside;
+  std::filesystem::rename(dir / "DATA/QFX-REDO.JNL", outside / "JOURNAL");
+  std::filesystem::create_symlink(outside / "JOURNAL", dir / "DATA/QFX-REDO.JNL");
+  Snapshot before = Take(dir.path());
+  Snapshot victim = Take(outside.path());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"flag", "AREA0", "/q"}, {"pack"}}) {
+    RunResult run = RunInProcess(args, dir.path());
+    EXPECT_EQ(run.status, 5) << args[0] << run.errors;
+    EXPECT_NE(run.errors.find("symbolic links"), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(Take(dir.path()), before);
+  EXPECT_EQ(Take(outside.path()), victim);
+}
+
 }  // namespace
 }  // namespace qfx
 
