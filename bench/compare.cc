@@ -4,7 +4,8 @@
 //
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
+// check-hash or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). A benchmark whose command the binary does not do yet is
 // skipped with a line that says so. --strict makes a missed target fail
@@ -53,6 +54,7 @@ class Bench {
     RestoreBig();
     if (Wanted("list")) List();
     if (Wanted("add-bbs")) AddFromList();
+    if (Wanted("add-dupes")) AddSkippingDupes();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
@@ -65,6 +67,7 @@ class Bench {
     }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
+    if (Wanted("check-hash")) CheckHash();
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -151,6 +154,37 @@ class Bench {
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
   }
 
+  // A second check --hash of files of one size, with the hashes the first
+  // kept in QFX-HASH.DB, against the first.
+  void CheckHash() {
+    std::printf(
+        "\n== check-hash: qfx check --hash of %d files of %d KiB with QFX-HASH.DB, against "
+        "without it\n",
+        kHashFiles, kHashFileBytes / 1024);
+    std::string dir = c_.data + "/hashes";
+    std::string cache = dir + "/DATA/QFX-HASH.DB";
+    // check ends with 1 for what it finds: every file has its size in common.
+    auto check = [&](const std::string& label) {
+      Contender contender;
+      contender.label = label;
+      contender.argv = {"sh", "-c",
+                        "\"$0\" check --hash " + std::string(kHashArea) + "; [ $? -le 1 ]", c_.qfx};
+      contender.working_dir = dir;
+      return contender;
+    };
+    Contender first = check("qfx check --hash, no cache");
+    first.prepare = [cache] { ::unlink(cache.c_str()); };
+    Contender second = check("qfx check --hash, cached");
+    Contender fill = check("fill");
+    second.prepare = [this, cache, fill] {
+      if (SizeOf(cache) < 0) RunOnce(fill, log_);
+    };
+    RunOnce(first, log_);
+    if (SizeOf(cache) < 0) return Skip("check-hash", "qfx check --hash keeps no QFX-HASH.DB");
+    std::vector<Measured> m = Compare({second, first}, Runs(5), log_);
+    Report("check-hash", m, 0.1, RatioStyle::kFraction);
+  }
+
   void Memory(const std::string& name, const std::string& label, long rss_kib, int target_mib) {
     char figure[120];
     std::snprintf(figure, sizeof figure, "%s peak RSS %.2f MiB (target < %d MiB)", label.c_str(),
@@ -220,6 +254,34 @@ class Bench {
     std::vector<Measured> m = Compare({add, ListBig()}, Runs(7), log_);
     ::unlink(bbs.c_str());
     Report("add-bbs", m, 2);
+  }
+
+  // 2a'. The same import with the other areas' names looked up, against the
+  // plain one.
+  void AddSkippingDupes() {
+    std::printf(
+        "\n== add-dupes: qfx --skip-dupes add /d of a %d-line FILES.BBS into %d records, "
+        "against qfx add /d\n",
+        kBbsLines, kBigRecords);
+    std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
+    auto prepare = [this, bbs] {
+      RestoreBig();
+      CopyFile(Pristine("BIG-FILES.BBS"), bbs);
+    };
+    Contender skipping =
+        Qfx("qfx --skip-dupes add /d", Big(), {"--skip-dupes", "add", kBigArea, "/d"});
+    skipping.prepare = prepare;
+    Contender plain = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
+    plain.prepare = prepare;
+    // Once, checked: the area's own names are no duplicates.
+    RunOnce(skipping, log_);
+    int64_t want = static_cast<int64_t>(kBigRecords + kBbsLines - kBbsReplacing) * FileEntry::kSize;
+    if (SizeOf(Big() + "/DIRS/BIG.DIR") != want || SizeOf(bbs) >= 0) {
+      return Skip("add-dupes", "qfx --skip-dupes add did not import every line");
+    }
+    std::vector<Measured> m = Compare({skipping, plain}, Runs(7), log_);
+    ::unlink(bbs.c_str());
+    Report("add-dupes", m, 1.3);
   }
 
   // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.

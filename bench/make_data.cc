@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -360,6 +361,32 @@ void WriteProbeBoards(const std::string& data) {
                    board::DirectoryBytes({board::MakeEntry("ONE.TXT", 1, "probe")}));
 }
 
+// Area HASHES: files of one size, so check --hash reads every one. Each
+// differs in its first bytes and is sparse past them; all are stamped a
+// day ago, old enough for the hash cache to keep.
+void WriteHashBoard(const std::string& data) {
+  std::string dir = data + "/hashes";
+  std::string stamp = dir + "/HASH-STAMP";
+  if (board::FileExists(stamp)) return;
+  fs::remove_all(dir);
+  WriteBoardBase(dir, {{kHashArea, "Files of one size", "FILES\\HASHES\\"}});
+  board::WriteFile(dir + "/DATA/VERBOSE.DAT", "");
+  std::vector<FileEntry> records;
+  time_t day_ago = ::time(nullptr) - 86400;
+  struct timespec times[2] = {{day_ago, 0}, {day_ago, 0}};
+  for (int n = 0; n < kHashFiles; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "H%05d.BIN", n);
+    std::string path = dir + "/FILES/HASHES/" + name;
+    WriteRaw(path, std::string(name) + " of the hash benchmark");
+    fs::resize_file(path, static_cast<uintmax_t>(kHashFileBytes));
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    records.push_back(board::MakeEntry(name, kHashFileBytes));
+  }
+  board::WriteFile(dir + "/DIRS/HASHES.DIR", board::DirectoryBytes(records));
+  board::WriteFile(stamp, "");
+}
+
 int Main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: qfx-bench-data DIR\n");
@@ -369,6 +396,7 @@ int Main(int argc, char** argv) {
   fs::create_directories(data);
   WriteProbeBoards(data);
   WriteScanBoard(data);
+  WriteHashBoard(data);
   std::string stamp_path = data + "/STAMP";
   if (board::FileExists(stamp_path) && board::ReadFile(stamp_path) == std::string(kStamp) + "\n")
     return 0;

@@ -37,7 +37,7 @@ _qfx() {
   ((cword > 0)) && prev=${words[cword - 1]}
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
-  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
+  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   local commands="add list refresh flag scan areas export check pack help"
 
   # Where the command word is, and the board named before it.
@@ -67,6 +67,9 @@ _qfx() {
       compopt -o filenames 2>/dev/null
     elif [[ $cur == --board=* ]]; then
       COMPREPLY=($(compgen -d -P --board= -- "${cur#--board=}"))
+      compopt -o filenames 2>/dev/null
+    elif [[ $cur == --quarantine=* ]]; then
+      COMPREPLY=($(compgen -d -P --quarantine= -- "${cur#--quarantine=}"))
       compopt -o filenames 2>/dev/null
     elif [[ $cur == --console=* ]]; then
       COMPREPLY=($(compgen -W "utf8 dos" -P --console= -- "${cur#--console=}"))

@@ -55,6 +55,15 @@ constexpr HelpRow kGlobalOptions[] = {
     {"--all-formats",
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
+    {"--skip-dupes[=content]",
+     "add and scan leave out uploads another area has by\n"
+     "name (or, with =content, any file by its SHA-256)"},
+    {"--check-command=CMD",
+     "add and scan run CMD on each upload first: status 0\n"
+     "passes it, 1 rejects it, anything else keeps it back"},
+    {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
+    {"--test-archives", "add and scan reject an archive that fails its test"},
+    {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help",
      "show this help and exit, or a command's help when a\n"
      "command word is given; anywhere on the line (but -h\n"

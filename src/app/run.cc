@@ -127,6 +127,7 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   SetDefaultOptions(options);
   if (dos) ScanOptions(args, options);
   options.all_formats = door.all_formats;
+  options.upload_checks = door.upload_checks;
   Session session(platform, std::move(settings), args, std::move(options),
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
 

@@ -55,8 +55,8 @@ elsewhere|qfx -n f|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
-elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --quiet --version
-elsewhere|qfx --q|--quiet
+elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
+elsewhere|qfx --qui|--quiet
 elsewhere|qfx help |add areas check export flag list pack refresh scan
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
