@@ -102,13 +102,22 @@ bool IsJournalDirName(std::string_view name) {
 
 RecordTextChange::Outcome RecordTextChange::ApplyTo(uint8_t* record_bytes) const {
   size_t length = name[0] < FileEntry::kNameRoom ? name[0] : FileEntry::kNameRoom;
-  bool same_name =
-      record_bytes[0] == name[0] && std::memcmp(record_bytes + 1, name + 1, length) == 0;
-  int32_t offset = RecordVerboseOffset(record_bytes);
-  uint16_t text_length = RecordVerboseLength(record_bytes);
-  if (same_name && offset == new_offset && text_length == new_length) return Outcome::kAlreadySet;
-  if (!same_name || offset != old_offset || text_length != old_length) return Outcome::kLeft;
-  SetRecordVerbose(record_bytes, new_offset, new_length);
+  if (record_bytes[0] != name[0] || std::memcmp(record_bytes + 1, name + 1, length) != 0)
+    return Outcome::kLeft;
+  // The record as expected and as it is to be. A write that a kill or a
+  // power cut tore may have left any byte of the place as either: that is
+  // still this change, half made.
+  uint8_t before[FileEntry::kSize];
+  uint8_t after[FileEntry::kSize];
+  std::memcpy(before, record_bytes, sizeof before);
+  SetRecordVerbose(before, old_offset, old_length);
+  std::memcpy(after, record_bytes, sizeof after);
+  SetRecordVerbose(after, new_offset, new_length);
+  if (std::memcmp(record_bytes, after, sizeof after) == 0) return Outcome::kAlreadySet;
+  for (size_t i = 0; i < FileEntry::kSize; ++i) {
+    if (record_bytes[i] != before[i] && record_bytes[i] != after[i]) return Outcome::kLeft;
+  }
+  std::memcpy(record_bytes, after, sizeof after);
   return Outcome::kSet;
 }
 

@@ -290,12 +290,12 @@ TEST(JournalNameTest, OnlyPlainDirectoryFileNames) {
 // second replay finds it changed and counts it done.
 TEST(RecordTextChangeTest, GuardedByNameAndPlace) {
   FileEntry entry = board::MakeEntry("GAME.ZIP", 1);
-  entry.verbose_offset = 100;
+  entry.verbose_offset = 0x10064;
   entry.verbose_length = 7;
   std::string record = board::EntryBytes(entry);
   RecordTextChange change;
   std::memcpy(change.name, record.data(), sizeof change.name);
-  change.old_offset = 100;
+  change.old_offset = 0x10064;
   change.old_length = 7;
   change.new_offset = 4;
   change.new_length = 7;
@@ -310,11 +310,16 @@ TEST(RecordTextChangeTest, GuardedByNameAndPlace) {
       {"done before", [](FileEntry& e) { e.verbose_offset = 4; },
        RecordTextChange::Outcome::kAlreadySet, 4},
       {"another name", [](FileEntry& e) { e.name = "OTHER.ZIP"; }, RecordTextChange::Outcome::kLeft,
-       100},
+       0x10064},
       {"another text", [](FileEntry& e) { e.verbose_offset = 300; },
        RecordTextChange::Outcome::kLeft, 300},
       {"another length", [](FileEntry& e) { e.verbose_length = 8; },
-       RecordTextChange::Outcome::kLeft, 100},
+       RecordTextChange::Outcome::kLeft, 0x10064},
+      // A write torn by a kill or a power cut: two bytes new, two old.
+      {"half written", [](FileEntry& e) { e.verbose_offset = 0x10004; },
+       RecordTextChange::Outcome::kSet, 4},
+      {"half another", [](FileEntry& e) { e.verbose_offset = 0x2C0004; },
+       RecordTextChange::Outcome::kLeft, 0x2C0004},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
