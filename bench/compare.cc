@@ -5,7 +5,7 @@
 //   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
 //
 // NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
-// check-hash or
+// check-hash, find or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). A benchmark whose command the binary does not do yet is
 // skipped with a line that says so. --strict makes a missed target fail
@@ -68,6 +68,7 @@ class Bench {
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
     if (Wanted("check-hash")) CheckHash();
+    if (Wanted("find")) Find();
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -152,6 +153,46 @@ class Bench {
     std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
     Report("check", m, 1.3);
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
+  }
+
+  // A word no record holds, so that every record's long description is
+  // read and searched through: the most a search does.
+  void Find() {
+    std::printf(
+        "\n== find: qfx find of a word over %d records with long descriptions, against qfx "
+        "list of them\n",
+        kBigRecords);
+    try {
+      RunOnce(Qfx("probe", Big(), {"find", "--help"}), log_);
+    } catch (const RunFailure&) {
+      return Skip("find", "qfx find not yet built");
+    }
+    RestoreBig();
+    // find ends with 1 for a word it does not find; both run under sh alike.
+    Contender find;
+    find.label = "qfx find";
+    find.argv = {"sh", "-c",
+                 "\"$0\" find --area=" + std::string(kBigArea) + " zeppelin; [ $? -eq 1 ]", c_.qfx};
+    find.working_dir = Big();
+    Contender list;
+    list.label = "qfx list";
+    list.argv = {"sh", "-c", "\"$0\" list " + std::string(kBigArea), c_.qfx};
+    list.working_dir = Big();
+    // Once, checked: a word the records do hold is found.
+    Contender found = find;
+    found.argv = {c_.qfx, "find", "--area=" + std::string(kBigArea), "chess"};
+    found.output = Big() + "/found.txt";
+    RunOnce(found, log_);
+    if (!FileContains(found.output, "BIG ")) throw RunFailure("qfx find found no \"chess\" record");
+    std::vector<Measured> m = Compare({find, list}, Runs(9), log_);
+    Report("find", m, 1.5);
+    Memory("find-mem", "qfx find", m[0].PeakRssKib(), 8);
+
+    // The fast path of the search, against the same run without it.
+    Contender slow = find;
+    slow.label = "qfx find, byte-scan off";
+    slow.argv[2] = "QFX_SLOW=byte-scan " + slow.argv[2];
+    Report("find-byte-scan", Compare({find, slow}, Runs(9), log_), 0.9, RatioStyle::kTimesFine);
   }
 
   // A second check --hash of files of one size, with the hashes the first

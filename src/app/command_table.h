@@ -24,6 +24,9 @@ struct CommandInfo {
   bool changes_files = false;
   // The slash options it takes, by their second character ("#adFnpqU").
   std::string_view slash_options = "";
+  // Takes the words after it as given, not split again at blanks as the
+  // DOS command tail was (a description holds blanks).
+  bool whole_words = false;
   // Rewrites or moves records or texts across the board's files: it holds
   // the board lock exclusive, where every other run holds it shared.
   bool rewrites_board = false;

@@ -74,6 +74,7 @@ std::vector<std::string> DryRunSummary(const std::vector<OverlayDisk::Change>& c
         break;
       case OverlayDisk::Change::kModified: line += Modification(change); break;
       case OverlayDisk::Change::kDeleted: line += "deleted"; break;
+      case OverlayDisk::Change::kMadeDirectory: line += "directory made"; break;
     }
     lines.push_back(std::move(line));
   }

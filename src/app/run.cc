@@ -209,6 +209,14 @@ int EndWithFault(Platform& platform, int status, std::string_view why,
   return status;
 }
 
+// The words of the command line, each split again at blanks as the DOS
+// command tail was, but for a command that takes them whole.
+std::vector<std::string> WordsOfCommandLine(const std::vector<std::string>& line) {
+  const CommandInfo* command = line.empty() ? nullptr : FindCommand(line[0]);
+  if (command != nullptr && command->whole_words) return line;
+  return SplitArguments(line);
+}
+
 // The run of a command line whose global options are read.
 int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door, Platform platform,
                    JournalView& view) {
@@ -285,7 +293,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
   if (door.console_text) platform.console.set_text(*door.console_text);
   platform.diagnostics.set_warnings(!door.no_warnings);
   platform.diagnostics.set_quiet(door.quiet);
-  std::vector<std::string> words = SplitArguments(door.command_line);
+  std::vector<std::string> words = WordsOfCommandLine(door.command_line);
   if (door.help || HelpAsked(words)) return WriteHostText(platform.console, HelpFor(words));
   if (door.version) return WriteHostText(platform.console, VersionLine());
   if (!words.empty() && words[0] == "help") return HelpCommand(words, platform);

@@ -27,7 +27,16 @@ enum class OpenMode {
   // kCreate, kAppend and kCreateOrAppend are for files of fixed names
   // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
   // (5), never written through.
+  //
+  // A data file made anew, only where no entry of its name is (in any
+  // case): a file, a link or anything else in its place is 80 (file
+  // exists), and nothing is opened. Its Sync makes its inode durable too.
+  kCreateNew,
 };
+
+// What an entry of a directory is, a symbolic link told by what it leads
+// to: kOther for a device, a FIFO, a socket or a link that leads nowhere.
+enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 // Advisory locks, held by the open file until it is closed: shared ones
 // exclude only exclusive ones. kNone takes none (for a glance that may be a
@@ -177,6 +186,20 @@ class DiskInterface {
   // Gives the file at `from` the name `to` in one step, replacing any file
   // there; both in one directory.
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+  // What is in the place of `path` (a trailing separator is no part of
+  // it), found regardless of case; kNone where its directory is missing too.
+  virtual EntryKind KindOf(const std::string& path) {
+    return FindFile(path) ? EntryKind::kFile : EntryKind::kNone;
+  }
+  // Makes the directory `path` and each missing one above it, each with the
+  // permissions and, where allowed, the owner of the directory it is made
+  // in, and makes every new entry durable. `*made` tells whether any was
+  // made: a directory there already (a link to one included) is 0 and
+  // none; anything else in its place is 5.
+  virtual int MakeDirectory(const std::string& /*path*/, bool* made) {
+    *made = false;
+    return 5;
+  }
 
   // For people, never for the board: the Linux path any DOS path maps to,
   // absolute, its case resolved as far as it exists; nullopt for an

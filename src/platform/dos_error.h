@@ -13,6 +13,7 @@ enum DosError : int {
   kNotEnoughMemory = 8,
   kInvalidData = 13,
   kGeneralFailure = 31,
+  kFileExists = 80,
   kReadFault = 100,
   kWriteFault = 101,
 };

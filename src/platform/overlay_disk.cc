@@ -176,8 +176,12 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
-    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend ||
+                   mode == OpenMode::kCreateNew;
     int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
+    if (mode == OpenMode::kCreateNew &&
+        (error == kDosOk || below_.KindOf(path) != EntryKind::kNone))
+      return kFileExists;
     if (error == kFileNotFound && creates) {
       fresh->existed = false;
     } else if (error != kDosOk) {
@@ -193,11 +197,15 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     state = fresh.get();
     order_.push_back(state);
     states_.emplace(Key(path), std::move(fresh));
-  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend) {
+  } else if (mode == OpenMode::kCreateNew && !state->removed) {
+    return kFileExists;
+  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend &&
+             mode != OpenMode::kCreateNew) {
     return kFileNotFound;
   }
 
-  if (mode == OpenMode::kCreate || (mode == OpenMode::kCreateOrAppend && state->removed)) {
+  if (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew ||
+      (mode == OpenMode::kCreateOrAppend && state->removed)) {
     state->removed = false;
     state->replaced = true;
     state->base_size = 0;
@@ -279,8 +287,34 @@ int OverlayDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntr
   return kDosOk;
 }
 
+EntryKind OverlayDisk::KindOf(const std::string& path) {
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (made_directories_.count(key) > 0) return EntryKind::kDirectory;
+  State* state = Find(path);
+  if (state == nullptr) return below_.KindOf(path);
+  return state->removed ? EntryKind::kNone : EntryKind::kFile;
+}
+
+int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
+  *made = false;
+  EntryKind kind = KindOf(path);
+  if (kind == EntryKind::kDirectory) return kDosOk;
+  if (kind != EntryKind::kNone) return kAccessDenied;
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  Change change;
+  change.kind = Change::kMadeDirectory;
+  change.path = path;
+  change.native_path = below_.MappedPath(path);
+  made_directories_.emplace(key, std::move(change));
+  *made = true;
+  return kDosOk;
+}
+
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
+  for (const auto& [key, change] : made_directories_) changes.push_back(change);
   for (State* state : order_) {
     Change change;
     change.path = state->path;

@@ -45,9 +45,10 @@ using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 class PosixFile : public File {
  public:
   PosixFile(int fd, int lock_seconds, FailureNote note, std::string dos_path,
-            std::string native_path)
+            std::string native_path, bool made_here = false)
       : fd_(fd),
         lock_seconds_(lock_seconds),
+        made_here_(made_here),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
         native_path_(std::move(native_path)) {}
@@ -92,7 +93,9 @@ class PosixFile : public File {
 
   int Sync() override {
     for (;;) {
-      if (::fdatasync(fd_) == 0) return kDosOk;
+      // A file this open made has a new inode, its mode and owner
+      // included, to make durable with its bytes.
+      if ((made_here_ ? ::fsync(fd_) : ::fdatasync(fd_)) == 0) return kDosOk;
       if (errno == EINTR) continue;
       // A file system that cannot sync has nothing more to make durable.
       if (errno == EINVAL || errno == EROFS) return kDosOk;
@@ -216,6 +219,7 @@ class PosixFile : public File {
 
   int fd_;
   int lock_seconds_;
+  bool made_here_;
   FailureNote note_;
   std::string dos_path_;
   std::string native_path_;
@@ -232,6 +236,8 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     // Others append to it too: every write goes to the end as it is then.
     case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
+    // Never through a link, nor over anything there.
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   return flags;
 }
@@ -239,7 +245,8 @@ int OpenFlags(OpenMode mode) {
 bool RefusesLinks(OpenMode mode) { return mode != OpenMode::kReadWrite && mode != OpenMode::kRead; }
 
 bool Creates(OpenMode mode) {
-  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend ||
+         mode == OpenMode::kCreateNew;
 }
 
 // Why an opened descriptor is refused, for people; nullptr when it is not.
@@ -302,7 +309,8 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
   // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
   // O_NONBLOCK goes, O_APPEND stays where it was asked for.
   ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
-  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native);
+  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native,
+                                      (open_flags & O_EXCL) != 0);
   return kDosOk;
 }
 
@@ -423,6 +431,9 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode))
     return Failed(kFileNotFound, path, resolved.path, ENOENT);
 
+  // An entry of the name in any case, a link that leads nowhere included.
+  if (resolved.status == ResolvedPath::kFound && mode == OpenMode::kCreateNew)
+    return Failed(kFileExists, path, resolved.path, EEXIST);
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
@@ -617,6 +628,88 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0)
     return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
   return kDosOk;
+}
+
+namespace {
+
+// A translated path without the separators that end it ("/" stays).
+std::string WithoutTrailingSlash(std::string native) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+EntryKind KindOfStat(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+// Makes the directory durable, as it is now.
+int SyncOpenedDirectory(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+EntryKind RealDisk::KindOf(const std::string& path) {
+  std::string native = WithoutTrailingSlash(Map(path, "find"));
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) return KindOfStat(st);
+  ResolvedPath resolved = ResolveCase(native);
+  if (resolved.status != ResolvedPath::kFound) return EntryKind::kNone;
+  if (::stat(resolved.path.c_str(), &st) == 0) return KindOfStat(st);
+  // There, but leading nowhere.
+  return EntryKind::kOther;
+}
+
+int RealDisk::MakeDirectory(const std::string& path, bool* made) {
+  failure_->reset();
+  *made = false;
+  std::string native = WithoutTrailingSlash(Map(path, "create"));
+  // Each round makes the first directory of the path that is missing.
+  for (;;) {
+    ResolvedPath resolved = ResolveCase(native);
+    struct stat st;
+    if (resolved.status == ResolvedPath::kFound) {
+      if (::stat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kDosOk;
+      return Failed(kAccessDenied, path, resolved.path, EEXIST);
+    }
+    const std::string& next = resolved.path;
+    // A piece of the path there but no directory.
+    if (resolved.status == ResolvedPath::kPathMissing && ::lstat(next.c_str(), &st) == 0)
+      return Failed(kPathNotFound, path, next, ENOTDIR);
+    std::string parent = DirectoryOf(next);
+    int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd < 0) return Failed(DosErrorFromErrno(errno, false), path, parent, errno);
+    std::string leaf = next.substr(next.rfind('/') + 1);
+    // Made private, then given the parent's permissions whatever the umask.
+    if (::mkdirat(parent_fd, leaf.c_str(), 0700) != 0) {
+      int error = errno;
+      ::close(parent_fd);
+      if (error == EEXIST) continue;  // made meanwhile: looked at again
+      return Failed(DosErrorFromErrno(error, true), path, next, error);
+    }
+    *made = true;
+    int fd = ::openat(parent_fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = 0;
+    struct stat above;
+    if (fd >= 0 && ::fstat(parent_fd, &above) == 0) {
+      // The owner first: a change of owner may clear set-id bits.
+      [[maybe_unused]] int ignored = ::fchown(fd, above.st_uid, above.st_gid);
+      ::fchmod(fd, above.st_mode & 07777);
+    }
+    if (fd >= 0) {
+      error = SyncOpenedDirectory(fd);
+      ::close(fd);
+    }
+    if (error == 0) error = SyncOpenedDirectory(parent_fd);
+    ::close(parent_fd);
+    if (error != 0) return Failed(kWriteFault, path, next, error);
+  }
 }
 
 }  // namespace qfx

@@ -48,6 +48,10 @@ class JournalView : public DiskInterface {
                     const std::function<void(std::string_view)>& visit) override {
     return below_.ListFileNames(dir_path, visit);
   }
+  EntryKind KindOf(const std::string& path) override { return below_.KindOf(path); }
+  int MakeDirectory(const std::string& path, bool* made) override {
+    return below_.MakeDirectory(path, made);
+  }
   int SyncDirectory(const std::string& path) override { return below_.SyncDirectory(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return below_.Rename(from, to);
