@@ -137,10 +137,10 @@ class Bench {
   void Pack() {
     std::printf(
         "\n== pack: qfx pack of a 100 MB VERBOSE.DAT, 300,000 records in ten directory files, "
-        "half unreferenced, against cp of those files\n");
+        "half unreferenced, against cp of those files and a sync of the copies\n");
     std::vector<Measured> m = ComparePack(c_.qfx, c_.data, Runs(5), log_);
     Report("pack", m, 3);
-    Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 64);
+    Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 8);
   }
 
   void Check() {

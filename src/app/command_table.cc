@@ -40,7 +40,7 @@ constexpr CommandInfo kCommands[] = {
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
-     PackCommand, false, true},
+     PackCommand, false, true, "", false, true},
     {"export",  "--format=json|html [option ...] [area ...]",
                                                 "the file lists as JSON or a web site: --output --since --link-prefix",
      ExportCommand, false, false},

@@ -47,6 +47,7 @@ std::string Modification(const OverlayDisk::Change& change) {
   for (const auto& [from, to] : change.changed) rewritten += to - from;
   if (appended > 0) add(Count(appended, "byte appended", "bytes appended"));
   if (rewritten > 0) add(Count(rewritten, "byte rewritten", "bytes rewritten"));
+  if (appended < 0) add("cut to " + Count(change.final_size, "byte", "bytes"));
   return text;
 }
 

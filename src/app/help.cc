@@ -80,8 +80,8 @@ constexpr HelpRow kEnvironment[] = {
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
     {"QFX_LOCK_TIMEOUT",
-     "whole seconds, 0 to 86400, to wait for a file another\n"
-     "run has locked (default 60; then error 5)"},
+     "whole seconds, 0 to 86400, to wait for the board or a file\n"
+     "another run has locked (default 60; then error 5)"},
     {"VISUAL, EDITOR", "the editor of describe --edit, in that order (else vi)"},
 };
 
@@ -99,6 +99,7 @@ constexpr HelpRow kExitStatus[] = {
      "access denied (also a file with no write permission bit);\n"
      "pack refused: records point outside VERBOSE.DAT"},
     {"8", "out of memory"},
+    {"13", "a journal left in data_path that no run carries out (damaged, foreign)"},
     {"31", "internal error"},
     {"64", "the command line could not be read, or names no command"},
     {"65", "describe was given a text that cannot be stored"},

@@ -11,6 +11,7 @@ enum DosError : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
+  kInvalidData = 13,
   kNotSameDevice = 17,  // a rename across file systems
   kGeneralFailure = 31,
   kFileExists = 80,
