@@ -11,6 +11,7 @@
 #include "commands/area.h"
 #include "commands/area_pass.h"
 #include "commands/bad_folder.h"
+#include "commands/command_words.h"
 #include "commands/extract.h"
 #include "commands/import.h"
 #include "commands/tic.h"
@@ -53,39 +54,18 @@ struct TossOptions {
 };
 
 TossOptions ParseTossOptions(Session& session) {
-  const std::vector<std::string> known = {"--inbound", "--config"};
+  static constexpr LongOption kKnown[] = {{"inbound", true}, {"config", true}};
+  CommandWords words = ReadCommandWords(session, kKnown);
   TossOptions options;
-  bool options_end = false;
-  for (size_t i = 1; i < session.run.args.size(); ++i) {
-    const std::string& word = session.run.args[i];
-    if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
-      options.areas.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    if (word[0] == '/') UsageError(session, "the slash option " + word + " is not toss's");
-    if (word[1] != '-') UnknownOption(session, word, known);
-    size_t equals = word.find('=');
-    std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    if (name != "inbound" && name != "config") UnknownOption(session, word, known);
-    std::string value;
-    if (equals != std::string::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < session.run.args.size()) {
-      value = session.run.args[++i];
+  for (const CommandWords::Given& given : words.options) {
+    if (given.value.empty()) UsageError(session, "--" + given.name + " needs a path");
+    if (given.name == "inbound") {
+      options.inbound = given.value;
     } else {
-      UsageError(session, "--" + name + " needs a value");
-    }
-    if (value.empty()) UsageError(session, "--" + name + " needs a path");
-    if (name == "inbound") {
-      options.inbound = value;
-    } else {
-      options.config = value;
+      options.config = given.value;
     }
   }
+  options.areas = std::move(words.operands);
   return options;
 }
 

@@ -25,7 +25,7 @@ constexpr int kUploads = 150;
 
 std::map<std::string, int> RecordCounts(const std::string& dir_file) {
   std::map<std::string, int> counts;
-  for (const FileEntry& entry : tic::Records(dir_file)) ++counts[entry.name];
+  for (const FileEntry& entry : board::Records(dir_file)) ++counts[entry.name];
   return counts;
 }
 
@@ -55,7 +55,7 @@ TEST(TossConcurrencyTest, TwoTossesOfOneInboundTakeEachTicOnce) {
     std::vector<int> statuses = RunTogether(dir.path(), {{"toss"}, {"toss"}});
     EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
     ExpectEachOnce(RecordCounts(dir / "DIRS/GAMES.DIR"), names);
-    EXPECT_EQ(tic::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics);
+    EXPECT_EQ(board::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics);
     // Nothing refused: neither took a TIC the other was tossing.
     EXPECT_FALSE(fs::exists(dir / "IN/bad"));
     for (const std::string& name : names) {
@@ -89,13 +89,13 @@ TEST(TossConcurrencyTest, ATossBesideAnAddAndARefreshOfTheSameArea) {
     ExpectEachOnce(counts, tossed);
     ExpectEachOnce(counts, added);
     ExpectEachOnce(counts, {"DOOM12.ZIP", "TETRIS.ARJ", "NEWGAME.LZH", "OLDGAME.ARC"});
-    EXPECT_EQ(tic::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics + kUploads);
+    EXPECT_EQ(board::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics + kUploads);
     // Every record that names a text has it whole in the store.
     std::string verbose = board::ReadFile(dir / "DATA/VERBOSE.DAT");
-    for (const FileEntry& entry : tic::Records(dir / "DIRS/GAMES.DIR")) {
+    for (const FileEntry& entry : board::Records(dir / "DIRS/GAMES.DIR")) {
       if (entry.verbose_offset < 0) continue;
       ASSERT_LE(static_cast<size_t>(entry.verbose_offset) + entry.verbose_length, verbose.size());
-      std::string text = tic::LongText(dir.path(), entry);
+      std::string text = board::LongText(dir.path(), entry);
       std::string stem = entry.name.substr(0, entry.name.find('.'));
       if (entry.name[0] == 'T') {
         EXPECT_EQ(text, "Text of " + stem + "\rsecond line\r");

@@ -49,9 +49,9 @@ class Echo {
   std::string In(const std::string& name = "") const { return dir_ / ("IN/" + name); }
   std::string Games(const std::string& name = "") const { return dir_ / ("FILES/GAMES/" + name); }
   std::vector<FileEntry> Records(const std::string& area) const {
-    return tic::Records(dir_ / ("DIRS/" + area + ".DIR"));
+    return board::Records(dir_ / ("DIRS/" + area + ".DIR"));
   }
-  std::string LongText(const FileEntry& entry) const { return tic::LongText(board(), entry); }
+  std::string LongText(const FileEntry& entry) const { return board::LongText(board(), entry); }
   bool Has(const std::string& relative) const { return board::FileExists(dir_ / relative); }
 
   void Drop(const std::string& tic_name, const tic::Fields& fields,

@@ -48,7 +48,7 @@ Fixture WriteBoard(const std::string& dir) {
 
 std::map<std::string, int> RecordCounts(const std::string& dir) {
   std::map<std::string, int> counts;
-  for (const FileEntry& entry : tic::Records(dir + "/DIRS/GAMES.DIR")) ++counts[entry.name];
+  for (const FileEntry& entry : board::Records(dir + "/DIRS/GAMES.DIR")) ++counts[entry.name];
   return counts;
 }
 

@@ -13,6 +13,7 @@
 #include "store/file_entry.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
+#include "support/board_snapshot.h"
 #include "support/crash_disk.h"
 #include "support/run_helpers.h"
 #include "support/split_disk.h"
@@ -57,61 +58,20 @@ void WriteEchoBoard(const std::string& dir) {
   for (int i = 0; i < 5; ++i) tic::SetAge(in + "/" + std::string(1, 'A' + i) + ".TIC", now, 5 - i);
 }
 
-// Every file of the board by relative path; a directory file shows each
-// record with its text in place of the offset, since a cut run may leave
-// texts no record points at. The announcement, VERBOSE.DAT and the lock
-// file are left out.
-using Board = std::map<std::string, std::string>;
+// The board without the lock file, records shown with their texts.
+using Board = board::Snapshot;
 
-Board Take(const std::string& dir) {
-  Board board;
-  for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    if (!item.is_regular_file() && !item.is_symlink()) continue;
-    std::string name = fs::relative(item.path(), dir).string();
-    if (name == "QFX-ANNOUNCE.TXT" || name == "DATA/VERBOSE.DAT" || name == "IN/qfx-toss.lock")
-      continue;
-    std::string bytes = board::ReadFile(item.path().string());
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".DIR") {
-      std::string shown;
-      for (FileEntry entry : tic::Records(item.path().string())) {
-        std::string text = "<none>";
-        if (entry.verbose_offset >= 0) {
-          std::string verbose = board::ReadFile(dir + "/DATA/VERBOSE.DAT");
-          text = static_cast<size_t>(entry.verbose_offset) + entry.verbose_length <= verbose.size()
-                     ? tic::LongText(dir, entry)
-                     : "<past the end>";
-        }
-        entry.verbose_offset = 0;
-        shown += board::EntryBytes(entry) + "|" + text + "\n";
-      }
-      bytes = shown;
-    }
-    board[name] = bytes;
-  }
-  return board;
-}
+Board Take(const std::string& dir) { return board::TakeRecordsSnapshot(dir, {"IN/qfx-toss.lock"}); }
 
 std::string Differences(const Board& expected, const Board& actual) {
-  std::string text;
-  for (const auto& [name, bytes] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) {
-      text += name + " missing; ";
-    } else if (it->second != bytes) {
-      text += name + " differs; ";
-    }
-  }
-  for (const auto& [name, bytes] : actual) {
-    if (!expected.count(name)) text += name + " extra; ";
-  }
-  return text;
+  return board::ChangedFiles(expected, actual);
 }
 
 // What must hold the moment the power comes back, before any toss.
 void ExpectNothingLost(const std::string& dir) {
   for (const char* area : {"GAMES", "UTILS"}) {
     std::map<std::string, int> names;
-    for (const FileEntry& entry : tic::Records(dir + "/DIRS/" + area + ".DIR")) {
+    for (const FileEntry& entry : board::Records(dir + "/DIRS/" + area + ".DIR")) {
       EXPECT_EQ(++names[entry.name], 1) << "two records of " << entry.name << " in " << area;
       for (const EchoFile& file : EchoFiles()) {
         if (file.name != entry.name || file.area != area) continue;

@@ -10,7 +10,6 @@
 
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
-#include "support/entry_values.h"
 
 namespace qfx {
 namespace tic {
@@ -89,20 +88,6 @@ std::vector<std::string> DropZips(const std::string& inbound, const std::string&
     names.push_back(std::string(stem) + ".ZIP");
   }
   return names;
-}
-
-std::vector<FileEntry> Records(const std::string& dir_file) {
-  std::string bytes = board::ReadFile(dir_file);
-  std::vector<FileEntry> entries;
-  for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize)
-    entries.push_back(DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
-  return entries;
-}
-
-std::string LongText(const std::string& board, const FileEntry& entry) {
-  if (entry.verbose_offset < 0) return "(none)";
-  return board::ReadFile(board + "/DATA/VERBOSE.DAT")
-      .substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length);
 }
 
 }  // namespace tic

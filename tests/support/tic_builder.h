@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "store/file_entry.h"
-
 namespace qfx {
 namespace tic {
 
@@ -73,11 +71,6 @@ void WriteTossBoard(const std::string& dir, const std::vector<std::string>& conf
 // files' names.
 std::vector<std::string> DropZips(const std::string& inbound, const std::string& tag, char letter,
                                   int count);
-
-// The records of a directory file, and the long description of one as
-// the board's VERBOSE.DAT holds it ("(none)" for none).
-std::vector<FileEntry> Records(const std::string& dir_file);
-std::string LongText(const std::string& board, const FileEntry& entry);
 
 }  // namespace tic
 }  // namespace qfx
