@@ -16,6 +16,7 @@
 #include "commands/import.h"
 #include "commands/tic.h"
 #include "commands/tic_config.h"
+#include "commands/upload_gate.h"
 #include "commands/upload_policy.h"
 #include "commands/usage_error.h"
 #include "platform/ascii.h"
@@ -147,6 +148,7 @@ class Tosser {
          std::optional<std::set<std::string>> only)
       : session_(session),
         announcement_(session.board.disk, session.board.verbose),
+        gate_(session),
         config_(std::move(config)),
         inbound_(std::move(inbound)),
         only_(std::move(only)),
@@ -366,6 +368,16 @@ class Tosser {
       return Say(Bad(t, "the area " + line->area_name + " has no directory file"));
     t.line = line;
     t.area = &*known.area;
+    // The checks an upload of add must pass (--check-command and the
+    // others); what they refuse goes to BAD, not to a quarantine.
+    UploadPolicy policy = PolicyFor(t);
+    policy.checks.quarantine.reset();
+    UploadVerdict verdict = gate_.Judge(policy, *t.area, t.name, path);
+    if (verdict.kind != UploadVerdict::kAccept) {
+      if (verdict.refused) return Say(Bad(t, verdict.why));
+      session_.run.diagnostics.Warning(t.tic_name + ": " + t.name + " not checked: " + verdict.why);
+      return Say(HeldOrBad(t, t.name + " could not be checked: " + verdict.why));
+    }
     Enqueue(std::move(t));
   }
 
@@ -584,6 +596,7 @@ class Tosser {
         announcement_.AnnounceEntry(entry);
       }
       pass.file().WriteEntry(slot, entry);
+      gate_.Recorded(area, t->name, path);
       if (t->line->replace) {
         for (const std::string& pattern : t->tic.replaces) RemoveReplacedRecords(pass, *t, pattern);
       }
@@ -635,6 +648,7 @@ class Tosser {
 
   Session& session_;
   Announcement announcement_;
+  UploadGate gate_;
   TossConfig config_;
   std::string inbound_;
   std::optional<std::set<std::string>> only_;

@@ -512,6 +512,34 @@ TEST(TossE2eTest, ALinkedTicIsPassedOverAndLeftAlone) {
   EXPECT_TRUE(echo.Has("OUTSIDE.TIC"));
 }
 
+// The checks of add's uploads hold for files that arrive by echo too: what
+// they refuse goes to BAD, what they cannot tell about waits.
+TEST(TossE2eTest, UploadChecksJudgeTheFilesOfTheEchoes) {
+  Echo echo(kConfig);
+  std::string script = echo.board() + "/check.sh";
+  board::WriteFile(script,
+                   "#!/bin/sh\ncase \"$1\" in\n  *EVIL*) echo \"EICAR found\"; exit 1 ;;\n"
+                   "  *ODD*) exit 3 ;;\nesac\nexit 0\n");
+  ::chmod(script.c_str(), 0755);
+  echo.Drop("EVIL.TIC", tic::Fields().File("EVIL.ZIP"), "a virus");
+  echo.Drop("ODD.TIC", tic::Fields().File("ODD.ZIP"), "who knows");
+  echo.DropWolf();
+  echo.Drop("QEDIT.TIC", tic::Fields().File("QEDIT.ZIP"), "another editor");
+  BinaryResult result =
+      RunBinary({"--check-command=" + script, "--skip-dupes", "toss"}, echo.board());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out,
+            Lines({"EVIL.TIC: bad: rejected by the check command: EICAR found",
+                   "ODD.TIC: held: waiting for ODD.ZIP",
+                   "QEDIT.TIC: bad: a duplicate of the record in area UTILS",
+                   "WOLF.TIC: GAMES WOLF3D.ZIP tossed", "1 files tossed, 1 held, 2 bad"}));
+  EXPECT_NE(result.err.find("ODD.TIC: ODD.ZIP not checked: the check command ended with status 3"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(echo.Has("IN/bad/EVIL.ZIP"));
+  EXPECT_TRUE(echo.Has("IN/ODD.ZIP"));
+}
+
 // Once qfx removes records in place, a Replaces under /R takes away the
 // records and files of the other names it matches.
 TEST(TossE2eTest, DISABLED_ReplacesUnderSlashRRemovesTheOtherNamesItMatches) {
