@@ -56,13 +56,13 @@ constexpr HelpRow kGlobalOptions[] = {
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
     {"--skip-dupes[=content]",
-     "add and scan leave out uploads another area has by\n"
-     "name (or, with =content, any file by its SHA-256)"},
+     "add, scan and toss leave out uploads another area has\n"
+     "by name (or, with =content, any file by its SHA-256)"},
     {"--check-command=CMD",
-     "add and scan run CMD on each upload first: status 0\n"
-     "passes it, 1 rejects it, anything else keeps it back"},
+     "add, scan and toss run CMD on each upload first:\n"
+     "status 0 passes it, 1 rejects it, else it is kept back"},
     {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
-    {"--test-archives", "add and scan reject an archive that fails its test"},
+    {"--test-archives", "add, scan and toss reject an archive that fails its test"},
     {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help",
      "show this help and exit, or a command's help when a\n"
