@@ -62,7 +62,7 @@ constexpr HelpRow kGlobalOptions[] = {
      "add, scan and toss run CMD on each upload first:\n"
      "status 0 passes it, 1 rejects it, else it is kept back"},
     {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
-    {"--test-archives", "add, scan and toss reject an archive that fails its test"},
+    {"--test-archives", "add, scan and toss refuse an archive failing its test"},
     {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help",
      "show this help and exit, or a command's help when a\n"
