@@ -540,6 +540,23 @@ TEST(TossE2eTest, UploadChecksJudgeTheFilesOfTheEchoes) {
   EXPECT_TRUE(echo.Has("IN/ODD.ZIP"));
 }
 
+// Until then they stay, and standard error names each.
+TEST(TossE2eTest, ReplacesUnderSlashRKeepsTheOtherNamesAndSaysSo) {
+  Echo echo(kConfig);
+  echo.Drop("QE.TIC", tic::Fields().Area("UTILS_ECHO").File("QEDIT2.ZIP").Replaces({"QEDIT*.ZIP"}),
+            "new editor");
+  BinaryResult result = RunBinary({"toss"}, echo.board());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("QE.TIC: Replaces QEDIT*.ZIP: the record of QEDIT.ZIP in area UTILS "
+                            "stays"),
+            std::string::npos)
+      << result.err;
+  std::vector<FileEntry> utils = echo.Records("UTILS");
+  ASSERT_EQ(utils.size(), 3u);
+  EXPECT_EQ(utils[1].name, "QEDIT.ZIP");
+  EXPECT_EQ(utils[2].name, "QEDIT2.ZIP");
+}
+
 // Once qfx removes records in place, a Replaces under /R takes away the
 // records and files of the other names it matches.
 TEST(TossE2eTest, DISABLED_ReplacesUnderSlashRRemovesTheOtherNamesItMatches) {
