@@ -11,6 +11,7 @@
 #include "commands/list.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
+#include "commands/remove.h"
 #include "commands/scan.h"
 
 namespace qfx {
@@ -48,6 +49,8 @@ constexpr CommandInfo kCommands[] = {
     {"describe", "area name [--short=text] [--long=file|-] [--edit]",
                                                 "set a record's description and long description",
      DescribeCommand, false, true, "", true},
+    {"remove",  "area name ... [--delete-file]", "take the records of those names out of an area, and their files",
+     RemoveCommand, false, true, "", false, true},
 };
 // clang-format on
 
