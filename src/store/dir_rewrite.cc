@@ -39,14 +39,19 @@ DirRewrite::DirRewrite(DiskInterface& disk, const HostSettings& settings,
 }
 
 const uint8_t* DirRewrite::Record(int32_t n) {
-  if (n < piece_first_ || n >= piece_first_ + piece_count_) {
-    CheckInterrupt();
-    int32_t want = std::min(kPieceRecords, count_ - n);
-    file_.ReadExact(n * kRecord, piece_.data(), static_cast<size_t>(want) * FileEntry::kSize);
-    piece_first_ = n;
-    piece_count_ = want;
+  if (n >= piece_first_ && n < piece_first_ + piece_count_)
+    return piece_.data() + static_cast<size_t>(n - piece_first_) * FileEntry::kSize;
+  CheckInterrupt();
+  // Records read in order come a piece at a time; one out of order alone.
+  if (n != piece_first_ + piece_count_) {
+    file_.ReadExact(n * kRecord, one_.data(), one_.size());
+    return one_.data();
   }
-  return piece_.data() + static_cast<size_t>(n - piece_first_) * FileEntry::kSize;
+  int32_t want = std::min(kPieceRecords, count_ - n);
+  file_.ReadExact(n * kRecord, piece_.data(), static_cast<size_t>(want) * FileEntry::kSize);
+  piece_first_ = n;
+  piece_count_ = want;
+  return piece_.data();
 }
 
 bool DirRewrite::Rewrite(const std::vector<int32_t>& order) {

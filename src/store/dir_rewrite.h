@@ -1,6 +1,7 @@
 #ifndef QFX_STORE_DIR_REWRITE_H_
 #define QFX_STORE_DIR_REWRITE_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class DirRewrite {
   std::vector<uint8_t> piece_;
   int32_t piece_first_ = 0;
   int32_t piece_count_ = 0;
+  std::array<uint8_t, 150> one_{};
 };
 
 }  // namespace qfx
