@@ -63,7 +63,7 @@ bool DirRewrite::Rewrite(const std::vector<int32_t>& order) {
     return false;
   }
   int64_t tail = size_ - count_ * kRecord;  // a part record, carried along
-  int64_t new_size = kept * kRecord + (kept < count_ ? tail : 0);
+  int64_t new_size = kept * kRecord + tail;
   JournalWriter journal(disk_, settings_);
   journal.Select(JournalFile{JournalFile::kDirFile, name_});
   if (new_size > first * kRecord) {
@@ -74,7 +74,7 @@ bool DirRewrite::Rewrite(const std::vector<int32_t>& order) {
         FailBecause(kGeneralFailure, "rewrite", file_.path(), "a record kept that is not there");
       journal.Append(Record(from), FileEntry::kSize);
     }
-    if (kept < count_ && tail > 0) {
+    if (tail > 0) {
       std::vector<uint8_t> bytes(static_cast<size_t>(tail));
       file_.ReadExact(count_ * kRecord, bytes.data(), bytes.size());
       journal.Append(bytes.data(), bytes.size());
