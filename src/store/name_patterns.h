@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qfx {
@@ -27,6 +28,10 @@ class NamePatterns {
  private:
   std::vector<std::string> patterns_;
   std::vector<bool> matched_;
+  // The plain names among them, upper-cased, by where they were given: a
+  // command given many names finds each record's at once.
+  std::unordered_multimap<std::string, size_t> plain_;
+  std::vector<size_t> wildcards_;
 };
 
 }  // namespace qfx
