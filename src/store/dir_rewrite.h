@@ -1,7 +1,6 @@
 #ifndef QFX_STORE_DIR_REWRITE_H_
 #define QFX_STORE_DIR_REWRITE_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "platform/checked_file.h"
 #include "platform/disk.h"
 #include "store/host_settings.h"
+#include "store/redo_journal.h"
 
 namespace qfx {
 
@@ -35,6 +35,9 @@ class DirRewrite {
   bool Rewrite(const std::vector<int32_t>& order);
 
  private:
+  // The records of `order` from `first` on, into the journal's write.
+  void AppendInOrder(const std::vector<int32_t>& order, int32_t first, JournalWriter& journal);
+
   DiskInterface& disk_;
   const HostSettings& settings_;
   std::string name_;  // the file's entry name in dir_path, for the journal
@@ -44,7 +47,6 @@ class DirRewrite {
   std::vector<uint8_t> piece_;
   int32_t piece_first_ = 0;
   int32_t piece_count_ = 0;
-  std::array<uint8_t, 150> one_{};
 };
 
 }  // namespace qfx
