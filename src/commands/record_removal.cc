@@ -1,5 +1,6 @@
 #include "commands/record_removal.h"
 
+#include "commands/area.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -43,15 +44,6 @@ std::string DeleteFileOf(Session& session, const Area& area, const std::string& 
   return "file deleted";
 }
 
-void Say(Session& session, const Area& area, std::string_view name, std::string_view what) {
-  Console& out = session.run.console;
-  out.Write(area.name);
-  out.Write(' ');
-  out.Write(name);
-  out.Write(": ");
-  out.Line(what);
-}
-
 }  // namespace
 
 RemovalResult RemoveRecords(Session& session, const Area& area, std::string_view what,
@@ -78,11 +70,11 @@ RemovalResult RemoveRecords(Session& session, const Area& area, std::string_view
   }
   for (const std::string& name : result.removed) {
     if (!delete_files) {
-      Say(session, area, name, what);
+      WriteRecordLine(session.run.console, area, name, what);
       continue;
     }
     std::string file = DeleteFileOf(session, area, name, &result.delete_failed);
-    Say(session, area, name, std::string(what) + ", " + file);
+    WriteRecordLine(session.run.console, area, name, std::string(what) + ", " + file);
   }
   return result;
 }
