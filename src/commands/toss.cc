@@ -14,6 +14,7 @@
 #include "commands/command_words.h"
 #include "commands/extract.h"
 #include "commands/import.h"
+#include "commands/record_removal.h"
 #include "commands/tic.h"
 #include "commands/tic_config.h"
 #include "commands/upload_gate.h"
@@ -30,6 +31,7 @@
 #include "present/announcement.h"
 #include "store/area_catalogue.h"
 #include "store/area_files.h"
+#include "store/board_lock.h"
 #include "store/day_number.h"
 #include "store/dos_text.h"
 #include "store/text.h"
@@ -499,6 +501,7 @@ class Tosser {
       WriteRecords(pass, area, ready);
       pass.Finish();
     }
+    RemoveReplacedRecords(area, ready);
     for (Ticket* t : ready) {
       std::string tic_path = JoinDosPath(inbound_, t->tic_name);
       int error = disk.Remove(tic_path);
@@ -597,9 +600,6 @@ class Tosser {
       }
       pass.file().WriteEntry(slot, entry);
       gate_.Recorded(area, t->name, path);
-      if (t->line->replace) {
-        for (const std::string& pattern : t->tic.replaces) RemoveReplacedRecords(pass, *t, pattern);
-      }
     }
     if (section) announcement_.CloseAnnouncementSection();
   }
@@ -629,21 +629,43 @@ class Tosser {
     return stored == std::string_view(text->bytes).substr(0, stored.size());
   }
 
-  // Under /R, a Replaces also takes away the records and files of other
-  // names it matches. That goes through the in-place removal of records
-  // that qfx remove makes, which this qfx does not have yet: until then
-  // they stay, and standard error names them.
-  void RemoveReplacedRecords(AreaPass& pass, const Ticket& t, const std::string& pattern) {
-    std::vector<std::string> matched;
-    pass.ForEach([&](const FileEntry& entry, int32_t) {
-      std::string name = UpperCase(entry.name);
-      if (name != t.name && ReplacesMatches(pattern, name)) matched.push_back(name);
-    });
-    for (const std::string& name : matched) {
-      session_.run.diagnostics.Warning(t.tic_name + ": Replaces " + pattern + ": the record of " +
-                                       name + " in area " + t.area->name +
-                                       " stays: this qfx removes no record");
+  // Under /R, a Replaces also takes away the records of other names it
+  // matches, and their files, as qfx remove takes them: in place under the
+  // redo journal, with the board lock exclusive for the while. It comes
+  // once the batch's records are synced and before its TICs go, so a toss
+  // cut short takes them away when it is finished. A TIC takes no name
+  // that a later TIC of the batch brought.
+  void RemoveReplacedRecords(const Area& area, const std::vector<Ticket*>& ready) {
+    bool traded = false;
+    for (size_t i = 0; i < ready.size(); ++i) {
+      const Ticket& t = *ready[i];
+      if (!t.line->replace || t.tic.replaces.empty()) continue;
+      std::set<std::string> kept;
+      for (size_t j = i; j < ready.size(); ++j) kept.insert(ready[j]->name);
+      auto take = [&](std::string_view record_name) {
+        std::string name = UpperCase(record_name);
+        return !kept.count(name) &&
+               std::any_of(t.tic.replaces.begin(), t.tic.replaces.end(),
+                           [&](const std::string& p) { return ReplacesMatches(p, name); });
+      };
+      if (!AnyRecord(area, take)) continue;
+      if (!traded && session_.board.lock != nullptr && !session_.run.dry_run) {
+        session_.board.lock->TradeForExclusive([] { return true; });
+        traded = true;
+      }
+      RemoveRecords(session_, area, "replaced by " + t.name, true,
+                    [&](const EntryView& entry) { return take(entry.name); });
     }
+    if (traded) session_.board.lock->BackToShared();
+  }
+
+  // Whether a record of the area's directory file passes `take`.
+  template <typename Take>
+  bool AnyRecord(const Area& area, Take&& take) {
+    bool any = false;
+    PassOverArea(session_, area.dir_file_path, PassKind::kReading,
+                 [&](const FileEntry& entry, int32_t) { any = any || take(entry.name); });
+    return any;
   }
 
   Session& session_;
@@ -706,8 +728,17 @@ void TossCommand(Session& session) {
   // run changes nothing another could take.
   std::optional<CheckedFile> lock;
   if (!session.run.dry_run) {
-    lock.emplace(session.board.disk, JoinDosPath(inbound, kLockName), OpenMode::kCreateOrAppend);
-    lock->Lock(LockKind::kExclusive);
+    std::string lock_path = JoinDosPath(inbound, kLockName);
+    lock.emplace(session.board.disk, lock_path, OpenMode::kCreateOrAppend);
+    // Tried once: a toss that waited here, holding the board lock shared,
+    // would keep the other from the board lock it may need exclusive.
+    int error = lock->file().LockRange(LockKind::kExclusive, 0, 1, false);
+    if (error == kAccessDenied) {
+      session.run.diagnostics.Note("another toss is at work on " + inbound +
+                                   "; its TICs are left to it");
+      return;
+    }
+    if (error != kDosOk) Fail(error, "lock", lock_path);
   }
   Tosser tosser(session, std::move(config), inbound, std::move(only));
   int32_t bad = tosser.Run();

@@ -540,37 +540,49 @@ TEST(TossE2eTest, UploadChecksJudgeTheFilesOfTheEchoes) {
   EXPECT_TRUE(echo.Has("IN/ODD.ZIP"));
 }
 
-// Until then they stay, and standard error names each.
-TEST(TossE2eTest, ReplacesUnderSlashRKeepsTheOtherNamesAndSaysSo) {
-  Echo echo(kConfig);
-  echo.Drop("QE.TIC", tic::Fields().Area("UTILS_ECHO").File("QEDIT2.ZIP").Replaces({"QEDIT*.ZIP"}),
-            "new editor");
-  BinaryResult result = RunBinary({"toss"}, echo.board());
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("QE.TIC: Replaces QEDIT*.ZIP: the record of QEDIT.ZIP in area UTILS "
-                            "stays"),
-            std::string::npos)
-      << result.err;
-  std::vector<FileEntry> utils = echo.Records("UTILS");
-  ASSERT_EQ(utils.size(), 3u);
-  EXPECT_EQ(utils[1].name, "QEDIT.ZIP");
-  EXPECT_EQ(utils[2].name, "QEDIT2.ZIP");
-}
-
-// Once qfx removes records in place, a Replaces under /R takes away the
-// records and files of the other names it matches.
-TEST(TossE2eTest, DISABLED_ReplacesUnderSlashRRemovesTheOtherNamesItMatches) {
-  Echo echo(kConfig);
+// A Replaces under /R takes away the records and files of the other names
+// it matches, as qfx remove does; without /R they stay.
+TEST(TossE2eTest, ReplacesUnderSlashRRemovesTheOtherNamesItMatches) {
+  Echo echo({"INBOUND IN", "AREA UTILS_ECHO UTILS /R", "AREA GAMES_ECHO GAMES"});
   board::WriteFile(echo.board() + "/FILES/UTILS/QEDIT.ZIP", "old editor");
   echo.Drop("QE.TIC", tic::Fields().Area("UTILS_ECHO").File("QEDIT2.ZIP").Replaces({"QEDIT*.ZIP"}),
             "new editor");
+  // Without /R the Replaces allows its own name only.
+  echo.Drop("DOOM.TIC", tic::Fields().File("DOOM2.ZIP").Replaces({"DOOM*.ZIP"}), "doom 2");
   BinaryResult result = RunBinary({"toss"}, echo.board());
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            Lines({"DOOM.TIC: GAMES DOOM2.ZIP tossed",
+                   "UTILS QEDIT.ZIP: replaced by QEDIT2.ZIP, file deleted",
+                   "QE.TIC: UTILS QEDIT2.ZIP tossed", "2 files tossed, 0 held, 0 bad"}));
   std::vector<FileEntry> utils = echo.Records("UTILS");
   ASSERT_EQ(utils.size(), 2u);
   EXPECT_EQ(utils[0].name, "PKZ204G.ZIP");
   EXPECT_EQ(utils[1].name, "QEDIT2.ZIP");
   EXPECT_FALSE(echo.Has("FILES/UTILS/QEDIT.ZIP"));
+  EXPECT_TRUE(echo.Has("FILES/UTILS/QEDIT2.ZIP"));
+  std::vector<FileEntry> games = echo.Records("GAMES");
+  EXPECT_EQ(games.size(), 5u);
+  EXPECT_EQ(games[0].name, "DOOM12.ZIP");
+}
+
+// A batch whose TICs replace each other's files keeps the newest.
+TEST(TossE2eTest, ALaterTicOfTheBatchIsNotTakenByAnEarlierOnesReplaces) {
+  Echo echo({"INBOUND IN", "AREA UTILS_ECHO UTILS /R"});
+  echo.Drop("A.TIC", tic::Fields().Area("UTILS_ECHO").File("QEDIT2.ZIP").Replaces({"QEDIT*.ZIP"}),
+            "editor 2");
+  echo.Drop("B.TIC", tic::Fields().Area("UTILS_ECHO").File("QEDIT3.ZIP").Replaces({"QEDIT*.ZIP"}),
+            "editor 3");
+  echo.Age(echo.In("A.TIC"), 2);
+  echo.Age(echo.In("B.TIC"), 1);
+  BinaryResult result = RunBinary({"toss"}, echo.board());
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::vector<FileEntry> utils = echo.Records("UTILS");
+  ASSERT_EQ(utils.size(), 2u) << result.out;
+  EXPECT_EQ(utils[0].name, "PKZ204G.ZIP");
+  EXPECT_EQ(utils[1].name, "QEDIT3.ZIP");
+  EXPECT_FALSE(echo.Has("FILES/UTILS/QEDIT2.ZIP"));
+  EXPECT_TRUE(echo.Has("FILES/UTILS/QEDIT3.ZIP"));
 }
 
 }  // namespace

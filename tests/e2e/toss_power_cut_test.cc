@@ -52,7 +52,11 @@ void WriteEchoBoard(const std::string& dir) {
             files[1].bytes);
   tic::Drop(in, "C.TIC", tic::Fields().File(files[2].name).Crc(0x0BADC0DE), files[2].bytes);
   tic::Drop(in, "D.TIC", tic::Fields().File("LATE.ZIP"), std::nullopt);
-  tic::Drop(in, "E.TIC", tic::Fields().Area("UTILS_ECHO").File(files[3].name), files[3].bytes);
+  // It replaces an editor besides its own name: that record and file go.
+  board::WriteFile(dir + "/FILES/UTILS/QEDIT.ZIP", "an editor it replaces");
+  tic::Drop(in, "E.TIC",
+            tic::Fields().Area("UTILS_ECHO").File(files[3].name).Replaces({"PKZ*.ZIP", "QEDIT*.*"}),
+            files[3].bytes);
   // Oldest first: A to E.
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (int i = 0; i < 5; ++i) tic::SetAge(in + "/" + std::string(1, 'A' + i) + ".TIC", now, 5 - i);
@@ -106,7 +110,9 @@ class TossPowerCutTest : public ::testing::Test {
               "C.TIC: bad: the CRC-32 of CRC.ZIP is " +
                   Hex(archive::Crc32(EchoFiles()[2].bytes)) +
                   ", Crc 0BADC0DE\r\nD.TIC: held: waiting for LATE.ZIP\r\n"
+                  "UTILS QEDIT.ZIP: replaced by PKZ204G.ZIP, file deleted\r\n"
                   "E.TIC: UTILS PKZ204G.ZIP tossed\r\n3 files tossed, 1 held, 1 bad\r\n");
+    ASSERT_FALSE(board::FileExists(reference / "FILES/UTILS/QEDIT.ZIP"));
     const int64_t changes = counting.changes();
     const Board expected = Take(reference.path());
     // What the toss reported is on disk already.
@@ -133,7 +139,15 @@ class TossPowerCutTest : public ::testing::Test {
       testkit::RunResult again = testkit::RunInProcess({"toss"}, dir.path(), real);
       // The TIC that goes to BAD may be there already.
       EXPECT_TRUE(again.status == 0 || again.status == 1) << again.output << again.errors;
-      EXPECT_EQ(Differences(expected, Take(dir.path())), "") << again.output;
+      // A cut between a removed record's sync and its file's deletion
+      // leaves the file without its record, as qfx remove's do: the one
+      // difference allowed, and only with the record gone.
+      Board after = Take(dir.path());
+      if (after.erase("FILES/UTILS/QEDIT.ZIP") > 0) {
+        for (const FileEntry& entry : board::Records(dir / "DIRS/UTILS.DIR"))
+          EXPECT_NE(entry.name, "QEDIT.ZIP") << "a removed record came back";
+      }
+      EXPECT_EQ(Differences(expected, after), "") << again.output;
       ExpectNothingLost(dir.path());
     }
   }
