@@ -67,8 +67,13 @@ TEST(TossConcurrencyTest, TwoTossesOfOneInboundTakeEachTicOnce) {
 TEST(TossConcurrencyTest, ATossBesideAnAddAndARefreshOfTheSameArea) {
   for (int round = 0; round < kRepetitions; ++round) {
     testkit::TempDir dir;
-    tic::WriteTossBoard(dir.path(), {"INBOUND IN", "AREA GAMES_ECHO GAMES"});
+    tic::WriteTossBoard(dir.path(), {"INBOUND IN", "AREA GAMES_ECHO GAMES /R"});
     std::vector<std::string> tossed = tic::DropZips(dir / "IN", "GAMES_ECHO", 'T', kTics);
+    // One replaces a record of another name: the board lock, exclusive for
+    // that while, waits for the others' shared ones.
+    tic::Drop(dir / "IN", "DOOM.TIC", tic::Fields().File("DOOM2.ZIP").Replaces({"DOOM1*.ZIP"}),
+              "doom 2");
+    tossed.push_back("DOOM2.ZIP");
     std::string list;
     std::vector<std::string> added;
     for (int i = 0; i < kUploads; ++i) {
@@ -88,8 +93,9 @@ TEST(TossConcurrencyTest, ATossBesideAnAddAndARefreshOfTheSameArea) {
     std::map<std::string, int> counts = RecordCounts(dir / "DIRS/GAMES.DIR");
     ExpectEachOnce(counts, tossed);
     ExpectEachOnce(counts, added);
-    ExpectEachOnce(counts, {"DOOM12.ZIP", "TETRIS.ARJ", "NEWGAME.LZH", "OLDGAME.ARC"});
-    EXPECT_EQ(board::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics + kUploads);
+    ExpectEachOnce(counts, {"TETRIS.ARJ", "NEWGAME.LZH", "OLDGAME.ARC"});
+    EXPECT_EQ(counts.count("DOOM12.ZIP"), 0u);
+    EXPECT_EQ(board::Records(dir / "DIRS/GAMES.DIR").size(), 3u + kTics + 1 + kUploads);
     // Every record that names a text has it whole in the store.
     std::string verbose = board::ReadFile(dir / "DATA/VERBOSE.DAT");
     for (const FileEntry& entry : board::Records(dir / "DIRS/GAMES.DIR")) {
