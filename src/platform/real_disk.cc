@@ -469,10 +469,6 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 int RealDisk::Remove(const std::string& path) {
   failure_->reset();
   std::string native = Map(path, "delete");
-  // The fast path "remove-as-written": a file there as written is the entry
-  // the case resolution would pick. Anything else (no such name, a
-  // directory, a refusal) takes the whole road, which tells them apart.
-  if (FastPathOn("remove-as-written") && ::unlink(native.c_str()) == 0) return kDosOk;
   ResolvedPath resolved = ResolveCase(native);
   if (resolved.status != ResolvedPath::kFound) return kDosOk;
   struct stat st;
