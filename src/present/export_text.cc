@@ -176,10 +176,33 @@ inline void CopyRun(char* to, const unsigned char* from, size_t n) {
   }
 }
 
-// The codes of [p, end) written at `at`, `p` left where it stopped: at
-// `end`, or with `to_line_end` at the first carriage return. An escape
-// sequence ends there too. The room is ExportRoom of the bytes left.
-char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, bool to_line_end,
+// The UTF-8 of CP437 bytes 0x80 to 0xFF in four bytes each, the last its
+// length, so a run of them is coded with one move per byte.
+struct HighGlyph {
+  char bytes[3];
+  uint8_t length;
+};
+struct HighGlyphs {
+  HighGlyph glyph[128];
+};
+
+HighGlyphs MakeHighGlyphs() {
+  HighGlyphs table{};
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    std::string_view text = Cp437Glyph(static_cast<unsigned char>(byte));
+    HighGlyph& g = table.glyph[byte - 0x80];
+    // Every glyph past ASCII is of the Basic Multilingual Plane.
+    std::memcpy(g.bytes, text.data(), text.size() < 3 ? text.size() : 3);
+    g.length = static_cast<uint8_t>(text.size());
+  }
+  return table;
+}
+
+const HighGlyphs kHighGlyphs = MakeHighGlyphs();
+
+// The codes of [p, end) written at `at`, to `end`; an escape sequence ends
+// there too. The room is ExportRoom of the bytes.
+char* PutCodedRun(char* at, const unsigned char* p, const unsigned char* end,
                   const EscapeSet& set) {
   while (p < end) {
     if (set.Plain(*p)) {
@@ -190,17 +213,19 @@ char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, b
       p += plain;
       if (p == end) break;
     }
+    // Art is mostly bytes past ASCII, one after another: coded here
+    // without a look at the escapes.
+    while (*p >= 0x80) {
+      HighGlyph g = kHighGlyphs.glyph[*p - 0x80];
+      std::memcpy(at, &g, sizeof g);
+      at += g.length;
+      if (++p == end) return at;
+    }
     // The byte after a run is coded whatever the scan said, so each turn
     // takes at least one byte.
-    if (to_line_end && *p == '\r') break;
     const ExportCode& code = set.Code(*p);
     if (code.length == kEscapeSequence) [[unlikely]] {
-      const unsigned char* stop = end;
-      if (to_line_end) {
-        const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
-        if (cr != nullptr) stop = static_cast<const unsigned char*>(cr);
-      }
-      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
+      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
       p += SkipEscapeSequence(rest, 0);
       continue;
     }
@@ -216,7 +241,7 @@ char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, b
 
 char* PutExportText(char* at, std::string_view cp437, const EscapeSet& set) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(cp437.data());
-  return PutCodedRun(at, p, p + cp437.size(), false, set);
+  return PutCodedRun(at, p, p + cp437.size(), set);
 }
 
 char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
@@ -233,18 +258,14 @@ char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
       std::memcpy(at, gap, sizeof gap);
       at += between.size();
     }
-    const unsigned char* limit =
-        static_cast<size_t>(end - p) > DosTextReader::kMaxLine ? p + DosTextReader::kMaxLine : end;
-    at = PutCodedRun(at, p, limit, true, set);
-    if (p < limit) {
-      ++p;  // its carriage return
-      continue;
-    }
-    if (limit == end) break;
-    // A line cut short: the rest of it is passed over.
-    const void* cr = std::memchr(limit, '\r', static_cast<size_t>(end - limit));
-    if (cr == nullptr) break;
-    p = static_cast<const unsigned char*>(cr) + 1;
+    const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+    const unsigned char* line_end = cr != nullptr ? static_cast<const unsigned char*>(cr) : end;
+    // A line longer than the board's is cut; the rest of it is passed over.
+    const unsigned char* cut = static_cast<size_t>(line_end - p) > DosTextReader::kMaxLine
+                                   ? p + DosTextReader::kMaxLine
+                                   : line_end;
+    at = PutCodedRun(at, p, cut, set);
+    p = line_end + 1;
   }
   return at;
 }
