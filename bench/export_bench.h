@@ -8,6 +8,18 @@
 
 namespace qfx::bench {
 
+// The art board, written by qfx-bench-data:
+//
+//   art/                   board of area ART: kArtRecords records whose every text holds
+//     ART-STAMP            CP437 box art and ANSI colour sequences (3 to 6 long lines),
+//     FILES/ART/           most of their files, named in lower case
+inline constexpr int kArtRecords = 32767;
+inline constexpr const char* kArtArea = "ART";
+inline constexpr const char* kArtStamp = "qfx-bench-data art 1 records=32767";
+
+// Writes data/art unless its stamp matches.
+void WriteArtBoard(const std::string& data);
+
 // qfx export of the 32,767-record area BIG (long descriptions), as JSON
 // and as a site, each side by side with qfx list of that area in one run:
 // the time ratios (targets 3x and 4x) and the peak memory (under 8 MiB).
