@@ -235,6 +235,12 @@ int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<Director
   return kDosOk;
 }
 
+int OverlayDisk::ListFileNames(const std::string& dir_path,
+                               const std::function<void(std::string_view)>& visit) {
+  if (order_.empty()) return below_.ListFileNames(dir_path, visit);
+  return DiskInterface::ListFileNames(dir_path, visit);
+}
+
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
   for (State* state : order_) {

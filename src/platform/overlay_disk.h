@@ -34,6 +34,9 @@ class OverlayDisk : public DiskInterface {
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // The names below as they are while the run has changed no file.
+  int ListFileNames(const std::string& dir_path,
+                    const std::function<void(std::string_view)>& visit) override;
   std::optional<std::string> MappedPath(const std::string& path) override {
     return below_.MappedPath(path);
   }
