@@ -21,9 +21,12 @@ inline constexpr const char* kArtStamp = "qfx-bench-data art 1 records=32767";
 void WriteArtBoard(const std::string& data);
 
 // qfx export of the 32,767-record area BIG (long descriptions), as JSON
-// and as a site, each side by side with qfx list of that area in one run:
-// the time ratios (targets 3x and 4x) and the peak memory (under 8 MiB).
-std::vector<Verdict> ExportBenchmarks(const std::string& qfx, const std::string& big_dir, int runs,
+// and as a site, and of the art board, as JSON, a text list and a site,
+// each side by side with qfx list of that area in one run: the time ratios
+// (targets 3x and 4x; on the art board 2.5x and 3.5x) and the peak memory
+// (under 8 MiB). A site is also timed against the sync floor: its files
+// written, each synced and renamed, and nothing else (qfx-bench-sync).
+std::vector<Verdict> ExportBenchmarks(const std::string& qfx, const std::string& data, int runs,
                                       const std::string& error_log);
 
 }  // namespace qfx::bench
