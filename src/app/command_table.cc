@@ -34,8 +34,8 @@ constexpr CommandInfo kCommands[] = {
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
      PackCommand, false, true},
-    {"export",  "--format=json|html [option ...] [area ...]",
-                                                "the file lists as JSON or a web site: --output --since --link-prefix",
+    {"export",  "--format=json|html|text [option ...] [area ...]",
+                                                "the file lists as JSON, a site or a text list: --output --since --title",
      ExportCommand, false, false},
 };
 // clang-format on
