@@ -77,7 +77,7 @@ elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
 elsewhere|qfx -C BOARD |add areas check export flag help list pack refresh scan
-board|qfx export --f|--format=html --format=json
+board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
 board|qfx pack --|--drop-broken --help
