@@ -1,9 +1,6 @@
 // The art board of qfx-bench-data: every text drawn in CP437 box
 // characters and coloured with ANSI sequences, as a scene board's uploads
 // are, so an export converts and strips in every line it writes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -45,14 +42,6 @@ std::string ArtDescription(Random& random) {
   return "\x1B[1;33m\xAF\xAF\x1B[0m " + Sentence(random, 20, 32) + " \x1B[1;33m\xAE\xAE\x1B[0m";
 }
 
-void WriteSmall(const std::string& path, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  std::string bytes(size, 'x');
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (::close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
-}
-
 }  // namespace
 
 void WriteArtBoard(const std::string& data) {
@@ -73,16 +62,8 @@ void WriteArtBoard(const std::string& data) {
     char name[16];
     std::snprintf(name, sizeof name, "ART%05d.ZIP", n);
     FileEntry entry = board::MakeEntry(name, random.Between(2000, 3000000), ArtDescription(random));
-    entry.points = entry.size / 1024;
-    entry.downloads = random.Between(0, 900);
-    entry.uploader_number = random.Between(1, 400);
-    entry.uploader_name = "Sysop";
-    entry.file_day =
-        DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
-    entry.added_day = entry.file_day + random.Between(0, 90);
-    entry.end_day = DayFromDate(12, 31, 1999);
-    if (random.Next() % 4 == 0) entry.flags.Add(Flag::kHatched);
-    if (random.Next() % 10 == 0) entry.flags.Add(Flag::kFree);
+    static constexpr const char* kUploaders[] = {"Sysop", "Ansi Lord", "Block Head"};
+    FillRecord(random, kUploaders, &entry);
     if (random.Next() % 40 == 0) entry.flags.Remove(Flag::kValidated);
     if (random.Next() % 60 == 0) entry.flags.Add(Flag::kOffline);
     std::string text = ArtText(random, random.Between(3, 6));
@@ -94,7 +75,8 @@ void WriteArtBoard(const std::string& data) {
     if (random.Next() % 50 != 0) {
       std::string lower = name;
       for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      WriteSmall(dir + "/FILES/ART/" + lower, static_cast<size_t>(random.Between(16, 200)));
+      WriteRaw(dir + "/FILES/ART/" + lower,
+               std::string(static_cast<size_t>(random.Between(16, 200)), 'x'));
     }
   }
   board::WriteFile(dir + "/DATA/VERBOSE.DAT", verbose);

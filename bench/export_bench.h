@@ -15,7 +15,7 @@ namespace qfx::bench {
 //     FILES/ART/           most of their files, named in lower case
 inline constexpr int kArtRecords = 32767;
 inline constexpr const char* kArtArea = "ART";
-inline constexpr const char* kArtStamp = "qfx-bench-data art 1 records=32767";
+inline constexpr const char* kArtStamp = "qfx-bench-data art 2 records=32767";
 
 // Writes data/art unless its stamp matches.
 void WriteArtBoard(const std::string& data);

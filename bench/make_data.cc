@@ -29,21 +29,6 @@ namespace fs = std::filesystem;
 namespace qfx::bench {
 namespace {
 
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put <= 0) {
-      ::close(fd);
-      throw std::runtime_error("cannot write " + path);
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (::close(fd) != 0) throw std::runtime_error("cannot close " + path);
-}
-
 std::string Filler(Random& random, int size) {
   std::string bytes(static_cast<size_t>(size), '\0');
   for (char& c : bytes) c = static_cast<char>(' ' + random.Next() % 95);
@@ -101,16 +86,7 @@ void WriteBigBoard(const std::string& data) {
   for (int n = 0; n < kBigRecords; ++n) {
     FileEntry entry =
         board::MakeEntry(RecordName(n), random.Between(2000, 3000000), Sentence(random, 45, 60));
-    entry.points = entry.size / 1024;
-    entry.downloads = random.Between(0, 900);
-    entry.uploader_number = random.Between(1, 400);
-    entry.uploader_name = kUploaders[random.Next() % 8];
-    entry.file_day =
-        DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
-    entry.added_day = entry.file_day + random.Between(0, 90);
-    entry.end_day = DayFromDate(12, 31, 1999);
-    if (random.Next() % 4 == 0) entry.flags.Add(Flag::kHatched);
-    if (random.Next() % 10 == 0) entry.flags.Add(Flag::kFree);
+    FillRecord(random, kUploaders, &entry);
 
     int lines = random.Between(3, 8);
     std::string text;

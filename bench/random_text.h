@@ -1,14 +1,20 @@
 #ifndef QFX_BENCH_RANDOM_TEXT_H_
 #define QFX_BENCH_RANDOM_TEXT_H_
 
-// The bench boards' texts: made from a fixed seed, so every machine
-// benchmarks the same bytes.
+// The bench boards' texts and record fields, made from a fixed seed, so
+// every machine benchmarks the same bytes, and the writing of their files.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ascii.h"
+#include "store/day_number.h"
+#include "store/file_entry.h"
 
 namespace qfx::bench {
 
@@ -66,6 +72,37 @@ inline std::string Sentence(Random& random, int low, int high) {
   }
   if (!text.empty()) text[0] = AsciiUpper(text[0]);
   return text;
+}
+
+// A record's numbers, dates and flags as a board of the early nineties
+// has them, its uploader one of `uploaders`.
+template <size_t N>
+void FillRecord(Random& random, const char* const (&uploaders)[N], FileEntry* entry) {
+  entry->points = entry->size / 1024;
+  entry->downloads = random.Between(0, 900);
+  entry->uploader_number = random.Between(1, 400);
+  entry->uploader_name = uploaders[random.Next() % N];
+  entry->file_day =
+      DayFromDate(random.Between(1, 12), random.Between(1, 28), random.Between(1989, 1994));
+  entry->added_day = entry->file_day + random.Between(0, 90);
+  entry->end_day = DayFromDate(12, 31, 1999);
+  if (random.Next() % 4 == 0) entry->flags.Add(Flag::kHatched);
+  if (random.Next() % 10 == 0) entry->flags.Add(Flag::kFree);
+}
+
+inline void WriteRaw(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path);
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) throw std::runtime_error("cannot close " + path);
 }
 
 }  // namespace qfx::bench
