@@ -121,9 +121,7 @@ void ReplacementFile::Write(std::string_view bytes) {
   }
 }
 
-void ReplacementFile::StartWriteback() {
-  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
+void ReplacementFile::StartWriteback() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 void ReplacementFile::Commit() {
   // The bytes are durable before the name is theirs: a rename can reach
@@ -165,6 +163,13 @@ InputFile::InputFile(std::string path, Diagnostics& diagnostics)
         slash == std::string::npos ||
         (::stat(path_.substr(0, slash == 0 ? 1 : slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     FailWithReason(diagnostics_, DosErrorFromErrno(err, dir_exists), "open", path_, err);
+  }
+  // A directory, a pipe or a device is no file to copy: it would fail
+  // late, or never end.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    FailWithReason(diagnostics_, kAccessDenied, "open", path_, err);
   }
 }
 

@@ -73,7 +73,7 @@ void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics);
 
 // A file given by the user to read (a stylesheet), opened at once so that a
 // missing one stops the run before anything is written: 2, 3 or 5 as DOS
-// would say, 100 for a failed read.
+// would say (5 for anything but a regular file too), 100 for a failed read.
 class InputFile {
  public:
   InputFile(std::string path, Diagnostics& diagnostics);

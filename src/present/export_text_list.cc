@@ -57,11 +57,12 @@ void TextListExport::Line(std::string_view prefix, std::string_view text) {
   text = TrimRight(text);
   if (text.empty()) prefix = TrimRight(prefix);
   char* at = out_.Room(prefix.size() + 3 * text.size() + 2);
-  std::memcpy(at, prefix.data(), prefix.size());
+  // An empty view may have no bytes at all to copy from.
+  if (!prefix.empty()) std::memcpy(at, prefix.data(), prefix.size());
   at += prefix.size();
   if (options_.utf8) {
     at = PutCp437AsUtf8(at, text);
-  } else {
+  } else if (!text.empty()) {
     std::memcpy(at, text.data(), text.size());
     at += text.size();
   }

@@ -416,6 +416,12 @@ TEST_F(ExportTest, AStylesheetThatIsNotThereStopsTheRunBeforeAnyPage) {
   EXPECT_NE(r.errors.find("gone.css: No such file or directory"), std::string::npos) << r.errors;
   EXPECT_FALSE(board::FileExists(dir_ / "site"));
 
+  for (const char* other : {"DIRS", "/dev/zero"}) {
+    r = Export({"--format=html", "--output=site", std::string("--stylesheet=") + other});
+    EXPECT_EQ(r.status, 5) << other;
+    EXPECT_FALSE(board::FileExists(dir_ / "site")) << other;
+  }
+
   board::WriteFile(dir_ / "mine.css", "pre { color: green; }\n");
   r = Export({"--format=html", "--output=site", "--stylesheet=mine.css"});
   ASSERT_EQ(r.status, 0) << r.errors;
