@@ -2,14 +2,18 @@
 // baseline in one run and reports the ratio of the median wall times and
 // the peak memory of both.
 //
-//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
+//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]...
+//             [--slow PATHS]... [--strict]
 //
-// NAME is list, add-bbs, add-zip, refresh, export, scan (both scan rows) or
+// NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
+// check-hash, find or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
-// floor-memory). A benchmark whose command the binary does not do yet is
-// skipped with a line that says so. --strict makes a missed target fail
-// the run (exit 3); otherwise misses are only reported, since a loaded
-// machine can miss one.
+// floor-memory). --slow times every row's qfx run a second time with the
+// fast paths PATHS switched off (QFX_SLOW=PATHS: a name, names separated by
+// commas, or "all"), side by side with it on; "--slow each" gives one such
+// twin per fast path of the sources. --strict makes a missed target fail the
+// run (exit 3); otherwise misses are only reported, since a loaded machine
+// can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +21,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "export_bench.h"
+#include "fast_path_names.h"
 #include "files.h"
 #include "floor_rows.h"
 #include "layout.h"
@@ -42,6 +46,7 @@ struct Config {
   std::string data;
   int runs = 0;  // 0: each benchmark's own number
   std::set<std::string> only;
+  std::vector<std::string> slow;  // QFX_SLOW values, one twin each
   bool strict = false;
 };
 
@@ -53,6 +58,7 @@ class Bench {
     RestoreBig();
     if (Wanted("list")) List();
     if (Wanted("add-bbs")) AddFromList();
+    if (Wanted("add-dupes")) AddSkippingDupes();
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
@@ -65,6 +71,8 @@ class Bench {
     }
     if (Wanted("pack")) Pack();
     if (Wanted("check")) Check();
+    if (Wanted("check-hash")) CheckHash();
+    if (Wanted("find")) Find();
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -76,6 +84,10 @@ class Bench {
       const char* word = v.skipped ? "skipped" : v.met ? "met" : "MISSED";
       std::printf("  %-17s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
       if (!v.skipped && !v.met) all_met = false;
+    }
+    if (!SlowTwinLines().empty()) {
+      std::printf("\n== fast paths off (QFX_SLOW), against the same rows with them on\n");
+      for (const std::string& line : SlowTwinLines()) std::printf("  %s\n", line.c_str());
     }
     return (c_.strict && !all_met) ? 3 : 0;
   }
@@ -105,20 +117,6 @@ class Bench {
     return list;
   }
 
-  // Runs qfx on a fresh copy of a one-record probe board; returns the
-  // board's directory, or nullopt (with the reason printed) when qfx failed.
-  std::optional<std::string> Probe(const std::string& kind, std::vector<std::string> args) {
-    std::string dir = c_.data + "/probe/" + kind;
-    CopyTree(c_.data + "/probe-pristine/" + kind, dir);
-    try {
-      RunOnce(Qfx("probe", dir, std::move(args)), log_);
-    } catch (const RunFailure& failure) {
-      std::printf("  probe run failed: %s\n", failure.what());
-      return std::nullopt;
-    }
-    return dir;
-  }
-
   void Skip(const std::string& name, const std::string& why) {
     std::printf("  %s: skipped, %s\n", name.c_str(), why.c_str());
     verdicts_.push_back({name, why, true, true});
@@ -134,10 +132,10 @@ class Bench {
   void Pack() {
     std::printf(
         "\n== pack: qfx pack of a 100 MB VERBOSE.DAT, 300,000 records in ten directory files, "
-        "half unreferenced, against cp of those files\n");
+        "half unreferenced, against cp of those files and a sync of the copies\n");
     std::vector<Measured> m = ComparePack(c_.qfx, c_.data, Runs(5), log_);
     Report("pack", m, 3);
-    Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 64);
+    Memory("pack-mem", "qfx pack", m[0].PeakRssKib(), 8);
   }
 
   void Check() {
@@ -149,6 +147,77 @@ class Bench {
     std::vector<Measured> m = CompareCheck(c_.qfx, c_.data, Runs(9), log_);
     Report("check", m, 1.3);
     Memory("check-mem", "qfx check", m[0].PeakRssKib(), 8);
+  }
+
+  // A word no record holds, so that every record's long description is
+  // read and searched through: the most a search does.
+  void Find() {
+    std::printf(
+        "\n== find: qfx find of a word over %d records with long descriptions, against qfx "
+        "list of them\n",
+        kBigRecords);
+    try {
+      RunOnce(Qfx("probe", Big(), {"find", "--help"}), log_);
+    } catch (const RunFailure&) {
+      return Skip("find", "qfx find not yet built");
+    }
+    RestoreBig();
+    // find ends with 1 for a word it does not find; both run under sh alike.
+    Contender find;
+    find.label = "qfx find";
+    find.argv = {"sh", "-c",
+                 "\"$0\" find --area=" + std::string(kBigArea) + " zeppelin; [ $? -eq 1 ]", c_.qfx};
+    find.working_dir = Big();
+    Contender list;
+    list.label = "qfx list";
+    list.argv = {"sh", "-c", "\"$0\" list " + std::string(kBigArea), c_.qfx};
+    list.working_dir = Big();
+    // Once, checked: a word the records do hold is found.
+    Contender found = find;
+    found.argv = {c_.qfx, "find", "--area=" + std::string(kBigArea), "chess"};
+    found.output = Big() + "/found.txt";
+    RunOnce(found, log_);
+    if (!FileContains(found.output, "BIG ")) throw RunFailure("qfx find found no \"chess\" record");
+    std::vector<Measured> m = Compare({find, list}, Runs(9), log_);
+    Report("find", m, 1.5);
+    Memory("find-mem", "qfx find", m[0].PeakRssKib(), 8);
+
+    // The fast path of the search, against the same run without it.
+    Contender slow = find;
+    slow.label = "qfx find, byte-scan off";
+    slow.argv[2] = "QFX_SLOW=byte-scan " + slow.argv[2];
+    Report("find-byte-scan", Compare({find, slow}, Runs(9), log_), 0.9, RatioStyle::kTimesFine);
+  }
+
+  // A second check --hash of files of one size, with the hashes the first
+  // kept in QFX-HASH.DB, against the first.
+  void CheckHash() {
+    std::printf(
+        "\n== check-hash: qfx check --hash of %d files of %d KiB with QFX-HASH.DB, against "
+        "without it\n",
+        kHashFiles, kHashFileBytes / 1024);
+    std::string dir = c_.data + "/hashes";
+    std::string cache = dir + "/DATA/QFX-HASH.DB";
+    // check ends with 1 for what it finds: every file has its size in common.
+    auto check = [&](const std::string& label) {
+      Contender contender;
+      contender.label = label;
+      contender.argv = {"sh", "-c",
+                        "\"$0\" check --hash " + std::string(kHashArea) + "; [ $? -le 1 ]", c_.qfx};
+      contender.working_dir = dir;
+      return contender;
+    };
+    Contender first = check("qfx check --hash, no cache");
+    first.prepare = [cache] { ::unlink(cache.c_str()); };
+    Contender second = check("qfx check --hash, cached");
+    Contender fill = check("fill");
+    second.prepare = [this, cache, fill] {
+      if (SizeOf(cache) < 0) RunOnce(fill, log_);
+    };
+    RunOnce(first, log_);
+    if (SizeOf(cache) < 0) return Skip("check-hash", "qfx check --hash keeps no QFX-HASH.DB");
+    std::vector<Measured> m = Compare({second, first}, Runs(5), log_);
+    Report("check-hash", m, 0.1, RatioStyle::kFraction);
   }
 
   void Memory(const std::string& name, const std::string& label, long rss_kib, int target_mib) {
@@ -197,12 +266,6 @@ class Bench {
         "\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of "
         "them\n",
         kBbsLines, kBigRecords);
-    std::optional<std::string> probe = Probe("add", {"add", "P", "/d", "/q"});
-    if (!probe) return Skip("add-bbs", "qfx add failed on the probe board");
-    if (SizeOf(*probe + "/DIRS/P.DIR") != static_cast<int64_t>(FileEntry::kSize)) {
-      return Skip("add-bbs", "qfx add not yet built (a FILES.BBS line gave no record)");
-    }
-
     std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
     Contender add = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
     add.prepare = [this, bbs] {
@@ -222,6 +285,34 @@ class Bench {
     Report("add-bbs", m, 2);
   }
 
+  // 2a'. The same import with the other areas' names looked up, against the
+  // plain one.
+  void AddSkippingDupes() {
+    std::printf(
+        "\n== add-dupes: qfx --skip-dupes add /d of a %d-line FILES.BBS into %d records, "
+        "against qfx add /d\n",
+        kBbsLines, kBigRecords);
+    std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
+    auto prepare = [this, bbs] {
+      RestoreBig();
+      CopyFile(Pristine("BIG-FILES.BBS"), bbs);
+    };
+    Contender skipping =
+        Qfx("qfx --skip-dupes add /d", Big(), {"--skip-dupes", "add", kBigArea, "/d"});
+    skipping.prepare = prepare;
+    Contender plain = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
+    plain.prepare = prepare;
+    // Once, checked: the area's own names are no duplicates.
+    RunOnce(skipping, log_);
+    int64_t want = static_cast<int64_t>(kBigRecords + kBbsLines - kBbsReplacing) * FileEntry::kSize;
+    if (SizeOf(Big() + "/DIRS/BIG.DIR") != want || SizeOf(bbs) >= 0) {
+      return Skip("add-dupes", "qfx --skip-dupes add did not import every line");
+    }
+    std::vector<Measured> m = Compare({skipping, plain}, Runs(7), log_);
+    ::unlink(bbs.c_str());
+    Report("add-dupes", m, 1.3);
+  }
+
   // 2b. Importing ZIP uploads with their FILE_ID.DIZ against starting unzip once per archive.
   void AddZips() {
     std::printf(
@@ -229,16 +320,7 @@ class Bench {
         "archive\n",
         kZipUploads);
     if (!OnPath("unzip"))
-      return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
-    std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
-    if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed) return Skip("add-zip", "qfx add not yet built (a FILES.BBS line gave no record)");
-    if (probed->verbose_offset == -1) {
-      return Skip("add-zip",
-                  "FILE_ID.DIZ extraction not yet built (the record has no long description)");
-    }
-
+      return Skip("add-zip", "unzip is not installed (scripts/install-deps --test installs it)");
     Contender add = Qfx("qfx add", Zips(), {"add", kZipArea});
     add.prepare = [this] {
       CopyFile(Pristine("UPLOADS.DIR"), Zips() + "/DIRS/UPLOADS.DIR");
@@ -272,14 +354,6 @@ class Bench {
         "\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of "
         "them\n",
         kBigRecords);
-    std::optional<std::string> probe = Probe("refresh", {"refresh", "P", "/d", "/q"});
-    if (!probe) return Skip("refresh", "qfx refresh failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed || probed->size != 10) {
-      return Skip("refresh",
-                  "qfx refresh not yet built (a record's size was not brought up to date)");
-    }
-
     Contender refresh = Qfx("qfx refresh /d", Big(), {"refresh", kBigArea, "/d"});
     refresh.prepare = [this] { RestoreBig(); };
     RunOnce(refresh, log_);
@@ -305,8 +379,34 @@ class Bench {
 int Usage() {
   std::fprintf(stderr,
                "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only NAME]... "
-               "[--strict]\n");
+               "[--slow PATHS]... [--strict]\n");
   return 2;
+}
+
+// Adds the QFX_SLOW values of one --slow to `slow`: "each" is one per fast
+// path of the sources. false for a name no source gives FastPathOn.
+bool AddSlow(const std::string& value, std::vector<std::string>* slow) {
+  if (value == "each") {
+    if (kFastPathNames.empty()) std::fprintf(stderr, "qfx-bench: the sources have no fast path\n");
+    for (std::string_view name : kFastPathNames) slow->emplace_back(name);
+    return true;
+  }
+  std::stringstream items(value);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    if (item == "all") continue;
+    bool known = false;
+    for (std::string_view name : kFastPathNames) known = known || name == item;
+    if (!known) {
+      std::string names;
+      for (std::string_view name : kFastPathNames) names += " " + std::string(name);
+      std::fprintf(stderr, "qfx-bench: no fast path is named '%s' (known:%s; also all, each)\n",
+                   item.c_str(), names.c_str());
+      return false;
+    }
+  }
+  slow->push_back(value);
+  return true;
 }
 
 int Main(int argc, char** argv) {
@@ -324,6 +424,8 @@ int Main(int argc, char** argv) {
       config.runs = std::atoi(argv[++i]);
     } else if (arg == "--only" && has_value) {
       config.only.insert(argv[++i]);
+    } else if (arg == "--slow" && has_value) {
+      if (!AddSlow(argv[++i], &config.slow)) return 2;
     } else if (arg == "--strict") {
       config.strict = true;
     } else {
@@ -339,6 +441,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  TimeSlowTwins(config.qfx, config.slow);
   try {
     return Bench(config).Run();
   } catch (const std::exception& error) {

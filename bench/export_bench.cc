@@ -146,14 +146,6 @@ std::vector<Verdict> ExportBenchmarks(const std::string& qfx, const std::string&
                                       const std::string& error_log) {
   std::vector<Verdict> rows;
   std::string floor_program = (fs::path(qfx).parent_path() / "qfx-bench-sync").string();
-  // Once, checked: the binary exports at all.
-  try {
-    Contender probe = Qfx("probe", qfx, data + "/big", {"export", "--format=json", kBigArea});
-    RunOnce(probe, error_log);
-  } catch (const RunFailure& failure) {
-    std::printf("  export: skipped, qfx export --format=json failed: %s\n", failure.what());
-    return {{"export", "qfx export not yet built", true, true}};
-  }
   ExportRows export_rows(qfx, floor_program, runs, error_log, &rows);
   std::printf(
       "\n== export: qfx export of %d records with long descriptions, as JSON and as a site, "

@@ -18,8 +18,9 @@
 //   small-add/ tiny-add/   the same records, FILES/SMALL/ holding only the
 //                          kBbsLines files that FILES.BBS names (add)
 //   pristine/{SMALL,TINY}.DIR  {SMALL,TINY}-FILES.BBS
-//   probe-pristine/{add,zip,refresh}/   one-record boards that tell whether the
-//                          binary has a command's behaviour yet
+//   hashes/                board of area HASHES (check --hash with and without QFX-HASH.DB)
+//     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/HASHES.DIR
+//     FILES/HASHES/        kHashFiles files of kHashFileBytes each, every one with a record
 
 namespace qfx::bench {
 
@@ -29,6 +30,8 @@ inline constexpr int kBbsLines = 1000;
 // rest new uploads (appended).
 inline constexpr int kBbsReplacing = 500;
 inline constexpr int kZipUploads = 500;
+inline constexpr int kHashFiles = 1000;
+inline constexpr int kHashFileBytes = 1 << 20;
 
 // The floor rows' boards: the large one measured, the tiny one only for
 // telling whether memory grows with the record count.
@@ -41,6 +44,7 @@ inline constexpr const char* kStamp =
 inline constexpr const char* kBigArea = "BIG";
 inline constexpr const char* kZipArea = "UPLOADS";
 inline constexpr const char* kSmallArea = "SMALL";
+inline constexpr const char* kHashArea = "HASHES";
 
 }  // namespace qfx::bench
 

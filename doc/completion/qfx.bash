@@ -37,8 +37,9 @@ _qfx() {
   ((cword > 0)) && prev=${words[cword - 1]}
   local split=0
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
-  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --help --version --"
-  local commands="add list refresh flag scan areas export check pack help"
+  local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
+  # "help" last: its own completion leaves it out.
+  local commands="add list refresh flag scan areas export check pack find init describe help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -67,6 +68,9 @@ _qfx() {
       compopt -o filenames 2>/dev/null
     elif [[ $cur == --board=* ]]; then
       COMPREPLY=($(compgen -d -P --board= -- "${cur#--board=}"))
+      compopt -o filenames 2>/dev/null
+    elif [[ $cur == --quarantine=* ]]; then
+      COMPREPLY=($(compgen -d -P --quarantine= -- "${cur#--quarantine=}"))
       compopt -o filenames 2>/dev/null
     elif [[ $cur == --console=* ]]; then
       COMPREPLY=($(compgen -W "utf8 dos" -P --console= -- "${cur#--console=}"))
@@ -110,6 +114,33 @@ _qfx() {
       # One command word, whose help is shown.
       ((cword == command_at + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
       return 0
+      ;;
+    find)
+      tokens+=" --format=text --format=json --area= --"
+      if [[ $cur == --area=* ]]; then
+        local IFS=$'\n' typed=${cur#--area=}
+        COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --area= -- "${typed^^}"))
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      # The rest are patterns, not areas.
+      [[ $cur != -* ]] && return 0
+      ;;
+    init) ;;
+    describe)
+      tokens+=" --short= --long= --edit"
+      if [[ $cur == --long=* ]]; then
+        COMPREPLY=($(compgen -f -P --long= -- "${cur#--long=}"))
+        compopt -o filenames 2>/dev/null
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      # Only the first word after describe is an area; the name is a record's.
+      local k operands=0
+      for ((k = command_at + 1; k < cword; k++)); do
+        [[ ${words[k]} != -* ]] && ((operands++))
+      done
+      ((operands > 0)) && [[ $cur != -* ]] && return 0
       ;;
     *) return 0 ;;
   esac

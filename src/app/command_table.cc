@@ -3,8 +3,11 @@
 #include "commands/add.h"
 #include "commands/areas.h"
 #include "commands/check.h"
+#include "commands/describe.h"
 #include "commands/export.h"
+#include "commands/find.h"
 #include "commands/flag.h"
+#include "commands/init.h"
 #include "commands/list.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
@@ -33,10 +36,18 @@ constexpr CommandInfo kCommands[] = {
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
-     PackCommand, false, true},
+     PackCommand, false, true, "", false, true},
     {"export",  "--format=json|html|text [option ...] [area ...]",
                                                 "the file lists as JSON, a site or a text list: --output --since --title",
      ExportCommand, false, false},
+    {"find",    "[--format=text|json] [--area=area ...] pattern ...",
+                                                "show the records every pattern finds, as a name wildcard or a word",
+     FindCommand, false, false},
+    {"init",    "area ...",                     "give areas without one an empty directory file (and file directory)",
+     InitCommand, false, true},
+    {"describe", "area name [--short=text] [--long=file|-] [--edit]",
+                                                "set a record's description and long description",
+     DescribeCommand, false, true, "", true},
 };
 // clang-format on
 

@@ -47,6 +47,7 @@ std::string Modification(const OverlayDisk::Change& change) {
   for (const auto& [from, to] : change.changed) rewritten += to - from;
   if (appended > 0) add(Count(appended, "byte appended", "bytes appended"));
   if (rewritten > 0) add(Count(rewritten, "byte rewritten", "bytes rewritten"));
+  if (appended < 0) add("cut to " + Count(change.final_size, "byte", "bytes"));
   return text;
 }
 
@@ -73,6 +74,7 @@ std::vector<std::string> DryRunSummary(const std::vector<OverlayDisk::Change>& c
         break;
       case OverlayDisk::Change::kModified: line += Modification(change); break;
       case OverlayDisk::Change::kDeleted: line += "deleted"; break;
+      case OverlayDisk::Change::kMadeDirectory: line += "directory made"; break;
     }
     lines.push_back(std::move(line));
   }

@@ -18,6 +18,31 @@ std::optional<std::string> LongValue(const std::vector<std::string>& arguments, 
   return arguments[++*i];
 }
 
+// The words of a command given as one option, split at blanks.
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    size_t end = text.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = text.size();
+    words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A whole number of seconds from 1 to a day.
+std::optional<int> Seconds(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 86400) return std::nullopt;
+  return value;
+}
+
 bool IsLong(std::string_view argument, std::string_view name) {
   return argument == name ||
          (argument.size() > name.size() && argument.substr(0, name.size()) == name &&
@@ -57,6 +82,28 @@ std::string ParseFrontDoor(const std::vector<std::string>& arguments, FrontDoor*
       door->quiet = true;
     } else if (argument == "--all-formats") {
       door->all_formats = true;
+    } else if (argument == "--skip-dupes" || argument == "--skip-dupes=names") {
+      door->upload_checks.skip_dupes = DupeCheck::kNames;
+    } else if (argument == "--skip-dupes=content") {
+      door->upload_checks.skip_dupes = DupeCheck::kContent;
+    } else if (IsLong(argument, "--skip-dupes")) {
+      return "option --skip-dupes takes names or content";
+    } else if (argument == "--test-archives") {
+      door->upload_checks.test_archives = true;
+    } else if (IsLong(argument, "--check-command")) {
+      std::optional<std::string> value = LongValue(arguments, &i, argument, "--check-command");
+      std::vector<std::string> words = SplitAtBlanks(value.value_or(""));
+      if (words.empty()) return "option --check-command needs a command";
+      door->upload_checks.check_command = std::move(words);
+    } else if (IsLong(argument, "--check-timeout")) {
+      std::optional<std::string> value = LongValue(arguments, &i, argument, "--check-timeout");
+      std::optional<int> seconds = Seconds(value.value_or(""));
+      if (!seconds) return "option --check-timeout takes seconds, from 1 to 86400";
+      door->upload_checks.check_seconds = *seconds;
+    } else if (IsLong(argument, "--quarantine")) {
+      std::optional<std::string> value = LongValue(arguments, &i, argument, "--quarantine");
+      if (!value || value->empty()) return "option --quarantine needs a directory";
+      door->upload_checks.quarantine = *value;
     } else if (argument.substr(0, 2) == "-C") {
       if (argument.size() > 2) {
         door->board = std::string(argument.substr(2));

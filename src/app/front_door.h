@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/upload_checks.h"
 #include "platform/console.h"
 
 namespace qfx {
@@ -21,6 +22,7 @@ struct FrontDoor {
   bool all_formats = false;          // add and refresh tell archives by content, as scan does
   std::optional<std::string> board;  // -C DIR, --board=DIR
   std::optional<ConsoleText> console_text;  // --console=utf8|dos; else the terminal decides
+  UploadChecks upload_checks;               // what add and scan ask of an upload first
   // The command word and what follows it, not yet split at blanks.
   std::vector<std::string> command_line;
 };

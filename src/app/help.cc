@@ -55,6 +55,15 @@ constexpr HelpRow kGlobalOptions[] = {
     {"--all-formats",
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
+    {"--skip-dupes[=content]",
+     "add and scan leave out uploads another area has by\n"
+     "name (or, with =content, any file by its SHA-256)"},
+    {"--check-command=CMD",
+     "add and scan run CMD on each upload first: status 0\n"
+     "passes it, 1 rejects it, anything else keeps it back"},
+    {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
+    {"--test-archives", "add and scan reject an archive that fails its test"},
+    {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help",
      "show this help and exit, or a command's help when a\n"
      "command word is given; anywhere on the line (but -h\n"
@@ -71,15 +80,17 @@ constexpr HelpRow kEnvironment[] = {
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
     {"QFX_LOCK_TIMEOUT",
-     "whole seconds, 0 to 86400, to wait for a file another\n"
-     "run has locked (default 60; then error 5)"},
+     "whole seconds, 0 to 86400, to wait for the board or a file\n"
+     "another run has locked (default 60; then error 5)"},
+    {"VISUAL, EDITOR", "the editor of describe --edit, in that order (else vi)"},
 };
 
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
     {"1",
-     "add or list found no configuration file; export was named an area\n"
-     "the catalogue lacks; check found a problem"},
+     "add or list found no configuration file; export, init or describe\n"
+     "was named an area the catalogue lacks; check found a problem; find\n"
+     "found nothing; describe found no such record or its edit was given up"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},
@@ -87,8 +98,10 @@ constexpr HelpRow kExitStatus[] = {
      "access denied (also a file with no write permission bit);\n"
      "pack refused: records point outside VERBOSE.DAT"},
     {"8", "out of memory"},
+    {"13", "a journal left in data_path that no run carries out (damaged, foreign)"},
     {"31", "internal error"},
     {"64", "the command line could not be read, or names no command"},
+    {"65", "describe was given a text that cannot be stored"},
     {"100", "read fault"},
     {"101",
      "write fault, also on standard output\n"
@@ -182,6 +195,42 @@ constexpr HelpRow kExportExamples[] = {
      "the week's new files, for callers and echoes"},
 };
 
+constexpr HelpRow kFindOptions[] = {
+    {"--format=text|json",
+     "one line per record: area, name, size, file date and\n"
+     "description (text, the default); or the document of\n"
+     "export --format=json holding the records found"},
+    {"--area=AREA", "search this area; may be given more than once"},
+    {"--", "end the options: patterns follow"},
+};
+constexpr HelpRow kFindExamples[] = {
+    {"qfx find doom", "every record whose name is DOOM or whose texts say doom"},
+    {"qfx find --area=GAMES '*.ZIP' shareware", "the ZIPs of GAMES that say shareware"},
+    {"qfx find --format=json Doom levels", "as JSON, the records that say both words"},
+};
+constexpr HelpRow kInitExamples[] = {
+    {"qfx init NEWAREA", "the empty directory file of a new catalogue area"},
+    {"qfx -n init GAMES UTILS", "what would be made, making nothing"},
+};
+constexpr HelpRow kDescribeOptions[] = {
+    {"--short=TEXT", "the description, at most 60 characters"},
+    {"--long=FILE|-",
+     "the long description from FILE, or standard input;\n"
+     "lines end in CR LF, LF or CR, each is cut to 60\n"
+     "characters and the text to 65,535 bytes; an empty\n"
+     "FILE removes the long description"},
+    {"--edit",
+     "edit both in $VISUAL, else $EDITOR, else vi: the\n"
+     "description on the first line, the long one below\n"
+     "an empty line; a file left unchanged or emptied\n"
+     "changes nothing"},
+};
+constexpr HelpRow kDescribeExamples[] = {
+    {"qfx describe GAMES DOOM12.ZIP --short=\"Doom 1.2, the first episode\"", "the description"},
+    {"qfx describe GAMES DOOM12.ZIP --long=doom.txt", "the long description from a file"},
+    {"qfx describe GAMES DOOM12.ZIP --edit", "both, in the editor"},
+};
+
 constexpr CommandHelp kCommandHelp[] = {
     {"add",
      "Imports each area's upload list FILES.BBS into its directory file, then\n"
@@ -231,6 +280,26 @@ constexpr CommandHelp kCommandHelp[] = {
      "Writes the file lists of the areas named (or of every area) for programs\n"
      "or for people, changing nothing on the board.\n",
      kExportOptions, kExportExamples},
+    {"find",
+     "Shows the records that every pattern finds, in every area of the catalogue\n"
+     "or in the areas named. A pattern finds a record whose name it matches as a\n"
+     "DOS wildcard (* and ?; a plain name matches itself) or whose description or\n"
+     "long description holds it as a word, regardless of case. It only reads;\n"
+     "exit status 0 when a record was found, 1 when none was.\n",
+     kFindOptions, kFindExamples},
+    {"init",
+     "Gives each catalogue area named that has no directory file an empty one,\n"
+     "with the permissions and owner of the other directory files, and makes the\n"
+     "area's file directory when it is missing. An area that has its directory\n"
+     "file is left alone. This is the only way qfx makes a data file.\n",
+     {},
+     kInitExamples},
+    {"describe",
+     "Sets the description and the long description of the record of that name.\n"
+     "Text is UTF-8 and stored in CP437: a character CP437 cannot hold is refused\n"
+     "(exit status 65) and nothing changes. The new long description is appended\n"
+     "to VERBOSE.DAT; texts equal to the record's change nothing.\n",
+     kDescribeOptions, kDescribeExamples},
 };
 
 void AppendRows(std::string& out, std::string_view heading, std::span<const HelpRow> rows,

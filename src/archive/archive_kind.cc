@@ -95,6 +95,18 @@ std::unique_ptr<MemberReader> OpenKindMember(DiskInterface& disk, const std::str
   return nullptr;
 }
 
+ArchiveTest TestArchive(DiskInterface& disk, const std::string& path, ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::kZip: return TestArchiveInProcess(disk, path, ArchiveFormat::kZip);
+    case ArchiveKind::kLha: return TestArchiveInProcess(disk, path, ArchiveFormat::kLha);
+    case ArchiveKind::kOther: return TestArchiveInProcess(disk, path, ArchiveFormat::kOther);
+    case ArchiveKind::kArj: return TestArjArchive(disk, path);
+    case ArchiveKind::kArc: return TestArcArchive(disk, path);
+    case ArchiveKind::kNone: break;
+  }
+  return {};
+}
+
 ArchiveKind RecogniseArchive(DiskInterface& disk, const std::string& path, Recognition how) {
   if (how == Recognition::kByEnding) return KindByEnding(path);
   std::unique_ptr<File> file;

@@ -42,6 +42,11 @@ std::unique_ptr<MemberReader> OpenKindMember(DiskInterface& disk, const std::str
 // missing or unreadable.
 ArchiveKind RecogniseArchive(DiskInterface& disk, const std::string& path, Recognition how);
 
+// The archive's own test, as its kind reads it: ZIP, LHA and kOther in
+// process, every member's data through its checksum; ARJ and ARC by their
+// archivers' test commands. kNone passes: it is no archive.
+ArchiveTest TestArchive(DiskInterface& disk, const std::string& path, ArchiveKind kind);
+
 // RecogniseArchive, then OpenKindMember.
 std::unique_ptr<MemberReader> OpenDescriptionMember(DiskInterface& disk, const std::string& path,
                                                     Recognition how,

@@ -94,36 +94,44 @@ bool SupportOtherFormats(const LibarchiveApi& api, struct archive* a) {
   return true;
 }
 
-// A libarchive reader over a File of the DiskInterface, positioned at the
-// description member once Find has succeeded.
-class LibarchiveMember : public MemberReader {
+// An archive opened by libarchive over a File of the DiskInterface, with a
+// deadline for everything read through it.
+class LibarchiveArchive {
  public:
-  LibarchiveMember(const LibarchiveApi& api, std::unique_ptr<File> file, int64_t size)
+  LibarchiveArchive(const LibarchiveApi& api, std::unique_ptr<File> file, int64_t size, int seconds)
       : api_(api),
         file_(std::move(file)),
         size_(size),
         buffer_(kChunk),
         archive_(api_.archive_read_new()),
-        deadline_(Clock::now() + std::chrono::seconds(kMaxArchiveSeconds)) {}
+        deadline_(Clock::now() + std::chrono::seconds(seconds)) {}
 
-  ~LibarchiveMember() override {
+  ~LibarchiveArchive() {
     if (archive_ != nullptr) api_.archive_read_free(archive_);
     file_->Close();
   }
+  LibarchiveArchive(const LibarchiveArchive&) = delete;
+  LibarchiveArchive& operator=(const LibarchiveArchive&) = delete;
 
-  // What kept the member from being a description, for the warning; empty
-  // when nothing was amiss (no such member is no trouble).
-  const std::string& trouble() const { return trouble_; }
+  const LibarchiveApi& api() const { return api_; }
+  struct archive* get() {
+    return archive_;
+  }
+  File& file() { return *file_; }
+  bool TimedOut() const { return Clock::now() > deadline_; }
 
-  bool Find(ArchiveFormat format, std::string_view wanted) {
+  // Opens the archive as `format` only. ZIP and LHA: the one format the
+  // ending names, and no filter: a gzip or xz wrapped archive is not what a
+  // DOS archiver would have read either. ZIP is read by its central
+  // directory only, the one place that says whether a member is a link;
+  // the streaming reader would take a link for a file and read a ZIP
+  // without its directory, that is a damaged one. The others never include
+  // mtree, whose entries name files on this machine to read. False when
+  // the format cannot be had, or (`*damaged` set) the archive cannot be
+  // opened as one.
+  bool Open(ArchiveFormat format, bool* damaged) {
+    *damaged = false;
     if (archive_ == nullptr) return false;
-    // ZIP and LHA: the one format the ending names, and no filter: a gzip
-    // or xz wrapped archive is not what a DOS archiver would have read
-    // either. ZIP is read by its central directory only, the one place that
-    // says whether a member is a link; the streaming reader would take a
-    // link for a file and read a ZIP without its directory, that is a
-    // damaged one. The others never include mtree, whose entries name
-    // files on this machine to read.
     bool supported = false;
     switch (format) {
       case ArchiveFormat::kZip:
@@ -132,26 +140,92 @@ class LibarchiveMember : public MemberReader {
       case ArchiveFormat::kLha:
         supported = api_.archive_read_support_format_lha(archive_) == ARCHIVE_OK;
         break;
-      case ArchiveFormat::kOther:
-        supported = SupportOtherFormats(api_, archive_);
-        capped_ = true;
-        break;
+      case ArchiveFormat::kOther: supported = SupportOtherFormats(api_, archive_); break;
     }
     if (!supported) return false;
-    int rc;
     api_.archive_read_set_read_callback(archive_, &ReadCallback);
     api_.archive_read_set_seek_callback(archive_, &SeekCallback);
     api_.archive_read_set_skip_callback(archive_, &SkipCallback);
     api_.archive_read_set_callback_data(archive_, this);
     if (api_.archive_read_open1(archive_) != ARCHIVE_OK) {
-      trouble_ = "damaged, or not of the kind its name says";
+      *damaged = true;
       return false;
     }
+    return true;
+  }
 
+ private:
+  static la_ssize_t ReadCallback(struct archive* a, void* data, const void** block) {
+    auto* self = static_cast<LibarchiveArchive*>(data);
+    // Skipping to a member may mean unpacking all before it (a solid 7z, a
+    // tar.gz): the clock is looked at with every chunk of input.
+    if (self->TimedOut()) {
+      self->api_.archive_set_error(a, ETIMEDOUT, "took too long");
+      return -1;
+    }
+    size_t done = 0;
+    if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
+        kDosOk) {
+      self->api_.archive_set_error(a, EIO, "read failed");
+      return -1;
+    }
+    self->offset_ += static_cast<int64_t>(done);
+    *block = self->buffer_.data();
+    return static_cast<la_ssize_t>(done);
+  }
+
+  static la_int64_t SeekCallback(struct archive* a, void* data, la_int64_t offset, int whence) {
+    auto* self = static_cast<LibarchiveArchive*>(data);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->offset_ : self->size_;
+    int64_t target = base + offset;
+    if (target < 0) {
+      self->api_.archive_set_error(a, EINVAL, "seek before start");
+      return ARCHIVE_FATAL;
+    }
+    self->offset_ = target;
+    return target;
+  }
+
+  static la_int64_t SkipCallback(struct archive*, void* data, la_int64_t request) {
+    auto* self = static_cast<LibarchiveArchive*>(data);
+    int64_t left = self->size_ > self->offset_ ? self->size_ - self->offset_ : 0;
+    int64_t skipped = request < left ? request : left;
+    if (skipped < 0) skipped = 0;
+    self->offset_ += skipped;
+    return skipped;
+  }
+
+  const LibarchiveApi& api_;
+  std::unique_ptr<File> file_;
+  int64_t size_;
+  int64_t offset_ = 0;
+  std::vector<char> buffer_;
+  struct archive* archive_;
+  Clock::time_point deadline_;
+};
+
+// The description member of an archive, positioned at once Find has
+// succeeded.
+class LibarchiveMember : public MemberReader {
+ public:
+  LibarchiveMember(const LibarchiveApi& api, std::unique_ptr<File> file, int64_t size)
+      : archive_(api, std::move(file), size, kMaxArchiveSeconds), api_(api) {}
+
+  // What kept the member from being a description, for the warning; empty
+  // when nothing was amiss (no such member is no trouble).
+  const std::string& trouble() const { return trouble_; }
+
+  bool Find(ArchiveFormat format, std::string_view wanted) {
+    bool damaged = false;
+    if (!archive_.Open(format, &damaged)) {
+      if (damaged) trouble_ = "damaged, or not of the kind its name says";
+      return false;
+    }
+    capped_ = format == ArchiveFormat::kOther;
     for (;;) {
-      if (Clock::now() > deadline_) return false;
+      if (archive_.TimedOut()) return false;
       struct archive_entry* entry = nullptr;
-      rc = api_.archive_read_next_header(archive_, &entry);
+      int rc = api_.archive_read_next_header(archive_.get(), &entry);
       // A warning about one member's header (a name that will not convert)
       // does not spoil the others.
       if (rc == ARCHIVE_EOF) return false;
@@ -178,9 +252,9 @@ class LibarchiveMember : public MemberReader {
         trouble_ = std::string(wanted) + " is too big to be a description";
         return false;
       }
-      if (api_.archive_format(archive_) == ARCHIVE_FORMAT_RAR) {
+      if (api_.archive_format(archive_.get()) == ARCHIVE_FORMAT_RAR) {
         // The old RAR reader skips the CRC check; it is done here.
-        expected_crc_ = FindRarMemberCrc(*file_, wanted);
+        expected_crc_ = FindRarMemberCrc(archive_.file(), wanted);
         if (!expected_crc_) return false;
       }
       return true;
@@ -189,10 +263,10 @@ class LibarchiveMember : public MemberReader {
 
  protected:
   long ReadSome(char* buffer, size_t n) override {
-    if (Clock::now() > deadline_) return -1;
+    if (archive_.TimedOut()) return -1;
     // The format's check (its CRC) is reported by the read that reaches the
     // member's end: damage, a bad CRC, a missing passphrase are all failures.
-    la_ssize_t got = api_.archive_read_data(archive_, buffer, n);
+    la_ssize_t got = api_.archive_read_data(archive_.get(), buffer, n);
     if (got < 0) return -1;
     crc_ = Crc32Update(crc_, buffer, static_cast<size_t>(got));
     taken_ += got;
@@ -200,7 +274,7 @@ class LibarchiveMember : public MemberReader {
       // At the cap a member must end here: a longer one, whatever it
       // declared, is no description rather than a cut one.
       char more;
-      if (api_.archive_read_data(archive_, &more, 1) != 0 || !CompletedWell()) return -1;
+      if (api_.archive_read_data(archive_.get(), &more, 1) != 0 || !CompletedWell()) return -1;
     }
     return static_cast<long>(got);
   }
@@ -208,59 +282,34 @@ class LibarchiveMember : public MemberReader {
   bool CompletedWell() override { return !expected_crc_ || *expected_crc_ == crc_; }
 
  private:
-  static la_ssize_t ReadCallback(struct archive* a, void* data, const void** block) {
-    auto* self = static_cast<LibarchiveMember*>(data);
-    // Skipping to a member may mean unpacking all before it (a solid 7z, a
-    // tar.gz): the clock is looked at with every chunk of input.
-    if (Clock::now() > self->deadline_) {
-      self->api_.archive_set_error(a, ETIMEDOUT, "took too long");
-      return -1;
-    }
-    size_t done = 0;
-    if (self->file_->Read(self->offset_, self->buffer_.data(), self->buffer_.size(), &done) !=
-        kDosOk) {
-      self->api_.archive_set_error(a, EIO, "read failed");
-      return -1;
-    }
-    self->offset_ += static_cast<int64_t>(done);
-    *block = self->buffer_.data();
-    return static_cast<la_ssize_t>(done);
-  }
-
-  static la_int64_t SeekCallback(struct archive* a, void* data, la_int64_t offset, int whence) {
-    auto* self = static_cast<LibarchiveMember*>(data);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->offset_ : self->size_;
-    int64_t target = base + offset;
-    if (target < 0) {
-      self->api_.archive_set_error(a, EINVAL, "seek before start");
-      return ARCHIVE_FATAL;
-    }
-    self->offset_ = target;
-    return target;
-  }
-
-  static la_int64_t SkipCallback(struct archive*, void* data, la_int64_t request) {
-    auto* self = static_cast<LibarchiveMember*>(data);
-    int64_t left = self->size_ > self->offset_ ? self->size_ - self->offset_ : 0;
-    int64_t skipped = request < left ? request : left;
-    if (skipped < 0) skipped = 0;
-    self->offset_ += skipped;
-    return skipped;
-  }
-
+  LibarchiveArchive archive_;
   const LibarchiveApi& api_;
-  std::unique_ptr<File> file_;
-  int64_t size_;
-  int64_t offset_ = 0;
-  std::vector<char> buffer_;
-  struct archive* archive_;
-  Clock::time_point deadline_;
   bool capped_ = false;  // a member longer than the cap is refused
   std::string trouble_;
   std::optional<uint32_t> expected_crc_;  // checked here, not by libarchive
   uint32_t crc_ = 0;
   int64_t taken_ = 0;  // bytes of the member read so far
 };
+
+// The library the package depends on: without it the install is broken,
+// and going on would store uploads without their descriptions.
+const LibarchiveApi& RequiredLibarchive() {
+  const LibarchiveApi* api = Libarchive();
+  if (api == nullptr) Fail(kFileNotFound, "load", kLibarchiveName);
+  return *api;
+}
+
+// The archive at `path`, opened for reading, and its size; false when it
+// cannot be.
+bool OpenWithSize(DiskInterface& disk, const std::string& path, std::unique_ptr<File>* file,
+                  int64_t* size) {
+  if (disk.Open(path, OpenMode::kRead, file) != kDosOk) return false;
+  if ((*file)->Size(size) != kDosOk) {
+    (*file)->Close();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -276,23 +325,64 @@ void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::stri
 std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::string& path,
                                                 ArchiveFormat format, std::string_view wanted,
                                                 Diagnostics* diagnostics) {
-  // The package depends on the library: without it the install is broken,
-  // and going on would store uploads without their descriptions.
-  const LibarchiveApi* api = Libarchive();
-  if (api == nullptr) Fail(kFileNotFound, "load", kLibarchiveName);
+  const LibarchiveApi& api = RequiredLibarchive();
   std::unique_ptr<File> file;
-  if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) return nullptr;
   int64_t size = 0;
-  if (file->Size(&size) != kDosOk) {
-    file->Close();
-    return nullptr;
-  }
-  auto member = std::make_unique<LibarchiveMember>(*api, std::move(file), size);
+  if (!OpenWithSize(disk, path, &file, &size)) return nullptr;
+  auto member = std::make_unique<LibarchiveMember>(api, std::move(file), size);
   if (!member->Find(format, wanted)) {
     if (!member->trouble().empty()) WarnUnreadable(diagnostics, path, member->trouble());
     return nullptr;
   }
   return member;
+}
+
+ArchiveTest TestArchiveInProcess(DiskInterface& disk, const std::string& path,
+                                 ArchiveFormat format) {
+  const LibarchiveApi& api = RequiredLibarchive();
+  std::unique_ptr<File> file;
+  int64_t size = 0;
+  if (!OpenWithSize(disk, path, &file, &size)) return {ArchiveTest::kUntested, "it cannot be read"};
+  LibarchiveArchive archive(api, std::move(file), size, kMaxTestSeconds);
+  auto timed_out = [] {
+    return ArchiveTest{ArchiveTest::kUntested,
+                       "its test took more than " + std::to_string(kMaxTestSeconds) + " seconds"};
+  };
+  bool damaged = false;
+  if (!archive.Open(format, &damaged)) {
+    if (archive.TimedOut()) return timed_out();
+    if (damaged) return {ArchiveTest::kFailed, "it is damaged, or not of the kind its name says"};
+    return {ArchiveTest::kUntested, "the archive library cannot read it"};
+  }
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    int rc = api.archive_read_next_header(archive.get(), &entry);
+    if (rc == ARCHIVE_EOF) return {};
+    if (archive.TimedOut()) return timed_out();
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return {ArchiveTest::kFailed, "it is damaged"};
+    const char* name = api.archive_entry_pathname(entry);
+    std::string member = name != nullptr ? name : "?";
+    if (api.archive_entry_is_encrypted(entry))
+      return {ArchiveTest::kUntested, "its member " + member + " is encrypted"};
+    if (api.archive_entry_filetype(entry) != AE_IFREG) continue;
+    // The old RAR reader skips the CRC check; it is done here.
+    std::optional<uint32_t> expected;
+    if (api.archive_format(archive.get()) == ARCHIVE_FORMAT_RAR) {
+      expected = FindRarMemberCrc(archive.file(), member);
+      if (!expected)
+        return {ArchiveTest::kUntested, "the CRC of its member " + member + " is not found"};
+    }
+    uint32_t crc = 0;
+    la_ssize_t got;
+    while ((got = api.archive_read_data(archive.get(), buffer.data(), buffer.size())) > 0) {
+      if (expected) crc = Crc32Update(crc, buffer.data(), static_cast<size_t>(got));
+    }
+    if (got < 0 || (expected && *expected != crc)) {
+      if (archive.TimedOut()) return timed_out();
+      return {ArchiveTest::kFailed, "its member " + member + " is damaged"};
+    }
+  }
 }
 
 }  // namespace qfx

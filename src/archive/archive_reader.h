@@ -94,6 +94,26 @@ std::unique_ptr<MemberReader> OpenArchiveMember(DiskInterface& disk, const std::
                                                 std::string_view member = kFileIdDiz,
                                                 Diagnostics* diagnostics = nullptr);
 
+// What an archive's own test found: every member read whole, through its
+// checksum where the format has one.
+struct ArchiveTest {
+  enum Outcome {
+    kPassed,
+    kFailed,    // damaged: a member, a header or a checksum is wrong
+    kUntested,  // it could not be told (encrypted, too slow, no archiver)
+  };
+  Outcome outcome = kPassed;
+  std::string why;  // for kFailed and kUntested: "its member X is damaged"
+};
+
+// The longest an archive's test may take.
+constexpr int kMaxTestSeconds = 60;
+
+// Tests the archive at `path` in process, as `format` reads it (see
+// OpenArchiveMember); nothing is written anywhere.
+ArchiveTest TestArchiveInProcess(DiskInterface& disk, const std::string& path,
+                                 ArchiveFormat format);
+
 // "PATH: archive could not be read (WHY); no description taken".
 void WarnUnreadable(Diagnostics* diagnostics, const std::string& path, std::string_view why);
 

@@ -247,4 +247,51 @@ std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::s
   return std::make_unique<BufferedMember>(std::move(data));
 }
 
+namespace {
+
+// An archiver's own test of the whole archive, run on the file qfx opened.
+ArchiveTest RunArchiverTest(DiskInterface& disk, const std::string& path, const char* program,
+                            const char* test_word, const char* link_name) {
+  std::unique_ptr<File> file;
+  if (disk.Open(path, OpenMode::kRead, &file) != kDosOk) {
+    return {ArchiveTest::kUntested, "it cannot be read"};
+  }
+  std::unique_ptr<PrivateTempDir> dir = PrepareDirectory(disk, path, *file, link_name);
+  if (!dir) {
+    file->Close();
+    return {ArchiveTest::kUntested, "no private directory for " + std::string(program)};
+  }
+  ProgramLimits limits;
+  // A test writes nothing.
+  limits.max_file_bytes = 0;
+  limits.cpu_seconds = kMaxTestSeconds;
+  limits.wall_seconds = kMaxTestSeconds;
+  std::vector<std::string> argv = {program, test_word};
+  // arj: -+ ignores ARJ_SW, -y asks nothing.
+  if (std::string_view(program) == "arj") argv.insert(argv.end(), {"-+", "-y"});
+  argv.push_back(link_name);
+  ProgramOutcome run = RunLimitedProgram(argv, dir->path(), limits, nullptr, file->Descriptor());
+  file->Close();
+  if (run.missing) return {ArchiveTest::kUntested, std::string(program) + " is not installed"};
+  if (run.timed_out) {
+    return {ArchiveTest::kUntested, std::string(program) + " did not finish its test in " +
+                                        std::to_string(kMaxTestSeconds) + " seconds"};
+  }
+  if (!run.started) return {ArchiveTest::kUntested, std::string(program) + " could not be started"};
+  if (run.exited && run.exit_status == 0) return {};
+  std::string how = run.exited ? "status " + std::to_string(run.exit_status)
+                               : "signal " + std::to_string(run.signal);
+  return {ArchiveTest::kFailed, std::string(program) + "'s test failed (" + how + ")"};
+}
+
+}  // namespace
+
+ArchiveTest TestArjArchive(DiskInterface& disk, const std::string& path) {
+  return RunArchiverTest(disk, path, "arj", "t", kArjLink);
+}
+
+ArchiveTest TestArcArchive(DiskInterface& disk, const std::string& path) {
+  return RunArchiverTest(disk, path, "nomarch", "-t", kArcLink);
+}
+
 }  // namespace qfx

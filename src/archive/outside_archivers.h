@@ -26,6 +26,12 @@ std::unique_ptr<MemberReader> ExtractArjMember(DiskInterface& disk, const std::s
 std::unique_ptr<MemberReader> ExtractArcMember(DiskInterface& disk, const std::string& path,
                                                Diagnostics* diagnostics = nullptr);
 
+// The archive's own test by its archiver (arj t, nomarch -t), on the file
+// qfx opened, under the test's wall-clock limit. Not installed, or too
+// slow: untested.
+ArchiveTest TestArjArchive(DiskInterface& disk, const std::string& path);
+ArchiveTest TestArcArchive(DiskInterface& disk, const std::string& path);
+
 }  // namespace qfx
 
 #endif

@@ -3,6 +3,7 @@
 #include "commands/add_config.h"
 #include "commands/area.h"
 #include "commands/import.h"
+#include "commands/upload_gate.h"
 #include "commands/upload_policy.h"
 #include "platform/dos_path.h"
 #include "present/announcement.h"
@@ -12,7 +13,7 @@ namespace qfx {
 namespace {
 
 void AddArea(Session& session, const Area& area, const UploadPolicy& policy,
-             Announcement& announcement) {
+             Announcement& announcement, UploadGate& gate) {
   Console& out = session.run.console;
   WriteAreaProgress(out, area);
   // Add looks for the upload list in the shown (cut) path, as it reads it.
@@ -22,12 +23,15 @@ void AddArea(Session& session, const Area& area, const UploadPolicy& policy,
     return;
   }
   if (policy.announce) announcement.OpenAnnouncementSection(area.title, kNewFilesTail);
-  ImportResult result = ImportUploadList(session, area, policy, announcement);
+  ImportResult result = ImportUploadList(session, area, policy, announcement, gate);
   out.EndLine();
   out.Number(result.count);
   if (result.no_directory_file) {
     // Nothing was imported: deleting the list would lose the uploads it names.
     out.Line(" Files added, FILES.BBS kept: no directory file");
+    session.run.diagnostics.Warning(list_path + " kept: area " + area.name +
+                                    " has no directory file " + area.dir_file_path + "; qfx init " +
+                                    area.name + " makes one");
   } else if (result.list->kept_count() == 0) {
     out.Line(" Files added, deleting FILES.BBS");
   } else {
@@ -44,15 +48,18 @@ void AddArea(Session& session, const Area& area, const UploadPolicy& policy,
 void AddCommand(Session& session) {
   Announcement announcement(session.board.disk, session.board.verbose);
   announcement.StartAnnouncement();
+  UploadGate gate(session);
   bool area_named = ForEachAreaArgument(session, UnknownArea::kPassOver, [&](const Area& area) {
-    AddArea(session, area, AddArgumentPolicy(session.run.options), announcement);
+    AddArea(session, area, AddArgumentPolicy(session.run.options), announcement, gate);
   });
   if (!area_named) {
     ForEachConfigLine(session, "QFX-ADD.CFG", [&](const std::string& line) {
       AddConfigLine parsed;
       if (ParseAddConfigLine(line, &parsed) != 0) return;
       std::optional<Area> area = FindNamedArea(session, parsed.area_name, UnknownArea::kPassOver);
-      if (area) AddArea(session, *area, AddConfigPolicy(session.run.options, parsed), announcement);
+      if (area) {
+        AddArea(session, *area, AddConfigPolicy(session.run.options, parsed), announcement, gate);
+      }
     });
   }
   announcement.DiscardEmptyAnnouncement();

@@ -45,7 +45,7 @@ AreaRow RowOf(Session& session, int32_t number, const AreaRecord& area) {
   if (found) {
     AppendNumber(row.records, found->size / static_cast<int32_t>(FileEntry::kSize));
   } else {
-    row.records = "-";
+    row.records.assign(1, '-');  // not = "-": GCC 12 warns of a false overlap
     row.dir_file += " (missing)";
   }
   return row;

@@ -19,6 +19,7 @@
 #include "store/area_catalogue.h"
 #include "store/area_files.h"
 #include "store/dir_file.h"
+#include "store/hash_cache.h"
 #include "store/integrity.h"
 #include "store/name_index.h"
 #include "store/text.h"
@@ -304,20 +305,15 @@ class Checker {
   void ReportSameContent() {
     std::map<int32_t, std::vector<const PresentFile*>> by_size;
     for (const PresentFile& file : present_) by_size[file.size].push_back(&file);
-    std::vector<char> buffer(1 << 20);
+    // Check only reads the board; the cache is qfx's own, kept by a run
+    // that may write it.
+    HashCache cache(session_.board.disk, session_.board.settings, !session_.run.dry_run,
+                    session_.run.diagnostics);
     for (auto& [size, files] : by_size) {
       if (files.size() < 2) continue;
       std::map<std::string, std::vector<const PresentFile*>> by_hash;
       for (const PresentFile* file : files) {
-        CheckedFile in(session_.board.disk, file->path, OpenMode::kRead);
-        Sha256 hash;
-        int64_t at = 0;
-        while (size_t got = in.ReadSome(at, buffer.data(), buffer.size())) {
-          hash.Update(buffer.data(), got);
-          at += static_cast<int64_t>(got);
-        }
-        in.Close();
-        by_hash[Sha256::Hex(hash.Finish())].push_back(file);
+        by_hash[Sha256::Hex(cache.DigestOf(file->path))].push_back(file);
       }
       for (auto& [digest, same] : by_hash) {
         for (size_t i = 1; i < same.size(); ++i) {

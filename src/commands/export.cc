@@ -220,6 +220,8 @@ void ExportOneArea(Session& session, const Area& area, std::optional<DayNumber> 
   writer.EndArea();
 }
 
+}  // namespace
+
 // The board's directory as people know it: where QF.DAT is.
 std::string BoardDirectory(DiskInterface& disk) {
   std::optional<std::string> settings = disk.MappedPath("QF.DAT");
@@ -227,8 +229,6 @@ std::string BoardDirectory(DiskInterface& disk) {
   size_t slash = settings->find_last_of('/');
   return slash == 0 ? "/" : settings->substr(0, slash);
 }
-
-}  // namespace
 
 void ExportCommand(Session& session) {
   using Format = ExportOptions::Format;

@@ -1,6 +1,8 @@
 #ifndef QFX_COMMANDS_EXPORT_H_
 #define QFX_COMMANDS_EXPORT_H_
 
+#include <string>
+
 #include "commands/session.h"
 
 namespace qfx {
@@ -11,6 +13,9 @@ namespace qfx {
 // or as a static site. Only reads the board: the session opens every
 // board file for reading only. A dry run writes no file.
 void ExportCommand(Session& session);
+
+// The board's directory as people know it: where QF.DAT is.
+std::string BoardDirectory(DiskInterface& disk);
 
 }  // namespace qfx
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/archive_reader.h"
+#include "commands/diz_summary.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_path.h"
 #include "store/dos_text.h"
@@ -13,20 +14,13 @@ namespace qfx {
 
 namespace {
 
-// The member's text composed for the store, with its first line that
-// holds more than blanks; nullopt unless the member was read whole.
+// The member's text composed for the store, with the one-line description
+// its first line with a letter or digit gives; nullopt unless the member
+// was read whole.
 struct MemberText {
   VerboseText text;
   std::string first_line;
 };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(std::string_view line) {
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-  return std::string(Cut(line, FileEntry::kDescriptionRoom));
-}
 
 // A member that fails as it is read is warned of on `diagnostics`, when one
 // is given, as the archive at `path`.
@@ -39,8 +33,10 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member,
   DosTextReader lines([&member](char* buffer, size_t n) { return member->Read(buffer, n); });
   result.text = ComposeVerboseText(lines, [&](std::string_view line) {
     if (have_line) return;
-    result.first_line = Trimmed(line);
-    have_line = !result.first_line.empty();
+    if (std::optional<std::string> summary = DizSummaryLine(line)) {
+      result.first_line = std::move(*summary);
+      have_line = true;
+    }
   });
   // The text may end early (Ctrl-Z, the 65,535-byte limit); the rest is
   // still read so that a damaged member is never stored in part.

@@ -37,9 +37,8 @@ void TakeDescription(Session& session, const UploadPolicy& policy, const std::st
 struct ArchiveDescriptions {
   // FILE_ID.DIZ in the stored form, when it was read whole and vouched for.
   std::optional<VerboseText> file_id;
-  // Its first line holding more than blanks, else that of DESC.SDI, less
-  // the blanks around it and cut to 60 characters; empty when neither has
-  // one.
+  // The one-line description of its first line with a letter or digit
+  // (DizSummaryLine), else of DESC.SDI's; empty when neither has one.
   std::string short_text;
 };
 ArchiveDescriptions ReadArchiveDescriptions(DiskInterface& disk, const std::string& archive_path);

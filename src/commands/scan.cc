@@ -1,15 +1,14 @@
 #include "commands/scan.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <set>
 #include <vector>
 
 #include "commands/area.h"
 #include "commands/area_pass.h"
+#include "commands/board_names.h"
 #include "commands/extract.h"
 #include "commands/import.h"
+#include "commands/upload_gate.h"
 #include "commands/upload_policy.h"
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
@@ -24,98 +23,24 @@ namespace qfx {
 
 namespace {
 
-// A record name, upper-cased, in a fixed small form: a board's directory
-// files hold tens of thousands of them. Padded with zero bytes, which no
-// name holds.
-struct NameKey {
-  std::array<char, FileEntry::kNameRoom> bytes{};
-
-  explicit NameKey(std::string_view name) {
-    std::string upper = UpperCase(Cut(name, FileEntry::kNameRoom));
-    std::memcpy(bytes.data(), upper.data(), upper.size());
-  }
-  std::string_view view() const { return {bytes.data(), strnlen(bytes.data(), bytes.size())}; }
-  friend bool operator<(const NameKey& a, const NameKey& b) { return a.bytes < b.bytes; }
-  friend bool operator==(const NameKey& a, const NameKey& b) { return a.bytes == b.bytes; }
-};
-
-// Which areas hold a record of a name: read once a run from every
-// directory file of the catalogue, then told of each record scan adds.
-class NameIndex {
- public:
-  explicit NameIndex(Session& session) {
-    ForEachCatalogueArea(session.board, [&](const Area& area) {
-      names_.push_back(area.name);
-      if (!session.board.disk.FindFile(area.dir_file_path)) return;
-      // Built while scan holds an area's directory file: read unlocked, so
-      // that a run never waits on two directory files (nor on its own).
-      PassOverArea(session, area.dir_file_path, PassKind::kUnlocked,
-                   [&](const FileEntry& entry, int32_t) {
-                     read_.push_back({NameKey(entry.name), area.number});
-                   });
-    });
-    std::sort(read_.begin(), read_.end());
-  }
-
-  // An area other than `area` holding `name`, by its name; nullptr for none.
-  const std::string* OtherArea(const NameKey& name, int32_t area) const {
-    auto first = std::lower_bound(read_.begin(), read_.end(), Holder{name, INT32_MIN});
-    for (auto it = first; it != read_.end() && it->name == name; ++it) {
-      if (it->area != area) return NameOf(it->area);
-    }
-    for (auto it = added_.lower_bound(Holder{name, INT32_MIN});
-         it != added_.end() && it->name == name; ++it) {
-      if (it->area != area) return NameOf(it->area);
-    }
-    return nullptr;
-  }
-
-  void Add(const NameKey& name, int32_t area, const std::string& area_name) {
-    added_.insert({name, area});
-    if (!NameOf(area)) {
-      numbers_.push_back(area);
-      extra_names_.push_back(area_name);
-    }
-  }
-
- private:
-  struct Holder {
-    NameKey name;
-    int32_t area;
-    friend bool operator<(const Holder& a, const Holder& b) {
-      if (!(a.name == b.name)) return a.name < b.name;
-      return a.area < b.area;
-    }
-  };
-
-  const std::string* NameOf(int32_t area) const {
-    if (area >= 0 && static_cast<size_t>(area) < names_.size()) return &names_[area];
-    for (size_t i = 0; i < numbers_.size(); ++i) {
-      if (numbers_[i] == area) return &extra_names_[i];
-    }
-    return nullptr;
-  }
-
-  std::vector<Holder> read_;
-  std::set<Holder> added_;
-  // By area number, as the catalogue was at the start; areas met later
-  // (the catalogue grew) after them.
-  std::vector<std::string> names_;
-  std::vector<int32_t> numbers_;
-  std::vector<std::string> extra_names_;
-};
-
+// The long options after the command word.
 struct ScanSwitches {
-  bool skip_dupes = false;
+  bool skip_dupes = false;  // --skip-dupes: the global option's check of names
 };
 
 class Scanner {
  public:
   Scanner(Session& session, ScanSwitches switches)
       : session_(session),
-        switches_(switches),
         policy_(AddArgumentPolicy(session.run.options)),
-        announcement_(session.board.disk, session.board.verbose) {}
+        announcement_(session.board.disk, session.board.verbose),
+        gate_(session) {
+    // Scan tells an archive by its content, whatever its name.
+    policy_.recognition = Recognition::kByContent;
+    if (switches.skip_dupes && policy_.checks.skip_dupes == DupeCheck::kNone) {
+      policy_.checks.skip_dupes = DupeCheck::kNames;
+    }
+  }
 
   // The announcement, written only with /a.
   void StartAnnouncement() {
@@ -196,7 +121,6 @@ class Scanner {
     std::sort(held.begin(), held.end());
     std::vector<Candidate> candidates = Candidates(area, held);
     held = {};
-    if (!candidates.empty() && !index_) index_.emplace(session_);
 
     UploadPolicy record_policy = policy_;
     record_policy.take_file_id = false;  // taken below, from the one read of the archive
@@ -213,16 +137,23 @@ class Scanner {
         continue;
       }
       previous = &c;
-      if (const std::string* other = index_->OtherArea(c.key, area.number)) {
-        if (switches_.skip_dupes) {
-          Skip(name, "a duplicate of the record in area " + *other);
-          continue;
+      std::string path = JoinDosPath(area_dir, name);
+      if (policy_.checks.skip_dupes == DupeCheck::kNone) {
+        if (const std::string* other = gate_.OtherArea(area, c.key.view())) {
+          session_.run.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
+                                           *other);
         }
-        session_.run.diagnostics.Warning(name + ": added, a duplicate of the record in area " +
-                                         *other);
       }
-      ArchiveDescriptions found =
-          ReadArchiveDescriptions(session_.board.disk, JoinDosPath(area_dir, name));
+      UploadVerdict verdict = gate_.Judge(policy_, area, std::string(c.key.view()), path);
+      if (verdict.kind == UploadVerdict::kKeep) {
+        Skip(name, verdict.why);
+        continue;
+      }
+      if (verdict.kind == UploadVerdict::kQuarantined) {
+        session_.run.diagnostics.Warning(name + ": not added, " + verdict.why);
+        continue;
+      }
+      ArchiveDescriptions found = ReadArchiveDescriptions(session_.board.disk, path);
       UploadLine upload{std::string(c.key.view()), found.short_text};
       FileEntry entry = BuildEntry(session_, record_policy, upload, c.file.found, area_dir);
       if (policy_.take_file_id && found.file_id) {
@@ -233,7 +164,7 @@ class Scanner {
       if (!session_.run.options.quiet) session_.Show(entry, kEveryRecordWithFlags);
       if (policy_.announce) announcement_.AnnounceEntry(entry);
       pass.Write(pass.file().EntryCount(), entry);
-      index_->Add(c.key, area.number, area.name);
+      gate_.Recorded(area, c.key.view(), path);
       ++count;
     }
     pass.Finish();
@@ -241,14 +172,13 @@ class Scanner {
   }
 
   Session& session_;
-  ScanSwitches switches_;
   UploadPolicy policy_;
   Announcement announcement_;
-  std::optional<NameIndex> index_;
+  UploadGate gate_;
 };
 
 // The long options after the command word; an unknown one ends the run
-// before anything is touched.
+// before anything is touched. --skip-dupes is also a global option.
 ScanSwitches TakeScanSwitches(Session& session) {
   ScanSwitches switches;
   for (size_t i = 1; i < session.run.args.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/upload_checks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"
@@ -31,6 +32,7 @@ struct RunOptions {
   bool show_flags = false;            // /f
   int16_t points_override = -1;       // -1: none
   bool all_formats = false;           // --all-formats: archives told by content
+  UploadChecks upload_checks;         // --skip-dupes, --check-command, ...
 };
 
 // Add, refresh and flag show every record they touch, with its flags.

@@ -16,6 +16,7 @@ UploadPolicy PolicyFromOptions(const RunOptions& options) {
   policy.announce = options.announce;
   policy.take_file_id = options.use_file_id;
   if (options.all_formats) policy.recognition = Recognition::kByContent;
+  policy.checks = options.upload_checks;
   return policy;
 }
 

@@ -29,6 +29,8 @@ struct UploadPolicy {
   bool take_file_id = true;  // cleared by /d
   // The board's four endings, or every format by content (--all-formats).
   Recognition recognition = Recognition::kByEnding;
+  // What an upload must pass before it becomes a record (add, scan).
+  UploadChecks checks;
 };
 
 // Refresh: the options alone.

@@ -1,5 +1,11 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
 namespace qfx {
 
 namespace {
@@ -43,9 +49,126 @@ constexpr std::string_view kGlyphs[256] = {
 };
 // clang-format on
 
+// The character of each glyph past ASCII, by character, for the way back.
+struct GlyphIndex {
+  std::array<std::pair<char32_t, unsigned char>, 256> pairs{};
+  size_t size = 0;
+
+  GlyphIndex() {
+    for (int byte = 1; byte < 256; ++byte) {
+      if (byte >= 32 && byte < 127) continue;
+      std::string_view glyph = kGlyphs[byte];
+      size_t at = 0;
+      std::optional<char32_t> c = NextUtf8(glyph, &at);
+      if (c) pairs[size++] = {*c, static_cast<unsigned char>(byte)};
+    }
+    std::sort(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+};
+
+struct FoldTable {
+  unsigned char folded[256] = {};
+  bool word[256] = {};
+  constexpr FoldTable() {
+    for (int byte = 0; byte < 256; ++byte) folded[byte] = static_cast<unsigned char>(byte);
+    for (int byte = 'A'; byte <= 'Z'; ++byte) folded[byte] = static_cast<unsigned char>(byte + 32);
+    // Upper case to lower case: Ç ç, Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö, Ñ ñ, Σ σ, Φ φ.
+    constexpr unsigned char kPairs[][2] = {{0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82}, {0x8E, 0x84},
+                                           {0x8F, 0x86}, {0x92, 0x91}, {0x99, 0x94}, {0xA5, 0xA4},
+                                           {0xE4, 0xE5}, {0xE8, 0xED}};
+    for (const auto& pair : kPairs) folded[pair[0]] = pair[1];
+    for (int byte = '0'; byte <= '9'; ++byte) word[byte] = true;
+    for (int byte = 'A'; byte <= 'Z'; ++byte) word[byte] = word[byte + 32] = true;
+    // The accented Latin letters, ƒ, and the Greek letters but ∞.
+    for (int byte = 0x80; byte <= 0x9A; ++byte) word[byte] = true;
+    word[0x9F] = true;
+    for (int byte = 0xA0; byte <= 0xA5; ++byte) word[byte] = true;
+    for (int byte = 0xE0; byte <= 0xEE; ++byte) word[byte] = byte != 0xEC;
+  }
+};
+constexpr FoldTable kFold;
+
 }  // namespace
 
 std::string_view Cp437Glyph(unsigned char byte) { return kGlyphs[byte]; }
+
+int Cp437ByteOf(char32_t c) {
+  if (c >= 0x01 && c <= 0x7F) return static_cast<int>(c);
+  static const GlyphIndex index;
+  const auto* begin = index.pairs.data();
+  const auto* end = begin + index.size;
+  const auto* found = std::lower_bound(
+      begin, end, c,
+      [](const std::pair<char32_t, unsigned char>& p, char32_t v) { return p.first < v; });
+  if (found == end || found->first != c) return -1;
+  return found->second;
+}
+
+std::optional<char32_t> NextUtf8(std::string_view text, size_t* at) {
+  size_t i = *at;
+  auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  *at = i + 1;
+  if (lead < 0x80) return lead;
+  size_t length = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (i + length > text.size()) return std::nullopt;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  // No overlong forms, no surrogates, nothing past U+10FFFF.
+  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+      (c >= 0xD800 && c <= 0xDFFF))
+    return std::nullopt;
+  *at = i + length;
+  return c;
+}
+
+std::string DescribeCharacter(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  std::string text = code;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return text;
+  // The character itself, in UTF-8.
+  char utf8[4];
+  size_t n = 0;
+  if (c < 0x80) {
+    utf8[n++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
+    utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
+    utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8[n++] = static_cast<char>(0xF0 | (c >> 18));
+    utf8[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  text += " (";
+  text.append(utf8, n);
+  text += ')';
+  return text;
+}
+
+unsigned char Cp437Fold(unsigned char byte) { return kFold.folded[byte]; }
+
+bool IsCp437WordByte(unsigned char byte) { return kFold.word[byte]; }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {

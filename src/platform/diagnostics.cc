@@ -1,5 +1,7 @@
 #include "platform/diagnostics.h"
 
+#include <optional>
+
 #include "platform/cp437.h"
 
 namespace qfx {
@@ -11,33 +13,13 @@ namespace {
 // marks that turn the direction of text can change what a terminal shows
 // of the rest of the line.
 size_t PrintableUtf8Length(std::string_view text, size_t at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  size_t length;
-  char32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
+  size_t end = at;
+  std::optional<char32_t> code = NextUtf8(text, &end);
+  if (!code || *code < 0xA0 || *code == 0x2028 || *code == 0x2029 || *code == 0x200E ||
+      *code == 0x200F || (*code >= 0x202A && *code <= 0x202E) ||
+      (*code >= 0x2066 && *code <= 0x2069) || *code == 0x061C)
     return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code < 0xA0 || code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F ||
-      (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x061C)
-    return 0;
-  return length;
+  return end - at;
 }
 
 // Whether every byte past ASCII is part of a printable UTF-8 character.

@@ -27,12 +27,29 @@ enum class OpenMode {
   // kCreate, kAppend and kCreateOrAppend are for files of fixed names
   // (QFX-ANNOUNCE.TXT, FILES.BBS): a symbolic link in that place is refused
   // (5), never written through.
+  //
+  // A data file made anew, only where no entry of its name is (in any
+  // case): a file, a link or anything else in its place is 80 (file
+  // exists), and nothing is opened. Its Sync makes its inode durable too.
+  kCreateNew,
 };
+
+// What an entry of a directory is, a symbolic link told by what it leads
+// to: kOther for a device, a FIFO, a socket or a link that leads nowhere.
+enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 // Advisory locks, held by the open file until it is closed: shared ones
 // exclude only exclusive ones. kNone takes none (for a glance that may be a
 // moment old, while the run holds that file or another).
 enum class LockKind { kNone, kShared, kExclusive };
+
+// Which file an open file is, however it was reached (another name, a
+// link): equal for two opens of one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // An open file. Every call returns a DOS error number, 0 on success.
 class File {
@@ -59,6 +76,18 @@ class File {
   // its name is gone (removed or replaced), nothing more can then reach it:
   // what it holds is final. 0 whether or not the wait came to that end.
   virtual int AwaitNoWriters() { return 0; }
+  // Locks `length` bytes from `start` alone, for a lock that stands for
+  // something other than those bytes (the board lock): a range no lock of
+  // the whole file is ever taken on alongside. kNone lets it go; a held
+  // lock changes kind in one step. Waits as Lock does, or with `wait`
+  // false tries once: 5 when it is held elsewhere.
+  virtual int LockRange(LockKind /*kind*/, int64_t /*start*/, int64_t /*length*/, bool /*wait*/) {
+    return 0;
+  }
+  // Sets the file's length, dropping what lies past it; 101 when it fails.
+  virtual int Truncate(int64_t /*length*/) { return 101; }
+  // Which file this is; nullopt where that cannot be told.
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
   // Gives this file the permissions and, where allowed, the owner of
   // `original`, so a file put in another's place serves its readers and
   // writers as that one did.
@@ -81,6 +110,21 @@ struct DiskFailure {
 struct DirectoryEntry {
   std::string name;
   FoundFile found;
+};
+
+// An entry of a directory as a listing meets it, links followed, whatever
+// it turns out to be: what ListDirectory leaves out is told too.
+struct ListedEntry {
+  enum class Kind {
+    kFile,        // a regular file
+    kDirectory,   // a directory
+    kOther,       // a device, a pipe, a socket
+    kUnreadable,  // its look-up failed: a dangling link, an I/O error
+  };
+  std::string name;
+  Kind kind = Kind::kFile;
+  int error = 0;       // kUnreadable: the DOS error of the look-up
+  std::string reason;  // kUnreadable: the system's words
 };
 
 // Finds files of one directory, one after another: Find(name) gives what
@@ -113,6 +157,20 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // Every entry of a directory but "." and "..", in no set order, each with
+  // what it is, for a caller that must not pass over one it cannot read.
+  // 3 when the directory is not there.
+  virtual int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+    std::vector<DirectoryEntry> files;
+    int error = ListDirectory(dir_path, &files);
+    entries->clear();
+    for (DirectoryEntry& file : files) {
+      ListedEntry entry;
+      entry.name = std::move(file.name);
+      entries->push_back(std::move(entry));
+    }
+    return error;
+  }
   // The names of the same files, for a caller that needs no sizes (the
   // real disk can mostly tell them from the directory alone).
   virtual int ListFileNames(const std::string& dir_path,
@@ -128,6 +186,20 @@ class DiskInterface {
   // Gives the file at `from` the name `to` in one step, replacing any file
   // there; both in one directory.
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+  // What is in the place of `path` (a trailing separator is no part of
+  // it), found regardless of case; kNone where its directory is missing too.
+  virtual EntryKind KindOf(const std::string& path) {
+    return FindFile(path) ? EntryKind::kFile : EntryKind::kNone;
+  }
+  // Makes the directory `path` and each missing one above it, each with the
+  // permissions and, where allowed, the owner of the directory it is made
+  // in, and makes every new entry durable. `*made` tells whether any was
+  // made: a directory there already (a link to one included) is 0 and
+  // none; anything else in its place is 5.
+  virtual int MakeDirectory(const std::string& /*path*/, bool* made) {
+    *made = false;
+    return 5;
+  }
 
   // For people, never for the board: the Linux path any DOS path maps to,
   // absolute, its case resolved as far as it exists; nullopt for an

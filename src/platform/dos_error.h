@@ -11,7 +11,9 @@ enum DosError : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
+  kInvalidData = 13,
   kGeneralFailure = 31,
+  kFileExists = 80,
   kReadFault = 100,
   kWriteFault = 101,
 };

@@ -20,10 +20,6 @@ extern char** environ;
 
 namespace qfx {
 
-namespace {
-
-// argv[0] as found on PATH; empty PATH entries (the current directory) are
-// not searched.
 std::optional<std::string> FindProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) return name;
@@ -41,6 +37,26 @@ std::optional<std::string> FindProgram(const std::string& name) {
   }
   return std::nullopt;
 }
+
+std::vector<char*> ExecArguments(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+int ExecError(int report_fd) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report_fd, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report_fd);
+  return got == 0 ? 0 : error == 0 ? EIO : error;
+}
+
+namespace {
 
 void SetLimit(int resource, rlim_t value) {
   struct rlimit limit;
@@ -134,11 +150,7 @@ ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv,
     return outcome;
   }
   CheckInterrupt();
-
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ExecArguments(argv);
 
   int out_pipe[2] = {-1, -1};
   if (output && ::pipe2(out_pipe, O_CLOEXEC) != 0) return outcome;
@@ -164,13 +176,7 @@ ProgramOutcome RunLimitedProgram(const std::vector<std::string>& argv,
 
   CloseQuietly(out_pipe[1]);
   CloseQuietly(exec_pipe[1]);
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  CloseQuietly(exec_pipe[0]);
-  outcome.started = got == 0;
+  outcome.started = ExecError(exec_pipe[0]) == 0;
 
   int process_fd = OpenProcessDescriptor(pid);
   const int64_t deadline = NowMs() + static_cast<int64_t>(limits.wall_seconds) * 1000;

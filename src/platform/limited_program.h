@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,19 @@ struct ProgramOutcome {
 
 // Takes a chunk of the program's standard output; false stops the program.
 using OutputReader = std::function<bool(const char* data, size_t n)>;
+
+// A program's name as found on PATH (a name with a "/" as it is); empty
+// PATH entries (the current directory) are not searched.
+std::optional<std::string> FindProgram(const std::string& name);
+
+// The arguments as execve takes them, pointing into `argv`, which must
+// outlive them.
+std::vector<char*> ExecArguments(const std::vector<std::string>& argv);
+
+// Waits on the read end of a child's report pipe, which a successful exec
+// closes and a failed one writes its errno to, and closes it: 0 when the
+// program started, else that errno.
+int ExecError(int report_fd);
 
 // The descriptor number a child gets for the file handed to it.
 constexpr int kHandedDescriptor = 3;

@@ -81,6 +81,18 @@ struct OverlayDisk::State {
     pieces.emplace(start, std::move(merged));
     size = std::max(size, offset + static_cast<int64_t>(n));
   }
+
+  void Truncate(int64_t length) {
+    base_size = std::min(base_size, length);
+    for (auto it = pieces.lower_bound(length); it != pieces.end();) it = pieces.erase(it);
+    if (!pieces.empty()) {
+      auto last = std::prev(pieces.end());
+      int64_t end = last->first + static_cast<int64_t>(last->second.size());
+      if (end > length) last->second.resize(static_cast<size_t>(length - last->first));
+    }
+    // Bytes past the old end read as zeros, as on a real file.
+    size = length;
+  }
 };
 
 namespace {
@@ -99,6 +111,15 @@ class OverlayFile : public File {
     if (offset < 0) return kWriteFault;
     state_.Write(offset, static_cast<const char*>(data), n);
     return kDosOk;
+  }
+  int Truncate(int64_t length) override {
+    if (length < 0) return kWriteFault;
+    state_.Truncate(length);
+    return kDosOk;
+  }
+  // The file below, which this one shows as changed.
+  std::optional<FileIdentity> Identity() override {
+    return state_.below ? state_.below->Identity() : std::nullopt;
   }
   // Nothing of a dry run reaches the disk, so there is nothing to sync.
   int Sync() override { return kDosOk; }
@@ -155,8 +176,12 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     std::unique_ptr<File> below;
     // A create is tried as an open: it must not empty the file below. A
     // missing file with its directory there is one the create would make.
-    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+    bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend ||
+                   mode == OpenMode::kCreateNew;
     int error = below_.Open(path, creates ? OpenMode::kReadWrite : mode, &below);
+    if (mode == OpenMode::kCreateNew &&
+        (error == kDosOk || below_.KindOf(path) != EntryKind::kNone))
+      return kFileExists;
     if (error == kFileNotFound && creates) {
       fresh->existed = false;
     } else if (error != kDosOk) {
@@ -172,11 +197,15 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     state = fresh.get();
     order_.push_back(state);
     states_.emplace(Key(path), std::move(fresh));
-  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend) {
+  } else if (mode == OpenMode::kCreateNew && !state->removed) {
+    return kFileExists;
+  } else if (state->removed && mode != OpenMode::kCreate && mode != OpenMode::kCreateOrAppend &&
+             mode != OpenMode::kCreateNew) {
     return kFileNotFound;
   }
 
-  if (mode == OpenMode::kCreate || (mode == OpenMode::kCreateOrAppend && state->removed)) {
+  if (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew ||
+      (mode == OpenMode::kCreateOrAppend && state->removed)) {
     state->removed = false;
     state->replaced = true;
     state->base_size = 0;
@@ -235,14 +264,63 @@ int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<Director
   return kDosOk;
 }
 
+int OverlayDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+  int error = below_.ListEntries(dir_path, entries);
+  if (error != kDosOk || order_.empty()) return error;
+  // The files as this run left them, from the listing that knows of them.
+  std::vector<DirectoryEntry> files;
+  error = ListDirectory(dir_path, &files);
+  if (error != kDosOk) return error;
+  std::erase_if(*entries, [&files](const ListedEntry& entry) {
+    return entry.kind == ListedEntry::Kind::kFile &&
+           std::none_of(files.begin(), files.end(),
+                        [&entry](const DirectoryEntry& file) { return file.name == entry.name; });
+  });
+  for (DirectoryEntry& file : files) {
+    if (std::none_of(entries->begin(), entries->end(),
+                     [&file](const ListedEntry& entry) { return entry.name == file.name; })) {
+      ListedEntry entry;
+      entry.name = std::move(file.name);
+      entries->push_back(std::move(entry));
+    }
+  }
+  return kDosOk;
+}
+
+EntryKind OverlayDisk::KindOf(const std::string& path) {
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (made_directories_.count(key) > 0) return EntryKind::kDirectory;
+  State* state = Find(path);
+  if (state == nullptr) return below_.KindOf(path);
+  return state->removed ? EntryKind::kNone : EntryKind::kFile;
+}
+
+int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
+  *made = false;
+  EntryKind kind = KindOf(path);
+  if (kind == EntryKind::kDirectory) return kDosOk;
+  if (kind != EntryKind::kNone) return kAccessDenied;
+  std::string key = Key(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  Change change;
+  change.kind = Change::kMadeDirectory;
+  change.path = path;
+  change.native_path = below_.MappedPath(path);
+  made_directories_.emplace(key, std::move(change));
+  *made = true;
+  return kDosOk;
+}
+
 int OverlayDisk::ListFileNames(const std::string& dir_path,
                                const std::function<void(std::string_view)>& visit) {
-  if (order_.empty()) return below_.ListFileNames(dir_path, visit);
+  if (order_.empty() && made_directories_.empty()) return below_.ListFileNames(dir_path, visit);
   return DiskInterface::ListFileNames(dir_path, visit);
 }
 
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
+  for (const auto& [key, change] : made_directories_) changes.push_back(change);
   for (State* state : order_) {
     Change change;
     change.path = state->path;

@@ -34,6 +34,12 @@ class OverlayDisk : public DiskInterface {
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // The entries below, the files among them as ListDirectory tells them.
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
+  // The kind below, or what this run made of the place.
+  EntryKind KindOf(const std::string& path) override;
+  // Kept in memory: the directory is then there for the rest of the run.
+  int MakeDirectory(const std::string& path, bool* made) override;
   // The names below as they are while the run has changed no file.
   int ListFileNames(const std::string& dir_path,
                     const std::function<void(std::string_view)>& visit) override;
@@ -49,6 +55,8 @@ class OverlayDisk : public DiskInterface {
       kReplaced,  // existed and was written anew (emptied, then written)
       kModified,  // existed; bytes rewritten in place and/or appended
       kDeleted,   // existed and would be removed
+      // A directory that would be made.
+      kMadeDirectory,
     };
     Kind kind;
     std::string path;                        // as the program formed it
@@ -76,6 +84,8 @@ class OverlayDisk : public DiskInterface {
   DiskInterface& below_;
   std::map<std::string, std::unique_ptr<State>> states_;
   std::vector<State*> order_;
+  // The directories made, by key, as Changes gives them.
+  std::map<std::string, Change> made_directories_;
 };
 
 }  // namespace qfx

@@ -45,9 +45,10 @@ using FailureNote = std::shared_ptr<std::optional<DiskFailure>>;
 class PosixFile : public File {
  public:
   PosixFile(int fd, int lock_seconds, FailureNote note, std::string dos_path,
-            std::string native_path)
+            std::string native_path, bool made_here = false)
       : fd_(fd),
         lock_seconds_(lock_seconds),
+        made_here_(made_here),
         note_(std::move(note)),
         dos_path_(std::move(dos_path)),
         native_path_(std::move(native_path)) {}
@@ -92,7 +93,9 @@ class PosixFile : public File {
 
   int Sync() override {
     for (;;) {
-      if (::fdatasync(fd_) == 0) return kDosOk;
+      // A file this open made has a new inode, its mode and owner
+      // included, to make durable with its bytes.
+      if ((made_here_ ? ::fsync(fd_) : ::fdatasync(fd_)) == 0) return kDosOk;
       if (errno == EINTR) continue;
       // A file system that cannot sync has nothing more to make durable.
       if (errno == EINVAL || errno == EROFS) return kDosOk;
@@ -102,33 +105,26 @@ class PosixFile : public File {
 
   int Lock(LockKind kind) override {
     if (kind == LockKind::kNone) return kDosOk;
-    struct flock lock = {};
-    lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however it grows
-    struct timespec start;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    long pause_us = 200;
+    return LockBytes(kind, 0, 0, true);  // length 0: the whole file, however it grows
+  }
+
+  int LockRange(LockKind kind, int64_t start, int64_t length, bool wait) override {
+    if (start < 0 || length <= 0) return kAccessDenied;
+    return LockBytes(kind, start, length, wait);
+  }
+
+  int Truncate(int64_t length) override {
+    if (length < 0) return kWriteFault;
     for (;;) {
-      // Tried without blocking and polled, so a signal or the deadline
-      // ends the wait at once and no timer is needed.
-      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-        // A file system without such locks: there is nothing to wait for.
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
-        return kAccessDenied;
-      }
-      CheckInterrupt();
-      struct timespec now;
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
-                      static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-      if (waited >= lock_seconds_) return kAccessDenied;
-      struct timespec pause = {0, pause_us * 1000};
-      ::nanosleep(&pause, nullptr);
-      if (pause_us < 20000) pause_us *= 2;
+      if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return kDosOk;
+      if (errno != EINTR) return Failed(kWriteFault);
     }
+  }
+
+  std::optional<FileIdentity> Identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
   int AwaitNoWriters() override {
@@ -179,6 +175,41 @@ class PosixFile : public File {
   }
 
  private:
+  // An open file description lock on [start, start + length), length 0
+  // reaching past any end; kNone lets go of it.
+  int LockBytes(LockKind kind, int64_t start, int64_t length, bool wait) {
+    struct flock lock = {};
+    lock.l_type = kind == LockKind::kShared      ? F_RDLCK
+                  : kind == LockKind::kExclusive ? F_WRLCK
+                                                 : F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    struct timespec started;
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
+    long pause_us = 200;
+    for (;;) {
+      // Tried without blocking and polled, so a signal or the deadline
+      // ends the wait at once and no timer is needed.
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        // A file system without such locks: there is nothing to wait for.
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
+        return kAccessDenied;
+      }
+      if (!wait) return kAccessDenied;
+      CheckInterrupt();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      double waited = static_cast<double>(now.tv_sec - started.tv_sec) +
+                      static_cast<double>(now.tv_nsec - started.tv_nsec) / 1e9;
+      if (waited >= lock_seconds_) return kAccessDenied;
+      struct timespec pause = {0, pause_us * 1000};
+      ::nanosleep(&pause, nullptr);
+      if (pause_us < 20000) pause_us *= 2;
+    }
+  }
+
   // Notes errno for the line on standard error.
   int Failed(int error) {
     std::string reason = std::strerror(errno);
@@ -188,6 +219,7 @@ class PosixFile : public File {
 
   int fd_;
   int lock_seconds_;
+  bool made_here_;
   FailureNote note_;
   std::string dos_path_;
   std::string native_path_;
@@ -204,6 +236,8 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     // Others append to it too: every write goes to the end as it is then.
     case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
+    // Never through a link, nor over anything there.
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   return flags;
 }
@@ -211,7 +245,8 @@ int OpenFlags(OpenMode mode) {
 bool RefusesLinks(OpenMode mode) { return mode != OpenMode::kReadWrite && mode != OpenMode::kRead; }
 
 bool Creates(OpenMode mode) {
-  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend;
+  return mode == OpenMode::kCreate || mode == OpenMode::kCreateOrAppend ||
+         mode == OpenMode::kCreateNew;
 }
 
 // Why an opened descriptor is refused, for people; nullptr when it is not.
@@ -274,7 +309,8 @@ int RealDisk::AdoptOpened(int fd, int open_flags, bool writing, const std::strin
   // F_SETFL sets only O_APPEND, O_NONBLOCK and flags never asked for here:
   // O_NONBLOCK goes, O_APPEND stays where it was asked for.
   ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
-  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native);
+  *file = std::make_unique<PosixFile>(fd, lock_seconds_, failure_, path, native,
+                                      (open_flags & O_EXCL) != 0);
   return kDosOk;
 }
 
@@ -395,6 +431,9 @@ int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (resolved.status == ResolvedPath::kFileMissing && !Creates(mode))
     return Failed(kFileNotFound, path, resolved.path, ENOENT);
 
+  // An entry of the name in any case, a link that leads nowhere included.
+  if (resolved.status == ResolvedPath::kFound && mode == OpenMode::kCreateNew)
+    return Failed(kFileExists, path, resolved.path, EEXIST);
   if (resolved.status == ResolvedPath::kFound) {
     // Checked before opening so that a read-only file is never truncated,
     // and so the rule holds for root as well.
@@ -516,6 +555,36 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
                             });
 }
 
+int RealDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+  entries->clear();
+  DIR* stream = nullptr;
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  if (error != kDosOk) return error;
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  int dir_fd = ::dirfd(stream);
+  struct stat st;
+  while (struct dirent* item = ::readdir(stream)) {
+    if (IsDotName(item->d_name)) continue;
+    ListedEntry entry;
+    entry.name = item->d_name;
+    if (::fstatat(dir_fd, item->d_name, &st, 0) != 0) {
+      entry.kind = ListedEntry::Kind::kUnreadable;
+      entry.error = errno == ENOENT || errno == ELOOP   ? kFileNotFound
+                    : errno == EACCES || errno == EPERM ? kAccessDenied
+                                                        : kReadFault;
+      entry.reason = std::strerror(errno);
+    } else if (S_ISREG(st.st_mode)) {
+      entry.kind = ListedEntry::Kind::kFile;
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = ListedEntry::Kind::kDirectory;
+    } else {
+      entry.kind = ListedEntry::Kind::kOther;
+    }
+    entries->push_back(std::move(entry));
+  }
+  return kDosOk;
+}
+
 int RealDisk::ListFileNames(const std::string& dir_path,
                             const std::function<void(std::string_view)>& visit) {
   return ForEachRegularFile(Map(dir_path, "find"), false,
@@ -559,6 +628,88 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0)
     return Failed(DosErrorFromErrno(errno, true), from, source.path, errno);
   return kDosOk;
+}
+
+namespace {
+
+// A translated path without the separators that end it ("/" stays).
+std::string WithoutTrailingSlash(std::string native) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+EntryKind KindOfStat(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+// Makes the directory durable, as it is now.
+int SyncOpenedDirectory(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+EntryKind RealDisk::KindOf(const std::string& path) {
+  std::string native = WithoutTrailingSlash(Map(path, "find"));
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) return KindOfStat(st);
+  ResolvedPath resolved = ResolveCase(native);
+  if (resolved.status != ResolvedPath::kFound) return EntryKind::kNone;
+  if (::stat(resolved.path.c_str(), &st) == 0) return KindOfStat(st);
+  // There, but leading nowhere.
+  return EntryKind::kOther;
+}
+
+int RealDisk::MakeDirectory(const std::string& path, bool* made) {
+  failure_->reset();
+  *made = false;
+  std::string native = WithoutTrailingSlash(Map(path, "create"));
+  // Each round makes the first directory of the path that is missing.
+  for (;;) {
+    ResolvedPath resolved = ResolveCase(native);
+    struct stat st;
+    if (resolved.status == ResolvedPath::kFound) {
+      if (::stat(resolved.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kDosOk;
+      return Failed(kAccessDenied, path, resolved.path, EEXIST);
+    }
+    const std::string& next = resolved.path;
+    // A piece of the path there but no directory.
+    if (resolved.status == ResolvedPath::kPathMissing && ::lstat(next.c_str(), &st) == 0)
+      return Failed(kPathNotFound, path, next, ENOTDIR);
+    std::string parent = DirectoryOf(next);
+    int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd < 0) return Failed(DosErrorFromErrno(errno, false), path, parent, errno);
+    std::string leaf = next.substr(next.rfind('/') + 1);
+    // Made private, then given the parent's permissions whatever the umask.
+    if (::mkdirat(parent_fd, leaf.c_str(), 0700) != 0) {
+      int error = errno;
+      ::close(parent_fd);
+      if (error == EEXIST) continue;  // made meanwhile: looked at again
+      return Failed(DosErrorFromErrno(error, true), path, next, error);
+    }
+    *made = true;
+    int fd = ::openat(parent_fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = 0;
+    struct stat above;
+    if (fd >= 0 && ::fstat(parent_fd, &above) == 0) {
+      // The owner first: a change of owner may clear set-id bits.
+      [[maybe_unused]] int ignored = ::fchown(fd, above.st_uid, above.st_gid);
+      ::fchmod(fd, above.st_mode & 07777);
+    }
+    if (fd >= 0) {
+      error = SyncOpenedDirectory(fd);
+      ::close(fd);
+    }
+    if (error == 0) error = SyncOpenedDirectory(parent_fd);
+    ::close(parent_fd);
+    if (error != 0) return Failed(kWriteFault, path, next, error);
+  }
 }
 
 }  // namespace qfx

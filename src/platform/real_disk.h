@@ -38,10 +38,13 @@ class RealDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
   int ListFileNames(const std::string& dir_path,
                     const std::function<void(std::string_view)>& visit) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  EntryKind KindOf(const std::string& path) override;
+  int MakeDirectory(const std::string& path, bool* made) override;
   std::optional<std::string> MappedPath(const std::string& path) override;
   std::optional<DiskFailure> LastFailure() override { return *failure_; }
 

@@ -23,7 +23,8 @@ bool Between(char c, int low, int high) {
   return u >= low && u <= high;
 }
 
-// Where the escape sequence that starts at `at` (an ESC) ends.
+}  // namespace
+
 size_t SkipEscapeSequence(std::string_view text, size_t at) {
   size_t n = text.size();
   size_t i = at + 1;
@@ -55,6 +56,8 @@ size_t SkipEscapeSequence(std::string_view text, size_t at) {
   if (Between(kind, 0x30, 0x7E)) return i + 1;
   return i;  // a lone ESC
 }
+
+namespace {
 
 // SkipEscapeSequence with the colour sequences of ANSI art, CSI, looked
 // at here: a text of art holds several a line.

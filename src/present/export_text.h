@@ -21,6 +21,9 @@ namespace qfx {
 // kept. A tab becomes a blank, so the words it parted stay apart.
 void AppendExportText(std::string& out, std::string_view cp437);
 
+// Where the escape sequence that starts at `at` (an ESC) ends.
+size_t SkipEscapeSequence(std::string_view text, size_t at);
+
 // A printable ASCII byte that a format writes otherwise, and what it
 // writes for it.
 struct TextEscape {

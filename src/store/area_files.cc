@@ -12,7 +12,8 @@ struct NameBytes {
   bool barred[256] = {};
   constexpr NameBytes() {
     for (int byte = 0; byte < 33; ++byte) barred[byte] = true;
-    barred[127] = barred['/'] = barred['\\'] = barred[':'] = true;
+    barred[127] = true;
+    for (char c : {'/', '\\', ':'}) barred[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr NameBytes kNameBytes;
@@ -32,6 +33,23 @@ const char* UnusableNameReason(std::string_view name) {
     if (byte < 32 || byte == 127) return "name holds a control character";
     if (c == '/' || c == '\\' || c == ':') return "name holds a path character";
   }
+  return nullptr;
+}
+
+const char* RefusedNameReason(std::string_view name) {
+  if (name.empty()) return "empty name";
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':') return "name holds a path separator";
+  }
+  if (name == "." || name.find("..") != std::string_view::npos) return "name holds \"..\"";
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == ' ') return "name holds a blank";
+    if (byte < 32 || byte == 127) return "name holds a control character";
+    if (std::string_view("\"*+,;<=>?[]|").find(c) != std::string_view::npos)
+      return "name holds a character DOS forbids in a name";
+  }
+  if (name.size() > FileEntry::kNameRoom) return "name longer than 12 characters";
   return nullptr;
 }
 

@@ -12,6 +12,12 @@ namespace qfx {
 // when it can.
 const char* UnusableNameReason(std::string_view name);
 
+// Why a name given on the command line for a record or its file is refused:
+// a path separator ("/", a backslash or a drive's ":"), "..", a blank, a control
+// character or another character DOS forbids in a name; nullptr when none.
+// A wildcard character is one of those DOS forbids.
+const char* RefusedNameReason(std::string_view name);
+
 // The board's own files, in any case: FILES.BBS, FILE_ID.DIZ, DESC.SDI,
 // *.DIR, VERBOSE.DAT, QF.DAT, FBASES.DAT, QFX-*.CFG and QFX-ANNOUNCE.TXT.
 bool IsBoardFileName(std::string_view name);

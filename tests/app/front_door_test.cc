@@ -72,5 +72,45 @@ TEST(FrontDoorTest, AllFormatsBeforeTheCommandWordOnly) {
             "unknown option '--all-format' (did you mean '--all-formats'?)");
 }
 
+TEST(FrontDoorTest, UploadChecks) {
+  FrontDoor door;
+  ASSERT_EQ(ParseFrontDoor(
+                {"--skip-dupes", "--check-command=clamscan  --no-summary\t-i", "--check-timeout",
+                 "5", "--quarantine=/q d", "--test-archives", "add", "--skip-dupes=content"},
+                &door),
+            "");
+  EXPECT_EQ(door.upload_checks.skip_dupes, DupeCheck::kNames);
+  EXPECT_EQ(door.upload_checks.check_command,
+            (std::vector<std::string>{"clamscan", "--no-summary", "-i"}));
+  EXPECT_EQ(door.upload_checks.check_seconds, 5);
+  EXPECT_EQ(door.upload_checks.quarantine, "/q d");
+  EXPECT_TRUE(door.upload_checks.test_archives);
+  EXPECT_EQ(door.command_line, (std::vector<std::string>{"add", "--skip-dupes=content"}));
+
+  FrontDoor plain;
+  ASSERT_EQ(ParseFrontDoor({"--skip-dupes=content", "scan"}, &plain), "");
+  EXPECT_EQ(plain.upload_checks.skip_dupes, DupeCheck::kContent);
+  EXPECT_EQ(plain.upload_checks.check_seconds, 60);
+  EXPECT_FALSE(plain.upload_checks.quarantine);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"--skip-dupes=size"}, "option --skip-dupes takes names or content"},
+      {{"--check-command= \t", "add"}, "option --check-command needs a command"},
+      {{"--check-command"}, "option --check-command needs a command"},
+      {{"--check-timeout=0"}, "option --check-timeout takes seconds, from 1 to 86400"},
+      {{"--check-timeout=1m"}, "option --check-timeout takes seconds, from 1 to 86400"},
+      {{"--check-timeout=86401"}, "option --check-timeout takes seconds, from 1 to 86400"},
+      {{"--quarantine="}, "option --quarantine needs a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    FrontDoor failed;
+    EXPECT_EQ(ParseFrontDoor(c.args, &failed), c.problem);
+  }
+}
+
 }  // namespace
 }  // namespace qfx

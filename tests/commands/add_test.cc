@@ -189,6 +189,12 @@ class AddTest : public ::testing::Test {
     args.insert(args.begin(), "add");
     return RunInProcess(args, dir_.path(), kToday);
   }
+  // With global options before the command word.
+  RunResult AddWith(std::vector<std::string> globals, const std::vector<std::string>& args) const {
+    globals.push_back("add");
+    globals.insert(globals.end(), args.begin(), args.end());
+    return RunInProcess(globals, dir_.path(), kToday);
+  }
   RunResult Add(std::vector<std::string> args, DiskInterface& disk) const {
     args.insert(args.begin(), "add");
     return RunInProcess(args, dir_.path(), disk, kToday);
@@ -438,7 +444,7 @@ TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
   Upload("GAMES", "GAME3.TXT", 5000);
   WriteList("GAMES", ListLine("GAME1.TXT", "One") + "\r\n" + ListLine("GAME2.TXT", "Missing") +
                          "\r\n\r\n" + ListLine("GAME3.TXT", "Three") + "LONGERTHAN12.ZIP x\r\n" +
-                         "GAME1.TXT\tTabbed\n");
+                         "NOBLANK.TXT\n");
   // The board appends to it as whoever it runs as: that stays so.
   ::chmod(ListPath("GAMES").c_str(), 0606);
 
@@ -450,15 +456,14 @@ TEST_F(AddTest, LinesNotImportedAreKeptAndTheCountIsTheRecords) {
                             "\r\n" + CountedKept(2, 3));
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(one) + board::EntryBytes(three));
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")),
-            ListLine("GAME2.TXT", "Missing") + "LONGERTHAN12.ZIP x\r\nGAME1.TXT\tTabbed\r\n");
+            ListLine("GAME2.TXT", "Missing") + "LONGERTHAN12.ZIP x\r\nNOBLANK.TXT\r\n");
   EXPECT_EQ(
       run.errors,
       "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: GAME2.TXT not imported: no such file in "
       "the area\n"
       "qfx: warning: FILES\\GAMES\\FILES.BBS line 7: LONGERTHAN12 not imported: the file name "
       "is longer than 12 characters\n"
-      // The tab shown as its glyph: standard error is one line a warning.
-      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: GAME1.TXT\u25CBTabbed not imported: no blank "
+      "qfx: warning: FILES\\GAMES\\FILES.BBS line 8: NOBLANK.TXT not imported: no blank "
       "after the file name\n");
   EXPECT_FALSE(board::FileExists(ListPath("GAMES") + ".qfx-new"));
   struct stat st;
@@ -582,6 +587,9 @@ TEST_F(AddTest, ListIsKeptWhenTheDirectoryFileIsMissing) {
   EXPECT_EQ(board::ReadFile(ListPath("GAMES")), list);
   EXPECT_FALSE(board::FileExists(DirPath("GAMES")));
   EXPECT_FALSE(board::FileExists(AnnouncementPath()));  // no entry was written
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS kept: area GAMES has no directory file "
+            "DIRS\\GAMES.DIR; qfx init GAMES makes one\n");
 }
 
 TEST_F(AddTest, ListedNamesNeverReachOutsideTheAreaDirectory) {
@@ -648,6 +656,216 @@ TEST_F(AddTest, EachRecordTakesTheDateOfItsOwnMoment) {
   second.added_day = DayFromDate(1, 1, 2000);
   second.end_day = DayFromDate(12, 31, 2005);
   EXPECT_EQ(Dir("GAMES"), board::EntryBytes(first) + board::EntryBytes(second));
+}
+
+// ---------------------------------------------------------------------------
+// Lists written by hand or by Linux tools
+
+// A record a layout gives: its name and description, and the long
+// description its continuation lines make (empty: none).
+struct Made {
+  std::string name;
+  std::string description;
+  std::string long_text = "";
+};
+
+struct LayoutCase {
+  const char* label;
+  std::string list;
+  std::vector<Made> records;
+  std::string kept;  // the list afterwards; empty: deleted
+};
+
+TEST_F(AddTest, ListLayoutsGiveTheirRecords) {
+  const std::string bar(29, ' ');
+  const LayoutCase cases[] = {
+      {"FixedColumns", "ONE.TXT       Doom shareware\r\n", {{"ONE.TXT", "Doom shareware"}}, ""},
+      {"FixedColumnsIndented", "ONE.TXT          Indented\r\n", {{"ONE.TXT", "   Indented"}}, ""},
+      {"OneSpace", "TELIX351.EXE Telix terminal\r\n", {{"TELIX351.EXE", "Telix terminal"}}, ""},
+      {"Tab", "SEAWOLF2.DOC\tTab separated\n", {{"SEAWOLF2.DOC", "Tab separated"}}, ""},
+      {"ContinuationWithBar",
+       "ONE.TXT       Doom\r\n" + bar + "| Second line\r\n" + bar + "|Third\r\n",
+       {{"ONE.TXT", "Doom", "Second line\rThird\r"}},
+       ""},
+      {"ContinuationWithPlus",
+       "ONE.TXT  Doom\n  + More\n  +\n  + end\n",
+       {{"ONE.TXT", "Doom", "More\r\rend\r"}},
+       ""},
+      {"ContinuationWithBlanksOnly",
+       "ONE.TXT Doom\r\n\t\tby id\r\n",
+       {{"ONE.TXT", "Doom", "by id\r"}},
+       ""},
+      {"ContinuationAcrossAnEmptyLine",
+       "ONE.TXT Doom\r\n\r\n   more\r\nTWO.TXT Two\r\n",
+       {{"ONE.TXT", "Doom", "more\r"}, {"TWO.TXT", "Two"}},
+       ""},
+      {"ContinuationFirstInTheFile",
+       "   orphan\r\n   | too\r\nONE.TXT Doom\r\n",
+       {{"ONE.TXT", "Doom"}},
+       "   orphan\r\n   | too\r\n"},
+      {"ContinuationOfAMissingFile",
+       "GONE.TXT Gone\r\n  | its text\r\nONE.TXT Doom\r\n",
+       {{"ONE.TXT", "Doom"}},
+       "GONE.TXT Gone\r\n  | its text\r\n"},
+      {"CrEnds", "ONE.TXT One\rTWO.TXT Two\r", {{"ONE.TXT", "One"}, {"TWO.TXT", "Two"}}, ""},
+      {"LfEnds", "ONE.TXT One\nTWO.TXT Two\n", {{"ONE.TXT", "One"}, {"TWO.TXT", "Two"}}, ""},
+      {"MixedEnds",
+       "ONE.TXT One\r\nTWO.TXT Two\n  more\rTELIX351.EXE Three",
+       {{"ONE.TXT", "One"}, {"TWO.TXT", "Two", "more\r"}, {"TELIX351.EXE", "Three"}},
+       ""},
+  };
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "TELIX351.EXE", "SEAWOLF2.DOC"})
+    Upload("GAMES", name, 3000);
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteDir("GAMES", {});
+    board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "");
+    WriteList("GAMES", c.list);
+
+    RunResult run = Add({"GAMES", "/q"});
+
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string records;
+    std::string texts;
+    for (const Made& made : c.records) {
+      FileEntry entry = Fresh(made.name, 3000, made.description);
+      if (!made.long_text.empty()) {
+        entry.verbose_offset = static_cast<int32_t>(texts.size());
+        entry.verbose_length = static_cast<uint16_t>(made.long_text.size());
+        texts += made.long_text;
+      }
+      records += board::EntryBytes(entry);
+    }
+    EXPECT_EQ(Dir("GAMES"), records);
+    EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), texts);
+    if (c.kept.empty()) {
+      EXPECT_FALSE(ListExists("GAMES"));
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_EQ(board::ReadFile(ListPath("GAMES")), c.kept);
+    }
+    std::filesystem::remove(ListPath("GAMES"));
+  }
+}
+
+TEST_F(AddTest, KeptLinesSayWhyOnceForTheirContinuationLines) {
+  Upload("GAMES", "ONE.TXT", 3000);
+  WriteList("GAMES", "  orphan\r\nGONE.TXT Gone\r\n  | one\r\n  | two\r\nONE.TXT Doom\r\n");
+
+  RunResult run = Add({"GAMES", "/q"});
+
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(1, 4));
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 1:   orphan not imported: a continuation "
+            "line that follows no record\n"
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 2: GONE.TXT not imported: no such file in "
+            "the area (kept with the 2 continuation lines after it)\n");
+}
+
+// The archive's FILE_ID.DIZ is the long description when it gives one;
+// the continuation lines are imported with the record either way.
+TEST_F(AddTest, ContinuationLinesGiveWayToTheArchiveText) {
+  std::string zip_path = dir_ / "FILES/GAMES/DOOM.ZIP";
+  WriteZip(zip_path, {{"FILE_ID.DIZ", "From the archive\r\n"}});
+  Stamp(zip_path, kFileYear, kFileMonth, kFileDay);
+  int32_t size = static_cast<int32_t>(std::filesystem::file_size(zip_path));
+  struct Case {
+    std::vector<std::string> options;
+    std::string text;
+  } cases[] = {
+      {{}, "From the archive\r"},
+      {{"/d"}, "From the list\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    WriteDir("GAMES", {});
+    board::WriteFile(dir_ / "DATA/VERBOSE.DAT", "");
+    WriteList("GAMES", "DOOM.ZIP Doom\r\n  | From the list\r\n");
+    std::vector<std::string> args = {"GAMES", "/q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+
+    ASSERT_EQ(Add(args).status, 0);
+
+    FileEntry doom = Fresh("DOOM.ZIP", size, "Doom");
+    doom.verbose_offset = 0;
+    doom.verbose_length = static_cast<uint16_t>(c.text.size());
+    EXPECT_EQ(Dir("GAMES"), board::EntryBytes(doom));
+    EXPECT_EQ(board::ReadFile(dir_ / "DATA/VERBOSE.DAT"), c.text);
+    EXPECT_FALSE(ListExists("GAMES"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Checks before import
+
+// An upload whose name another area's directory file holds is kept, with
+// a warning; its own area's record of that name is replaced as ever, and
+// a name imported into one area in this run is another's duplicate.
+TEST_F(AddTest, SkipDupesKeepsUploadsAnotherAreaHas) {
+  WriteDir("UTILS", {board::MakeEntry("qedit.zip", 100)});
+  WriteDir("GAMES", {board::MakeEntry("DOOM.TXT", 100)});
+  Upload("GAMES", "QEDIT.ZIP", 3000);
+  Upload("GAMES", "DOOM.TXT", 3000);
+  Upload("GAMES", "NEW.TXT", 3000);
+  Upload("TEXTS", "NEW.TXT", 3000);
+  WriteList("GAMES", "QEDIT.ZIP Editor\r\n  | two lines\r\nDOOM.TXT Doom\r\nNEW.TXT New\r\n");
+  WriteList("TEXTS", "NEW.TXT Again\r\n");
+
+  RunResult run = AddWith({"--skip-dupes"}, {"GAMES", "TEXTS", "/q"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(2, 2) +
+                            "TEXTS FILES\\TEXTS\\ - \r\n\r\n" + CountedKept(0, 1));
+  EXPECT_EQ(Dir("GAMES"), board::EntryBytes(Fresh("DOOM.TXT", 3000, "Doom")) +
+                              board::EntryBytes(Fresh("NEW.TXT", 3000, "New")));
+  EXPECT_EQ(Dir("TEXTS"), "");
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), "QEDIT.ZIP Editor\r\n  | two lines\r\n");
+  EXPECT_EQ(board::ReadFile(ListPath("TEXTS")), "NEW.TXT Again\r\n");
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 1: QEDIT.ZIP not imported: a duplicate "
+            "of the record in area UTILS (kept with the 1 continuation lines after it)\n"
+            "qfx: warning: FILES\\TEXTS\\FILES.BBS line 1: NEW.TXT not imported: a duplicate of "
+            "the record in area GAMES\n");
+
+  // Without the option the board's way holds: every upload is imported.
+  run = Add({"TEXTS", "/q"});
+  EXPECT_EQ(run.output, kBanner + "TEXTS FILES\\TEXTS\\ - \r\n\r\n" + Counted(1));
+  EXPECT_EQ(run.errors, "");
+}
+
+// Content: any file of the board that has a record, in any area, of the
+// same SHA-256; a file of the same size and other bytes is no duplicate,
+// nor is the file of the record an upload replaces.
+TEST_F(AddTest, SkipDupesByContentComparesWithEveryAreasFiles) {
+  WriteDir("UTILS", {board::MakeEntry("QEDIT.ZIP", 100)});
+  WriteDir("GAMES", {board::MakeEntry("OLD.TXT", 100)});
+  board::WriteFile(dir_ / "FILES/UTILS/QEDIT.ZIP", "the editor");
+  board::WriteFile(dir_ / "FILES/UTILS/LOOSE.TXT", "no record");
+  board::WriteFile(dir_ / "FILES/GAMES/OLD.TXT", "an old file");
+  board::WriteFile(dir_ / "FILES/GAMES/EDITOR.ZIP", "the editor");
+  board::WriteFile(dir_ / "FILES/GAMES/OTHER.ZIP", "the EDITOR");
+  board::WriteFile(dir_ / "FILES/GAMES/OLDER.TXT", "an old file");
+  board::WriteFile(dir_ / "FILES/GAMES/FREED.TXT", "no record");
+  const std::string list =
+      "EDITOR.ZIP Same bytes\r\nOTHER.ZIP Same size\r\nOLDER.TXT Same area\r\n"
+      "OLD.TXT Itself\r\nFREED.TXT Like a file without a record\r\n";
+  WriteList("GAMES", list);
+
+  RunResult run = AddWith({"--skip-dupes=content"}, {"GAMES", "/q", "/d"});
+
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + CountedKept(3, 2));
+  EXPECT_EQ(board::ReadFile(ListPath("GAMES")), "EDITOR.ZIP Same bytes\r\nOLDER.TXT Same area\r\n");
+  EXPECT_EQ(run.errors,
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 1: EDITOR.ZIP not imported: the same "
+            "content as UTILS: QEDIT.ZIP (SHA-256)\n"
+            "qfx: warning: FILES\\GAMES\\FILES.BBS line 3: OLDER.TXT not imported: the same "
+            "content as GAMES: OLD.TXT (SHA-256)\n");
+  EXPECT_TRUE(board::FileExists(dir_ / "DATA/QFX-HASH.DB"));
+
+  // By name only, the same uploads all go in.
+  WriteList("GAMES", list);
+  run = AddWith({"--skip-dupes"}, {"GAMES", "/q", "/d"});
+  EXPECT_EQ(run.output, kBanner + "GAMES FILES\\GAMES\\ - \r\n\r\n" + Counted(5));
 }
 
 // ---------------------------------------------------------------------------

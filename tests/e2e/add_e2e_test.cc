@@ -231,5 +231,36 @@ TEST(AddBinaryTest, MissingConfigurationEndsWithStatus1) {
   EXPECT_EQ(board::ReadFile(dir / "QFX-ANNOUNCE.TXT"), "QFX v0.42 processed these file(s).\r\n");
 }
 
+// The sample board's uploads through a check of the sysop's: the one it
+// rejects goes to the quarantine and out of FILES.BBS, the others become
+// records, and the file that never arrived keeps its line.
+TEST(AddBinaryTest, ACheckCommandSendsRejectsToTheQuarantine) {
+  TempDir dir;
+  board::WriteSampleBoard(dir.path());
+  board::WriteSampleUploads(dir.path());
+  std::string check = dir / "check";
+  board::WriteFile(check, "#!/bin/sh\ncase \"$1\" in */QUAKE.ZIP) echo infected; exit 1;; esac\n");
+  ::chmod(check.c_str(), 0755);
+  size_t games_before = board::ReadFile(dir / "DIRS/GAMES.DIR").size();
+
+  BinaryResult run = RunBinary(
+      {"--check-command=" + check, "--quarantine=held", "add", "GAMES", "/q"}, dir.path());
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kBanner +
+                         "GAMES FILES\\GAMES\\ - \r\n\r\n4 Files added, FILES.BBS kept: 1 lines "
+                         "not imported\r\n");
+  EXPECT_EQ(board::ReadFile(dir / "DIRS/GAMES.DIR").size(), games_before + 4 * FileEntry::kSize);
+  EXPECT_TRUE(board::FileExists(dir / "held/QUAKE.ZIP"));
+  EXPECT_FALSE(board::FileExists(dir / "FILES/GAMES/QUAKE.ZIP"));
+  std::string reason = board::ReadFile(dir / "held/QUAKE.ZIP.reason");
+  EXPECT_NE(reason.find(
+                " area GAMES, FILES\\GAMES\\QUAKE.ZIP: rejected by the check command: infected\n"),
+            std::string::npos)
+      << reason;
+  EXPECT_EQ(board::ReadFile(dir / "FILES/GAMES/FILES.BBS"),
+            "MISSING.ZIP   Listed but never uploaded\r\n");
+}
+
 }  // namespace
 }  // namespace qfx

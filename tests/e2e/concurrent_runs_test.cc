@@ -222,7 +222,9 @@ void ReuploadAgainst(const std::vector<std::string>& other, bool flag) {
     }
     EXPECT_EQ(reverted, 0) << "records reverted, repetition " << rep;
     // flag ran wholly before add (none keep its flag) or wholly after (all do).
-    if (flag) EXPECT_TRUE(protected_count == 0 || protected_count == kCount) << protected_count;
+    if (flag) {
+      EXPECT_TRUE(protected_count == 0 || protected_count == kCount) << protected_count;
+    }
     if (reverted != 0) break;
   }
 }

@@ -329,7 +329,7 @@ BinaryResult SiteCheck(std::vector<std::string> args) {
 // it built.
 TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   if (!board::FileExists(kChromium)) {
-    GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps --test installs it)";
   }
   LayOutFilesOnDisk(board_dir());
   std::string site = dir_ / "site";

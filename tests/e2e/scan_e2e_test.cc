@@ -57,8 +57,8 @@ struct ScanCase {
   std::vector<std::string> games_added;  // names of the records appended, in order
   std::vector<std::string> utils_added;
   std::vector<std::string> out_has;
-  std::vector<std::string> err_has;
-  std::map<std::string, Described> described;
+  std::vector<std::string> err_has = {};
+  std::map<std::string, Described> described = {};
   int status = 0;
 };
 
@@ -171,6 +171,16 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
        {"GAMES FILES\\GAMES\\ - \r\n", "UTILS FILES\\UTILS\\ - \r\n"},
        {"qfx: warning: QEDIT.ZIP: not added, a duplicate of the record in area UTILS\n",
         "qfx: warning: new.zip: not added, a duplicate of the record in area GAMES\n"}},
+      {"--skip-dupes before the command word does the same",
+       {"--skip-dupes", "scan", "games"},
+       [](const std::string& g, const std::string&) {
+         Put(g + "QEDIT.ZIP");
+         Put(g + "NEW.ZIP");
+       },
+       {"NEW.ZIP"},
+       {},
+       {"1 Files added by scan\r\n"},
+       {"qfx: warning: QEDIT.ZIP: not added, a duplicate of the record in area UTILS\n"}},
       {"two names differing only in case: the first gets the record",
        {"scan", "games"},
        [](const std::string& g, const std::string&) {

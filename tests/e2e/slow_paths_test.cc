@@ -36,6 +36,7 @@ TEST(SlowPathsTest, GiveWhatTheFastPathsGive) {
       {"check", "--dupes", "--hash"},
       {"scan", "/q"},
       {"check"},
+      {"find", "*.ZIP", "shareware"},
   };
   testkit::TempDir fast, slow;
   for (const testkit::TempDir* dir : {&fast, &slow}) {

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
+#include "support/tmux_session.h"
 
 namespace qfx {
 namespace {
@@ -32,8 +31,8 @@ const std::string kBottomUtf8 = "\u255A\u2550\u2550\u2550\u2550\u2550\u2550\u255
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (RunProgram("/usr/bin/tmux", {"-V"}, dir_.path()).status != 0)
-      GTEST_SKIP() << "tmux is not installed (scripts/install-deps)";
+    if (!testkit::TmuxSession::Available())
+      GTEST_SKIP() << "tmux is not installed (scripts/install-deps --test)";
     board::WriteSampleBoard(dir_.path());
     board::WriteFile(dir_ / "FILES/GAMES/WOLF3D.ZIP",
                      archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", kDiz)}));
@@ -41,37 +40,20 @@ class TerminalTest : public ::testing::Test {
     BinaryResult add = RunBinary({"add", "GAMES", "/q"}, dir_.path());
     ASSERT_EQ(add.status, 0) << add.out << add.err;
   }
-  void TearDown() override {
-    if (!socket_.empty()) Tmux({"kill-server"});
-  }
-
-  BinaryResult Tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-S", socket_});
-    return RunProgram("/usr/bin/tmux", args, dir_.path());
-  }
 
   // Runs `qfx ARGS` in a 200x50 terminal and returns the screen and its
   // history once it has finished, and the pane's title.
   std::string Screen(const std::string& qfx_args, std::string* title) {
-    socket_ = scratch_ / "tmux.sock";
     std::string command = "cd '" + dir_.path() + "' && '" QFX_BINARY "' " + qfx_args +
                           "; echo QFX-ENDED-$?; sleep 60";
-    BinaryResult started =
-        Tmux({"new-session", "-d", "-x", "200", "-y", "50", "sh", "-c", command});
-    EXPECT_EQ(started.status, 0) << started.err;
-    std::string screen;
-    for (int i = 0; i < 250; ++i) {
-      screen = Tmux({"capture-pane", "-p", "-J", "-S", "-", "-E", "-"}).out;
-      if (screen.find("QFX-ENDED-") != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    *title = Tmux({"display-message", "-p", "#{pane_title}"}).out;
+    EXPECT_TRUE(terminal_.Start(command, dir_.path()));
+    std::string screen = terminal_.WaitFor("QFX-ENDED-");
+    *title = terminal_.Title();
     return screen;
   }
 
   TempDir dir_;
-  TempDir scratch_;
-  std::string socket_;
+  testkit::TmuxSession terminal_;
 };
 
 TEST_F(TerminalTest, ListShowsCp437AsItsGlyphsAndNoControlByte) {

@@ -50,14 +50,15 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh
-elsewhere|qfx |add areas check export flag help list pack refresh scan
-elsewhere|qfx -n f|flag
+elsewhere|qfx |add areas check describe export find flag help init list pack refresh scan
+elsewhere|qfx -n f|find flag
+elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
 elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
-elsewhere|qfx -n --|-- --all-formats --board= --console=dos --console=utf8 --dry-run --help --no-warnings --quiet --version
-elsewhere|qfx --q|--quiet
-elsewhere|qfx help |add areas check export flag list pack refresh scan
+elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
+elsewhere|qfx --qui|--quiet
+elsewhere|qfx help |add areas check describe export find flag init list pack refresh scan
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -76,7 +77,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check export flag help list pack refresh scan
+elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack refresh scan
 board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
@@ -84,6 +85,14 @@ board|qfx pack --|--drop-broken --help
 board|qfx pack |
 board|qfx export --format = j|json
 board|qfx export --format=json |GAMES TEXTS UTILS
+board|qfx find --f|--format=json --format=text
+board|qfx find --area=g|--area=GAMES
+board|qfx find --area = u|UTILS
+board|qfx find doo|
+board|qfx init |GAMES TEXTS UTILS
+board|qfx describe |GAMES TEXTS UTILS
+board|qfx describe GAMES |
+board|qfx describe GAMES DOOM12.ZIP --|--edit --help --long= --short=
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"

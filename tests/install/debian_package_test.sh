@@ -42,6 +42,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qfx ] || check "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || check "Version is '$(field Version)', not $version"
 field Depends | grep -Eq '(^|, )libarchive13' || check "Depends lacks libarchive13: '$(field Depends)'"
+field Depends | grep -Eq '(^|, )libsqlite3-0' || check "Depends lacks libsqlite3-0: '$(field Depends)'"
 for archiver in arj nomarch; do
   field Recommends | grep -Eq "(^|, )$archiver(,|$| )" || check "Recommends lacks $archiver: '$(field Recommends)'"
 done

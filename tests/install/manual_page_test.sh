@@ -113,7 +113,12 @@ archiver arj|ARJ +extracted by arj\(1\)
 archiver nomarch|ARC +extracted by nomarch\(1\)
 no shell|started without a shell
 missing archiver|a missing or failing archiver
-never|never creates a data file, never compacts VERBOSE\.DAT and never removes a record
+never|creates a data file only when init is asked to make an area's empty directory file
+command find|^ +find \[--format=text\|json\] \[--area=area \.\.\.\] pattern \.\.\.
+command init|^ +init area \.\.\.
+command describe|^ +describe area name \[--short=text\] \[--long=file\|-\] \[--edit\]
+variable VISUAL|^ +VISUAL, EDITOR( |$)
+status 65|^ +65 +describe was given a text that cannot be stored
 TABLE
 
 exit $fail

@@ -124,5 +124,40 @@ TEST_F(OverlayDiskTest, OpensFailAsTheyWouldForReal) {
   EXPECT_TRUE(overlay_.Changes().empty());
 }
 
+// A dry run's new data file and directory are there for the rest of the
+// run, and nowhere on the disk.
+TEST_F(OverlayDiskTest, NewFilesAndDirectoriesStayInMemory) {
+  ::symlink("nowhere", (dir_ / "DANGLE").c_str());
+  std::unique_ptr<File> file;
+  EXPECT_EQ(overlay_.Open("DATA.BIN", OpenMode::kCreateNew, &file), kFileExists);
+  EXPECT_EQ(overlay_.Open("DANGLE", OpenMode::kCreateNew, &file), kFileExists);
+  EXPECT_EQ(overlay_.Open("NODIR\\NEW.DIR", OpenMode::kCreateNew, &file), kPathNotFound);
+  ASSERT_EQ(overlay_.Open("NEW.DIR", OpenMode::kCreateNew, &file), kDosOk);
+  file->Close();
+  EXPECT_EQ(overlay_.Open("new.dir", OpenMode::kCreateNew, &file), kFileExists);
+  EXPECT_EQ(static_cast<int>(overlay_.KindOf("NEW.DIR")), static_cast<int>(EntryKind::kFile));
+
+  bool made = false;
+  EXPECT_EQ(overlay_.MakeDirectory("SUB\\", &made), kDosOk);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(overlay_.MakeDirectory("DATA.BIN", &made), kAccessDenied);
+  ASSERT_EQ(overlay_.MakeDirectory("FILES\\NEW\\", &made), kDosOk);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(static_cast<int>(overlay_.KindOf("files\\new")),
+            static_cast<int>(EntryKind::kDirectory));
+  EXPECT_EQ(overlay_.MakeDirectory("FILES\\NEW", &made), kDosOk);
+  EXPECT_FALSE(made);
+
+  std::vector<Change> changes = overlay_.Changes();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].kind, Change::kMadeDirectory);
+  EXPECT_EQ(changes[0].path, "FILES\\NEW\\");
+  EXPECT_EQ(changes[1].kind, Change::kCreated);
+  EXPECT_EQ(changes[1].final_size, 0);
+  EXPECT_FALSE(board::FileExists(dir_ / "NEW.DIR"));
+  EXPECT_FALSE(board::FileExists(dir_ / "FILES"));
+  EXPECT_EQ(Files(), before_);
+}
+
 }  // namespace
 }  // namespace qfx

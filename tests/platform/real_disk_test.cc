@@ -192,6 +192,97 @@ TEST_F(RealDiskTest, CreateTakesAnEntryOfAnyCase) {
   EXPECT_TRUE(board::FileExists(dir_ / "Out/New.Txt"));
 }
 
+// A data file is made only where nothing of its name is, in any case, and
+// never through a link: the board's file of that name is never touched.
+TEST_F(RealDiskTest, CreateNewMakesAFileOnlyWhereNothingIs) {
+  Touch("DIRS/GAMES.DIR", "records");
+  Touch("DIRS/utils.dir", "records");
+  dir_.MakeDir("DIRS/SUB.DIR");
+  ::mkfifo((dir_ / "DIRS/FIFO.DIR").c_str(), 0666);
+  ::symlink("nowhere.dir", (dir_ / "DIRS/DANGLE.DIR").c_str());
+  ::symlink("GAMES.DIR", (dir_ / "DIRS/LINK.DIR").c_str());
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {"C:\\DIRS\\GAMES.DIR", kFileExists},  {"C:\\DIRS\\UTILS.DIR", kFileExists},
+      {"C:\\DIRS\\SUB.DIR", kFileExists},    {"C:\\DIRS\\FIFO.DIR", kFileExists},
+      {"C:\\DIRS\\DANGLE.DIR", kFileExists}, {"C:\\DIRS\\link.dir", kFileExists},
+      {"C:\\NODIR\\NEW.DIR", kPathNotFound}, {"C:\\dirs\\NEW.DIR", kDosOk},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenCode(c.path, OpenMode::kCreateNew), c.code) << c.path;
+  EXPECT_EQ(board::ReadFile(dir_ / "DIRS/GAMES.DIR"), "records");
+  EXPECT_EQ(board::ReadFile(dir_ / "DIRS/utils.dir"), "records");
+  EXPECT_FALSE(board::FileExists(dir_ / "DIRS/nowhere.dir"));
+  EXPECT_EQ(board::ReadFile(dir_ / "DIRS/NEW.DIR"), "");
+
+  // Made, it is an open file like any other: written, synced, and given
+  // another's permissions.
+  ::chmod((dir_ / "DIRS/GAMES.DIR").c_str(), 0640);
+  std::unique_ptr<File> made, model;
+  ASSERT_EQ(disk_.Open("C:\\DIRS\\MORE.DIR", OpenMode::kCreateNew, &made), kDosOk);
+  ASSERT_EQ(disk_.Open("C:\\DIRS\\GAMES.DIR", OpenMode::kRead, &model), kDosOk);
+  made->TakeModeAndOwnerOf(*model);
+  EXPECT_EQ(made->Write(0, "x", 1), kDosOk);
+  EXPECT_EQ(made->Sync(), kDosOk);
+  EXPECT_EQ(made->Close(), kDosOk);
+  model->Close();
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "DIRS/MORE.DIR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(RealDiskTest, KindOfTellsWhatIsInAPlace) {
+  Touch("A/FILE.DAT", "x");
+  dir_.MakeDir("A/Sub");
+  ::mkfifo((dir_ / "A/FIFO").c_str(), 0666);
+  ::symlink("FILE.DAT", (dir_ / "A/TOFILE").c_str());
+  ::symlink("Sub", (dir_ / "A/TODIR").c_str());
+  ::symlink("nowhere", (dir_ / "A/DANGLE").c_str());
+  struct Case {
+    std::string path;
+    EntryKind kind;
+  } cases[] = {
+      {"C:\\A\\FILE.DAT", EntryKind::kFile},    {"C:\\a\\file.dat", EntryKind::kFile},
+      {"C:\\A\\SUB", EntryKind::kDirectory},    {"C:\\A\\SUB\\", EntryKind::kDirectory},
+      {"C:\\A\\TOFILE", EntryKind::kFile},      {"C:\\A\\TODIR\\", EntryKind::kDirectory},
+      {"C:\\A\\FIFO", EntryKind::kOther},       {"C:\\A\\DANGLE", EntryKind::kOther},
+      {"C:\\A\\NONE", EntryKind::kNone},        {"C:\\NODIR\\NONE\\", EntryKind::kNone},
+      {"C:\\A\\FILE.DAT\\X", EntryKind::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<int>(disk_.KindOf(c.path)), static_cast<int>(c.kind)) << c.path;
+}
+
+TEST_F(RealDiskTest, MakeDirectoryMakesWhatIsMissingAsItsParentIs) {
+  dir_.MakeDir("Files");
+  ::chmod((dir_ / "Files").c_str(), 02770);
+  bool made = false;
+  ASSERT_EQ(disk_.MakeDirectory("C:\\FILES\\NEW\\DEEP\\", &made), kDosOk);
+  EXPECT_TRUE(made);
+  struct stat st;
+  for (const char* made_dir : {"Files/NEW", "Files/NEW/DEEP"}) {
+    ASSERT_EQ(::stat((dir_ / made_dir).c_str(), &st), 0) << made_dir;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 02770u) << made_dir;
+  }
+  // There already, in any case, or through a link: nothing made.
+  ::symlink("Files", (dir_ / "LINKED").c_str());
+  for (const char* there : {"C:\\files\\new\\deep", "C:\\LINKED\\NEW\\", "C:\\"}) {
+    EXPECT_EQ(disk_.MakeDirectory(there, &made), kDosOk) << there;
+    EXPECT_FALSE(made) << there;
+  }
+  // Anything else in the place, or on the way.
+  Touch("Files/PLAIN", "x");
+  ::symlink("nowhere", (dir_ / "Files/DANGLE").c_str());
+  EXPECT_EQ(disk_.MakeDirectory("C:\\FILES\\PLAIN\\", &made), kAccessDenied);
+  EXPECT_EQ(disk_.MakeDirectory("C:\\FILES\\DANGLE", &made), kAccessDenied);
+  EXPECT_EQ(disk_.MakeDirectory("C:\\FILES\\PLAIN\\SUB", &made), kPathNotFound);
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(board::FileExists(dir_ / "Files/nowhere"));
+  EXPECT_EQ(board::ReadFile(dir_ / "Files/PLAIN"), "x");
+}
+
 TEST_F(RealDiskTest, ReadWriteAndSize) {
   Touch("F.DAT", "0123456789");
   std::unique_ptr<File> file;

@@ -21,6 +21,40 @@ TEST(AreaFilesTest, UsableNames) {
   }
 }
 
+TEST(AreaFilesTest, RefusedNames) {
+  struct Case {
+    std::string name;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"DOOM12.ZIP", nullptr},
+      {"doom12.zip", nullptr},
+      {"README", nullptr},
+      {"\x8E\x94.TXT", nullptr},  // ÄÖ, CP437 letters
+      {"", "empty name"},
+      {"A/B.ZIP", "name holds a path separator"},
+      {"..\\B.ZIP", "name holds a path separator"},
+      {"C:B.ZIP", "name holds a path separator"},
+      {"..", "name holds \"..\""},
+      {".", "name holds \"..\""},
+      {"A..B", "name holds \"..\""},
+      {"TWO WORDS", "name holds a blank"},
+      {"TAB\tNAME", "name holds a control character"},
+      {"DOOM*.ZIP", "name holds a character DOS forbids in a name"},
+      {"WHO?.ZIP", "name holds a character DOS forbids in a name"},
+      {"A|B", "name holds a character DOS forbids in a name"},
+      {"A<B>", "name holds a character DOS forbids in a name"},
+      {"1234567890123", "name longer than 12 characters"},
+  };
+  for (const Case& c : cases) {
+    const char* why = RefusedNameReason(c.name);
+    if (c.why == nullptr) {
+      EXPECT_EQ(why, nullptr) << c.name;
+    } else {
+      EXPECT_STREQ(why, c.why) << c.name;
+    }
+  }
+}
+
 TEST(AreaFilesTest, BoardFilesInAnyCase) {
   for (const char* name :
        {"FILES.BBS", "files.bbs", "File_Id.Diz", "desc.sdi", "GAMES.DIR", "x.dir", "verbose.dat",
