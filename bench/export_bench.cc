@@ -52,8 +52,8 @@ Verdict MemoryRow(const std::string& name, const std::vector<Measured>& m) {
   long rss = m[0].PeakRssKib();
   char figure[160];
   std::snprintf(figure, sizeof figure, "%s peak RSS %.2f MiB, %s %.2f MiB (target < 8 MiB)",
-                m[0].label.c_str(), static_cast<double>(rss) / 1024, m.back().label.c_str(),
-                static_cast<double>(m.back().PeakRssKib()) / 1024);
+                m[0].label.c_str(), static_cast<double>(rss) / 1024, m[1].label.c_str(),
+                static_cast<double>(m[1].PeakRssKib()) / 1024);
   bool met = rss < 8 * 1024;
   std::printf("  memory: %s: %s\n", figure, met ? "met" : "MISSED");
   return {name, figure, met, false};
@@ -68,6 +68,16 @@ Contender SyncFloor(const std::string& floor_program, const std::string& site,
   floor.label = "write+fdatasync";
   floor.argv = {floor_program, site, copy};
   return floor;
+}
+
+// The first contender against the one at `baseline`, with the first's
+// slow twins after them.
+std::vector<Measured> Against(const std::vector<Measured>& m, size_t baseline) {
+  std::vector<Measured> pair{m[0], m[baseline]};
+  for (const Measured& twin : m) {
+    if (!twin.slow.empty()) pair.push_back(twin);
+  }
+  return pair;
 }
 
 class ExportRows {
@@ -125,9 +135,9 @@ class ExportRows {
     std::printf("  site: %d files, %.1f MB\n", files, static_cast<double>(bytes) / 1e6);
     Contender list = Qfx("qfx list", qfx_, board, {"list", area});
     std::vector<Measured> m = Compare({html, SyncFloor(floor_, site, copy), list}, runs_, log_);
-    rows_->push_back(TimeRatio(prefix + "html", {m[0], m[2]}, target));
-    rows_->push_back(TimeRatio(prefix + "html-sync", {m[0], m[1]}, floor_target));
-    rows_->push_back(MemoryRow(prefix + "html-mem", {m[0], m[2]}));
+    rows_->push_back(TimeRatio(prefix + "html", Against(m, 2), target));
+    rows_->push_back(TimeRatio(prefix + "html-sync", Against(m, 1), floor_target));
+    rows_->push_back(MemoryRow(prefix + "html-mem", Against(m, 2)));
     fs::remove_all(site);
     fs::remove_all(copy);
   }
