@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <future>
 #include <map>
@@ -494,6 +495,23 @@ TEST_F(ExportE2eTest, TheSiteOfABoardOf20000Records) {
   }
   BinaryResult links = SiteCheck({"links", site});
   EXPECT_EQ(links.status, 0) << links.out << links.err;
+
+  // With few files allowed open, the pages are put in place a few at a
+  // time: the same site, no temporary file left.
+  if (!board::FileExists("/usr/bin/prlimit")) return;
+  std::string few = dir_ / "few";
+  BinaryResult limited = RunProgram("/usr/bin/prlimit",
+                                    {"--nofile=64:64", QFX_BINARY, "export", "--format=html",
+                                     "--output=" + few, "TEXTS", "GAMES"},
+                                    board_dir());
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  BinaryResult listing = RunProgram("/bin/ls", {"-A", site}, "/");
+  EXPECT_EQ(RunProgram("/bin/ls", {"-A", few}, "/").out, listing.out);
+  EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 44) << listing.out;
+  for (const std::string& page : pages) {
+    EXPECT_EQ(board::ReadFile(few + "/" + page).size(), board::ReadFile(site + "/" + page).size())
+        << page;
+  }
 }
 
 }  // namespace
