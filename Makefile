@@ -67,10 +67,11 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1" \
+	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1.gz" \
 	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx" \
-	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json"
-	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" 2>/dev/null
+	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json" \
+	  "$(DESTDIR)$(PREFIX)/share/doc/qfx/copyright" "$(DESTDIR)$(PREFIX)/share/doc/qfx/changelog.gz"
+	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" "$(DESTDIR)$(PREFIX)/share/doc/qfx" 2>/dev/null
 
 deb: build
 	@cd $(BUILD) && cpack -G DEB
