@@ -9,11 +9,13 @@
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/output_files.h"
+#include "platform/progress.h"
 #include "platform/run_error.h"
 #include "present/export_html.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
 #include "present/export_text.h"
+#include "store/area_catalogue.h"
 
 namespace qfx {
 
@@ -160,8 +162,13 @@ void ExportCommand(Session& session) {
     writer = std::make_unique<HtmlExport>(*site, board, options.link_prefix);
   }
 
+  int64_t areas = options.areas.empty()
+                      ? std::ssize(ReadAreaCatalogue(session.board.disk, session.board.settings))
+                      : std::ssize(options.areas);
+  Progress progress(session.run.diagnostics, "export", areas);
   auto export_area = [&](const Area& area) {
     ExportOneArea(session, area, options.since, *writer);
+    progress.Add();
   };
   bool all_found = true;
   if (options.areas.empty()) {

@@ -237,8 +237,12 @@ std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& 
   return paths;
 }
 
-PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken) {
+PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken,
+                            Progress* progress) {
   PackResult result;
+  auto advance = [progress](int64_t bytes) {
+    if (progress) progress->Add(bytes);
+  };
   std::string verbose_path = JoinDosPath(settings.data_path, "VERBOSE.DAT");
   std::vector<std::string> paths = BoardDirFiles(disk, settings);
   // Every directory file and then VERBOSE.DAT locked for the whole pack, in
@@ -270,6 +274,10 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
                 "no directory file in " + settings.dir_path +
                     ", so no text would be kept; nothing was packed");
   }
+  int64_t dir_bytes = 0;
+  for (CheckedFile& file : held) dir_bytes += file.Size();
+  // Read twice, once here and once rewritten, with the store copied between.
+  if (progress) progress->set_total(2 * dir_bytes + result.old_size);
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     DirFileState state{path, 0, false};
@@ -295,6 +303,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
         }
       }
       at += static_cast<int64_t>(whole);
+      advance(static_cast<int64_t>(whole));
     }
     dir_files.push_back(std::move(state));
   }
@@ -310,6 +319,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   bool store_changes = result.new_size != result.old_size;
   bool any_drops = result.dropped > 0;
   if (!store_changes && !moves && !any_drops) return result;
+  if (progress) progress->set_total(2 * dir_bytes + (store_changes ? result.new_size : 0));
 
   // The new files, beside the old ones. Until the journal is written a
   // failure leaves the old files as they were; the new ones are dropped.
@@ -332,7 +342,10 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       auto out = std::make_unique<NewFile>(disk, path);
       out->TakeModeAndOwnerOf(store);
       WindowReader reader(store);
-      for (const TextReferences::Run& run : refs.runs()) reader.CopyRun(run.from, run.length, *out);
+      for (const TextReferences::Run& run : refs.runs()) {
+        reader.CopyRun(run.from, run.length, *out);
+        advance(run.length);
+      }
       renames.push_back(out->Written(verbose_path));
       written(std::move(out));
     }
@@ -344,6 +357,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       auto out = std::make_unique<NewFile>(disk, path);
       out->TakeModeAndOwnerOf(held[i]);
       bool changed = RewriteDirFile(held[i], state, refs, result.old_size, *out);
+      advance(state.size);
       PackRename rename = out->Written(state.path);
       if (changed) {
         renames.push_back(std::move(rename));

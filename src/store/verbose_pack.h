@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/progress.h"
 #include "store/host_settings.h"
 
 namespace qfx {
@@ -71,7 +72,9 @@ struct PackResult {
 // get offset -1 and length 0. The new files are written beside the old
 // ones and synced, and a journal of the renames makes the change whole
 // through a crash (RecoverInterruptedPack).
-PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken);
+// `progress`, when given, counts the bytes read and written.
+PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken,
+                            Progress* progress = nullptr);
 
 }  // namespace qfx
 
