@@ -132,11 +132,12 @@ std::vector<Measured> ComparePack(const std::string& qfx, const std::string& dat
       st.st_size != int64_t{kPackFiles} * kPackRecordsPerFile * kTextBytes)
     throw RunFailure("qfx pack did not leave half of VERBOSE.DAT");
 
+  // A copy made durable, as the pack makes its changes.
   Contender cp;
-  cp.label = "cp of the files";
+  cp.label = "cp of the files + sync";
   std::string copy_to = data + "/pack/copy";
   fs::create_directories(copy_to);
-  cp.argv = {"sh", "-c", "cp " + Pristine(data) + "/* " + copy_to + "/"};
+  cp.argv = {"sh", "-c", "cp " + Pristine(data) + "/* " + copy_to + "/ && sync " + copy_to + "/*"};
   std::vector<Measured> m = Compare({pack, cp}, runs, log);
   fs::remove_all(copy_to);
   RestorePackBoard(data);

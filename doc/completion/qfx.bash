@@ -39,7 +39,7 @@ _qfx() {
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   # "help" last: its own completion leaves it out.
-  local commands="add list refresh flag scan areas export check pack find init describe help"
+  local commands="add list refresh flag scan areas export check pack find init describe remove purge sort help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -138,6 +138,17 @@ _qfx() {
       done
       ((operands > 0)) && [[ $cur != -* ]] && return 0
       ;;
+    remove)
+      tokens+=" --delete-file --"
+      # Only the first word after remove is an area; the rest are names.
+      local k operands=0
+      for ((k = command_at + 1; k < cword; k++)); do
+        [[ ${words[k]} != -* ]] && ((operands++))
+      done
+      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      ;;
+    purge) tokens+=" --offline --older-than= --unvalidated --delete-files --" ;;
+    sort) tokens+=" --by=name --by=date --by=added --by=size --reverse --" ;;
     *) return 0 ;;
   esac
   if [[ $cur == /* ]]; then

@@ -10,8 +10,11 @@
 #include "commands/init.h"
 #include "commands/list.h"
 #include "commands/pack.h"
+#include "commands/purge.h"
 #include "commands/refresh.h"
+#include "commands/remove.h"
 #include "commands/scan.h"
+#include "commands/sort.h"
 
 namespace qfx {
 
@@ -36,7 +39,7 @@ constexpr CommandInfo kCommands[] = {
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
-     PackCommand, false, true},
+     PackCommand, false, true, "", false, true},
     {"export",  "--format=json|html [option ...] [area ...]",
                                                 "the file lists as JSON or a web site: --output --since --link-prefix",
      ExportCommand, false, false},
@@ -48,6 +51,14 @@ constexpr CommandInfo kCommands[] = {
     {"describe", "area name [--short=text] [--long=file|-] [--edit]",
                                                 "set a record's description and long description",
      DescribeCommand, false, true, "", true},
+    {"remove",  "area name ... [--delete-file]", "take the records of those names out of an area, and their files",
+     RemoveCommand, false, true, "", false, true},
+    {"purge",   "[--offline|--older-than=days|--unvalidated ...] [area ...]",
+                                                "take out the records matching every condition given",
+     PurgeCommand, false, true, "", false, true},
+    {"sort",    "[--by=name|date|added|size] [--reverse] area ...",
+                                                "put the records of the areas in that order, name by default",
+     SortCommand, false, true, "", false, true},
 };
 // clang-format on
 

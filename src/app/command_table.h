@@ -19,13 +19,17 @@ struct CommandInfo {
   // is opened for reading and writing, as always. The others print no
   // banner and open what they only read for reading.
   bool dos = true;
-  // Changes files, so a dry run means something to it.
+  // Changes files, so a dry run means something to it; it also finishes
+  // what an interrupted run left in a journal before it starts.
   bool changes_files = false;
   // The slash options it takes, by their second character ("#adFnpqU").
   std::string_view slash_options = "";
   // Takes the words after it as given, not split again at blanks as the
   // DOS command tail was (a description holds blanks).
   bool whole_words = false;
+  // Rewrites or moves records or texts across the board's files: it holds
+  // the board lock exclusive, where every other run holds it shared.
+  bool rewrites_board = false;
 };
 
 std::span<const CommandInfo> Commands();

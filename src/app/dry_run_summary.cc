@@ -41,12 +41,15 @@ std::string Modification(const OverlayDisk::Change& change) {
       add(Count((appended + kRecord - 1) / kRecord, "record added", "records added"));
     if (!rewritten.empty())
       add(Count(static_cast<int64_t>(rewritten.size()), "record rewritten", "records rewritten"));
+    if (appended < 0)
+      add(Count((-appended + kRecord - 1) / kRecord, "record removed", "records removed"));
     return text;
   }
   int64_t rewritten = 0;
   for (const auto& [from, to] : change.changed) rewritten += to - from;
   if (appended > 0) add(Count(appended, "byte appended", "bytes appended"));
   if (rewritten > 0) add(Count(rewritten, "byte rewritten", "bytes rewritten"));
+  if (appended < 0) add("cut to " + Count(change.final_size, "byte", "bytes"));
   return text;
 }
 

@@ -80,8 +80,8 @@ constexpr HelpRow kEnvironment[] = {
     {"TMPDIR", "where arj and nomarch work (/tmp when unset)"},
     {"PATH", "where arj and nomarch are found"},
     {"QFX_LOCK_TIMEOUT",
-     "whole seconds, 0 to 86400, to wait for a file another\n"
-     "run has locked (default 60; then error 5)"},
+     "whole seconds, 0 to 86400, to wait for the board or a file\n"
+     "another run has locked (default 60; then error 5)"},
     {"VISUAL, EDITOR", "the editor of describe --edit, in that order (else vi)"},
 };
 
@@ -98,6 +98,7 @@ constexpr HelpRow kExitStatus[] = {
      "access denied (also a file with no write permission bit);\n"
      "pack refused: records point outside VERBOSE.DAT"},
     {"8", "out of memory"},
+    {"13", "a journal left in data_path that no run carries out (damaged, foreign)"},
     {"31", "internal error"},
     {"64", "the command line could not be read, or names no command"},
     {"65", "describe was given a text that cannot be stored"},
@@ -215,6 +216,34 @@ constexpr HelpRow kDescribeExamples[] = {
     {"qfx describe GAMES DOOM12.ZIP --edit", "both, in the editor"},
 };
 
+constexpr HelpRow kRemoveOptions[] = {
+    {"--delete-file",
+     "delete each record's file from the area's directory\ntoo, once the directory file is synced"},
+};
+constexpr HelpRow kRemoveExamples[] = {
+    {"qfx remove GAMES DOOM12.ZIP", "the record; the file stays"},
+    {"qfx remove GAMES \"*.TMP\" --delete-file", "the records and their files"},
+    {"qfx -n remove GAMES \"Q*\"", "what would be removed, removing nothing"},
+};
+constexpr HelpRow kPurgeOptions[] = {
+    {"--offline", "records flagged Offline whose file is missing now"},
+    {"--older-than=DAYS", "records added more than DAYS days ago"},
+    {"--unvalidated", "records without Validated"},
+    {"--delete-files", "delete the records' files too"},
+};
+constexpr HelpRow kPurgeExamples[] = {
+    {"qfx purge --offline", "offline records of every area"},
+    {"qfx purge --unvalidated --older-than=30 UPLOADS", "old unvalidated uploads"},
+};
+constexpr HelpRow kSortOptions[] = {
+    {"--by=name|date|added|size", "the order: name (the default), file date, day\nadded or size"},
+    {"--reverse", "the other way round; ties keep their order"},
+};
+constexpr HelpRow kSortExamples[] = {
+    {"qfx sort GAMES UTILS", "by name"},
+    {"qfx sort --by=added --reverse UPLOADS", "the newest first"},
+};
+
 constexpr CommandHelp kCommandHelp[] = {
     {"add",
      "Imports each area's upload list FILES.BBS into its directory file, then\n"
@@ -284,6 +313,21 @@ constexpr CommandHelp kCommandHelp[] = {
      "(exit status 65) and nothing changes. The new long description is appended\n"
      "to VERBOSE.DAT; texts equal to the record's change nothing.\n",
      kDescribeOptions, kDescribeExamples},
+    {"remove",
+     "Takes the records whose names the NAMEs match (DOS wildcards * and ?) out\n"
+     "of the area's directory file, in place. Their long descriptions become\n"
+     "unused: pack reclaims them. A NAME that matches nothing is warned of, and\n"
+     "the run ends with 1 after the rest.\n",
+     kRemoveOptions, kRemoveExamples},
+    {"purge",
+     "Takes out of each area named (every area when none is) the records that\n"
+     "match every condition given, at least one, and says per area how many.\n",
+     kPurgeOptions, kPurgeExamples},
+    {"sort",
+     "Puts each area's records in order, in place: names in byte order of their\n"
+     "upper case, dates and sizes from the least. An area already in order is\n"
+     "left as it is.\n",
+     kSortOptions, kSortExamples},
 };
 
 void AppendRows(std::string& out, std::string_view heading, std::span<const HelpRow> rows,

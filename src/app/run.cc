@@ -24,7 +24,9 @@
 #include "platform/overlay_disk.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
-#include "store/pack_journal.h"
+#include "store/board_lock.h"
+#include "store/journal_settle.h"
+#include "store/journal_view.h"
 
 namespace qfx {
 
@@ -56,6 +58,37 @@ constexpr const char* kUsage[] = {
 // its scripts see, whatever the version of this build.
 constexpr const char* kBanner = "Quillfen Tool version 0.42 --- Written by Pellworth, 03-22-1994";
 
+// Says on standard error what a run did with a journal an interrupted run left.
+void TellOfJournal(const JournalSettled& settled, const HostSettings& settings,
+                   Diagnostics& diagnostics) {
+  std::string path = JournalPath(settings);
+  switch (settled.outcome) {
+    case JournalSettled::Outcome::kNone: return;
+    case JournalSettled::Outcome::kDiscarded:
+      diagnostics.Warning("removed " + path +
+                          ", left by a run interrupted before it changed any file");
+      return;
+    case JournalSettled::Outcome::kFinished:
+      diagnostics.Warning("finished the changes of an interrupted run, from " + path);
+      if (settled.replay.records_left > 0) {
+        diagnostics.Warning(std::to_string(settled.replay.records_left) +
+                            " records another program changed since were left as it made them; "
+                            "qfx check tells whether their texts are whole");
+      }
+      return;
+    case JournalSettled::Outcome::kShown:
+      diagnostics.Warning("an interrupted run left " + path +
+                          ": the board is read as it is once that is finished, which the next "
+                          "run that writes does");
+      return;
+    case JournalSettled::Outcome::kLeft:
+      diagnostics.Warning(path +
+                          ", left by an interrupted run that changed no file, is removed "
+                          "by the next run that writes");
+      return;
+  }
+}
+
 // QF.DAT, from where the run was started or from -C DIR. One that is not
 // there most often means qfx was started outside the board.
 HostSettings LoadBoardSettings(DiskInterface& disk, OpenMode mode, const FrontDoor& door) {
@@ -70,15 +103,25 @@ HostSettings LoadBoardSettings(DiskInterface& disk, OpenMode mode, const FrontDo
   }
 }
 
-void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
+void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
+              JournalView& view) {
   const CommandInfo* command = FindCommand(args[0]);
   bool dos = command == nullptr || command->dos;
+  // The other board files are opened for writing too, unless the command
+  // changes them; only a run that may change them finishes a journal.
+  bool writes = dos || (command != nullptr && command->changes_files);
+  bool finishes = command != nullptr && command->changes_files && !platform.dry_run;
   HostSettings settings =
       LoadBoardSettings(platform.disk, dos ? OpenMode::kReadWrite : OpenMode::kRead, door);
-  // A pack a crash interrupted is made whole before anything reads the board.
-  RecoverInterruptedPack(platform.disk, settings);
-  // The other board files likewise, unless the command changes them.
-  bool writes = dos || (command != nullptr && command->changes_files);
+  // The board lock, for the whole run, before any file QF.DAT names is
+  // read. A dry run writes nothing, so it never needs it exclusive.
+  bool exclusive = command != nullptr && command->rewrites_board && !platform.dry_run;
+  BoardLock board(platform.disk, exclusive ? LockKind::kExclusive : LockKind::kShared,
+                  finishes ? OpenMode::kReadWrite : OpenMode::kRead);
+  // A journal an interrupted run left is dealt with before anything reads
+  // the board.
+  TellOfJournal(SettleJournal(platform.disk, settings, board, finishes, view), settings,
+                platform.diagnostics);
   // The options are read once, before the command starts.
   RunOptions options;
   SetDefaultOptions(options);
@@ -100,7 +143,8 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   }
 }
 
-void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform) {
+void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform platform,
+         JournalView& view) {
   const CommandInfo* command = args.empty() ? nullptr : FindCommand(args[0]);
   if ((command == nullptr || command->dos) && !door.quiet) {
     Console& out = platform.console;
@@ -117,7 +161,7 @@ void Run(const std::vector<std::string>& args, const FrontDoor& door, Platform p
     out.EndLine();
     return;
   }
-  Dispatch(args, door, platform);
+  Dispatch(args, door, platform, view);
 }
 
 // The one place a failed run ends: its line follows what was written, on
@@ -174,12 +218,12 @@ std::vector<std::string> WordsOfCommandLine(const std::vector<std::string>& line
 }
 
 // The run of a command line whose global options are read.
-int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door,
-                   Platform platform) {
+int RunCommandLine(const std::vector<std::string>& words, const FrontDoor& door, Platform platform,
+                   JournalView& view) {
   int status = 0;
   try {
     try {
-      Run(words, door, platform);
+      Run(words, door, platform, view);
     } catch (const RunExit& exit) {
       status = exit.status();
     }
@@ -275,6 +319,11 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
     board_disk.emplace(EnvironmentDriveMap(), *door.board);
     disk = &*board_disk;
   }
+  // The board as a journal an interrupted run left would leave it, for a
+  // run that may not finish the journal; below a dry run's overlay, which
+  // shows that board changed as the run would change it.
+  JournalView view(*disk);
+  disk = &view;
   std::optional<OverlayDisk> overlay;
   if (door.dry_run) {
     overlay.emplace(*disk);
@@ -283,7 +332,7 @@ int RunQfx(const std::vector<std::string>& arguments, Platform platform) {
 
   int status = RunCommandLine(
       words, door,
-      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run});
+      Platform{*disk, platform.console, platform.clock, platform.diagnostics, door.dry_run}, view);
   if (overlay) {
     for (const std::string& line : DryRunSummary(overlay->Changes()))
       platform.diagnostics.Note(line);

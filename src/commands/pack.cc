@@ -56,6 +56,12 @@ void PackCommand(Session& session) {
         "qfx pack --drop-broken sets their texts to none");
     throw RunExit(kAccessDenied);
   }
+  if (result.records_left > 0) {
+    session.run.diagnostics.Warning(
+        std::to_string(result.records_left) +
+        " records another program changed while they were packed were left as it made them; "
+        "qfx check tells whether their texts are whole");
+  }
   if (result.dropped > 0) {
     out.Number(result.dropped);
     out.Line(result.dropped == 1 ? " broken text dropped" : " broken texts dropped");

@@ -43,6 +43,14 @@ enum class EntryKind { kNone, kFile, kDirectory, kOther };
 // moment old, while the run holds that file or another).
 enum class LockKind { kNone, kShared, kExclusive };
 
+// Which file an open file is, however it was reached (another name, a
+// link): equal for two opens of one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // An open file. Every call returns a DOS error number, 0 on success.
 class File {
  public:
@@ -68,6 +76,18 @@ class File {
   // its name is gone (removed or replaced), nothing more can then reach it:
   // what it holds is final. 0 whether or not the wait came to that end.
   virtual int AwaitNoWriters() { return 0; }
+  // Locks `length` bytes from `start` alone, for a lock that stands for
+  // something other than those bytes (the board lock): a range no lock of
+  // the whole file is ever taken on alongside. kNone lets it go; a held
+  // lock changes kind in one step. Waits as Lock does, or with `wait`
+  // false tries once: 5 when it is held elsewhere.
+  virtual int LockRange(LockKind /*kind*/, int64_t /*start*/, int64_t /*length*/, bool /*wait*/) {
+    return 0;
+  }
+  // Sets the file's length, dropping what lies past it; 101 when it fails.
+  virtual int Truncate(int64_t /*length*/) { return 101; }
+  // Which file this is; nullopt where that cannot be told.
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
   // Gives this file the permissions and, where allowed, the owner of
   // `original`, so a file put in another's place serves its readers and
   // writers as that one did.
@@ -90,6 +110,21 @@ struct DiskFailure {
 struct DirectoryEntry {
   std::string name;
   FoundFile found;
+};
+
+// An entry of a directory as a listing meets it, links followed, whatever
+// it turns out to be: what ListDirectory leaves out is told too.
+struct ListedEntry {
+  enum class Kind {
+    kFile,        // a regular file
+    kDirectory,   // a directory
+    kOther,       // a device, a pipe, a socket
+    kUnreadable,  // its look-up failed: a dangling link, an I/O error
+  };
+  std::string name;
+  Kind kind = Kind::kFile;
+  int error = 0;       // kUnreadable: the DOS error of the look-up
+  std::string reason;  // kUnreadable: the system's words
 };
 
 // Finds files of one directory, one after another: Find(name) gives what
@@ -122,6 +157,20 @@ class DiskInterface {
   // order; subdirectories and other kinds are left out. 3 when the
   // directory is not there.
   virtual int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) = 0;
+  // Every entry of a directory but "." and "..", in no set order, each with
+  // what it is, for a caller that must not pass over one it cannot read.
+  // 3 when the directory is not there.
+  virtual int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+    std::vector<DirectoryEntry> files;
+    int error = ListDirectory(dir_path, &files);
+    entries->clear();
+    for (DirectoryEntry& file : files) {
+      ListedEntry entry;
+      entry.name = std::move(file.name);
+      entries->push_back(std::move(entry));
+    }
+    return error;
+  }
   // The names of the same files, for a caller that needs no sizes (the
   // real disk can mostly tell them from the directory alone).
   virtual int ListFileNames(const std::string& dir_path,

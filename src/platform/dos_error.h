@@ -11,6 +11,7 @@ enum DosError : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
+  kInvalidData = 13,
   kGeneralFailure = 31,
   kFileExists = 80,
   kReadFault = 100,

@@ -81,6 +81,18 @@ struct OverlayDisk::State {
     pieces.emplace(start, std::move(merged));
     size = std::max(size, offset + static_cast<int64_t>(n));
   }
+
+  void Truncate(int64_t length) {
+    base_size = std::min(base_size, length);
+    for (auto it = pieces.lower_bound(length); it != pieces.end();) it = pieces.erase(it);
+    if (!pieces.empty()) {
+      auto last = std::prev(pieces.end());
+      int64_t end = last->first + static_cast<int64_t>(last->second.size());
+      if (end > length) last->second.resize(static_cast<size_t>(length - last->first));
+    }
+    // Bytes past the old end read as zeros, as on a real file.
+    size = length;
+  }
 };
 
 namespace {
@@ -99,6 +111,15 @@ class OverlayFile : public File {
     if (offset < 0) return kWriteFault;
     state_.Write(offset, static_cast<const char*>(data), n);
     return kDosOk;
+  }
+  int Truncate(int64_t length) override {
+    if (length < 0) return kWriteFault;
+    state_.Truncate(length);
+    return kDosOk;
+  }
+  // The file below, which this one shows as changed.
+  std::optional<FileIdentity> Identity() override {
+    return state_.below ? state_.below->Identity() : std::nullopt;
   }
   // Nothing of a dry run reaches the disk, so there is nothing to sync.
   int Sync() override { return kDosOk; }
@@ -239,6 +260,29 @@ int OverlayDisk::ListDirectory(const std::string& dir_path, std::vector<Director
     }
     if (it == entries->end()) it = entries->insert(entries->end(), DirectoryEntry{name, {}});
     if (std::optional<FoundFile> found = FindFile(state->path)) it->found = *found;
+  }
+  return kDosOk;
+}
+
+int OverlayDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+  int error = below_.ListEntries(dir_path, entries);
+  if (error != kDosOk || order_.empty()) return error;
+  // The files as this run left them, from the listing that knows of them.
+  std::vector<DirectoryEntry> files;
+  error = ListDirectory(dir_path, &files);
+  if (error != kDosOk) return error;
+  std::erase_if(*entries, [&files](const ListedEntry& entry) {
+    return entry.kind == ListedEntry::Kind::kFile &&
+           std::none_of(files.begin(), files.end(),
+                        [&entry](const DirectoryEntry& file) { return file.name == entry.name; });
+  });
+  for (DirectoryEntry& file : files) {
+    if (std::none_of(entries->begin(), entries->end(),
+                     [&file](const ListedEntry& entry) { return entry.name == file.name; })) {
+      ListedEntry entry;
+      entry.name = std::move(file.name);
+      entries->push_back(std::move(entry));
+    }
   }
   return kDosOk;
 }

@@ -34,6 +34,8 @@ class OverlayDisk : public DiskInterface {
   // The listing below, with the files this run removed left out and those
   // it created or wrote as they now are.
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // The entries below, the files among them as ListDirectory tells them.
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
   // The kind below, or what this run made of the place.
   EntryKind KindOf(const std::string& path) override;
   // Kept in memory: the directory is then there for the rest of the run.

@@ -105,33 +105,26 @@ class PosixFile : public File {
 
   int Lock(LockKind kind) override {
     if (kind == LockKind::kNone) return kDosOk;
-    struct flock lock = {};
-    lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however it grows
-    struct timespec start;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    long pause_us = 200;
+    return LockBytes(kind, 0, 0, true);  // length 0: the whole file, however it grows
+  }
+
+  int LockRange(LockKind kind, int64_t start, int64_t length, bool wait) override {
+    if (start < 0 || length <= 0) return kAccessDenied;
+    return LockBytes(kind, start, length, wait);
+  }
+
+  int Truncate(int64_t length) override {
+    if (length < 0) return kWriteFault;
     for (;;) {
-      // Tried without blocking and polled, so a signal or the deadline
-      // ends the wait at once and no timer is needed.
-      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-        // A file system without such locks: there is nothing to wait for.
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
-        return kAccessDenied;
-      }
-      CheckInterrupt();
-      struct timespec now;
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
-                      static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-      if (waited >= lock_seconds_) return kAccessDenied;
-      struct timespec pause = {0, pause_us * 1000};
-      ::nanosleep(&pause, nullptr);
-      if (pause_us < 20000) pause_us *= 2;
+      if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return kDosOk;
+      if (errno != EINTR) return Failed(kWriteFault);
     }
+  }
+
+  std::optional<FileIdentity> Identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
   int AwaitNoWriters() override {
@@ -182,6 +175,41 @@ class PosixFile : public File {
   }
 
  private:
+  // An open file description lock on [start, start + length), length 0
+  // reaching past any end; kNone lets go of it.
+  int LockBytes(LockKind kind, int64_t start, int64_t length, bool wait) {
+    struct flock lock = {};
+    lock.l_type = kind == LockKind::kShared      ? F_RDLCK
+                  : kind == LockKind::kExclusive ? F_WRLCK
+                                                 : F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    struct timespec started;
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
+    long pause_us = 200;
+    for (;;) {
+      // Tried without blocking and polled, so a signal or the deadline
+      // ends the wait at once and no timer is needed.
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return kDosOk;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        // A file system without such locks: there is nothing to wait for.
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kDosOk;
+        return kAccessDenied;
+      }
+      if (!wait) return kAccessDenied;
+      CheckInterrupt();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      double waited = static_cast<double>(now.tv_sec - started.tv_sec) +
+                      static_cast<double>(now.tv_nsec - started.tv_nsec) / 1e9;
+      if (waited >= lock_seconds_) return kAccessDenied;
+      struct timespec pause = {0, pause_us * 1000};
+      ::nanosleep(&pause, nullptr);
+      if (pause_us < 20000) pause_us *= 2;
+    }
+  }
+
   // Notes errno for the line on standard error.
   int Failed(int error) {
     std::string reason = std::strerror(errno);
@@ -525,6 +553,36 @@ int RealDisk::ListDirectory(const std::string& dir_path, std::vector<DirectoryEn
                             [&](const char* name, const struct stat* st) {
                               entries->push_back(DirectoryEntry{name, FoundOf(*st)});
                             });
+}
+
+int RealDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+  entries->clear();
+  DIR* stream = nullptr;
+  int error = OpenDirectory(Map(dir_path, "find"), &stream);
+  if (error != kDosOk) return error;
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  int dir_fd = ::dirfd(stream);
+  struct stat st;
+  while (struct dirent* item = ::readdir(stream)) {
+    if (IsDotName(item->d_name)) continue;
+    ListedEntry entry;
+    entry.name = item->d_name;
+    if (::fstatat(dir_fd, item->d_name, &st, 0) != 0) {
+      entry.kind = ListedEntry::Kind::kUnreadable;
+      entry.error = errno == ENOENT || errno == ELOOP   ? kFileNotFound
+                    : errno == EACCES || errno == EPERM ? kAccessDenied
+                                                        : kReadFault;
+      entry.reason = std::strerror(errno);
+    } else if (S_ISREG(st.st_mode)) {
+      entry.kind = ListedEntry::Kind::kFile;
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = ListedEntry::Kind::kDirectory;
+    } else {
+      entry.kind = ListedEntry::Kind::kOther;
+    }
+    entries->push_back(std::move(entry));
+  }
+  return kDosOk;
 }
 
 int RealDisk::ListFileNames(const std::string& dir_path,

@@ -28,6 +28,7 @@ std::string_view DosErrorWords(int code) {
     case kPathNotFound: return "path not found";
     case kTooManyOpenFiles: return "too many open files";
     case kAccessDenied: return "access denied";
+    case kInvalidData: return "invalid data";
     case kReadFault: return "read failed, or the file ended before the bytes asked";
     case kWriteFault: return "write failed";
     default: return "failed";

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <optional>
 
 #include "platform/checked_file.h"
-#include "platform/checksum.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/interrupt.h"
 #include "platform/run_error.h"
-#include "store/dir_file.h"
 #include "store/file_entry.h"
 #include "store/integrity.h"
-#include "store/pack_journal.h"
+#include "store/redo_journal.h"
 #include "store/text.h"
 #include "store/verbose_store.h"
 
@@ -21,74 +18,88 @@ namespace qfx {
 
 namespace {
 
-constexpr size_t kCopyBuffer = 1 << 20;
-constexpr size_t kRecordsPerPiece = kCopyBuffer / FileEntry::kSize;
-constexpr size_t kMostUnsynced = 16;
+constexpr size_t kPiece = 256 << 10;
+constexpr size_t kRecordsPerPiece = kPiece / FileEntry::kSize;
 
-struct DirFileState {
+bool HasDirEnding(const std::string& name) {
+  return name.size() >= 4 && UpperCase(name.substr(name.size() - 4)) == ".DIR";
+}
+
+// A directory file of dir_path, by its exact entry name.
+struct PackedDirFile {
+  std::string name;
   std::string path;
-  int64_t size = 0;
-  bool has_drops = false;
+  std::optional<FileIdentity> identity;  // as first opened
+  bool again = false;                    // another name of a file taken in already
 };
 
-// A file written front to back in large pieces, hashed as it goes.
-class NewFile {
- public:
-  NewFile(DiskInterface& disk, std::string path) : file_(disk, std::move(path), OpenMode::kCreate) {
-    buffer_.reserve(kCopyBuffer);
+// Every directory file a pack takes in. One it cannot read, or cannot name
+// in its journal, ends the pack before anything is changed: the texts its
+// records point to would be lost.
+std::vector<PackedDirFile> ListPackedDirFiles(DiskInterface& disk, const HostSettings& settings) {
+  std::string dir = settings.dir_path.empty() ? std::string(".") : settings.dir_path;
+  std::vector<ListedEntry> entries;
+  int error = disk.ListEntries(settings.dir_path, &entries);
+  if (error != kDosOk) Fail(error, "list", dir);
+  std::vector<PackedDirFile> files;
+  for (const ListedEntry& entry : entries) {
+    if (!HasDirEnding(entry.name) || entry.kind == ListedEntry::Kind::kDirectory) continue;
+    std::string path = JoinDosPath(settings.dir_path, entry.name);
+    const char* kept = "; nothing was packed, so no text its records point to is lost";
+    if (entry.kind == ListedEntry::Kind::kUnreadable)
+      FailBecause(entry.error, "pack", path,
+                  path + " cannot be read (" + entry.reason + ")" + kept);
+    if (entry.kind == ListedEntry::Kind::kOther)
+      FailBecause(kAccessDenied, "pack", path, path + " is not a regular file" + kept);
+    if (!IsJournalDirName(entry.name))
+      FailBecause(kAccessDenied, "pack", path,
+                  path +
+                      " is no plain DOS name of 8.3 characters, so a pack cannot name it; "
+                      "rename it or move it out of " +
+                      dir + kept);
+    files.push_back(PackedDirFile{entry.name, path, std::nullopt, false});
   }
+  std::sort(files.begin(), files.end(),
+            [](const PackedDirFile& a, const PackedDirFile& b) { return a.name < b.name; });
+  return files;
+}
 
-  void Append(const void* data, size_t n) {
-    const char* in = static_cast<const char*>(data);
-    while (n > 0) {
-      size_t room = kCopyBuffer - buffer_.size();
-      size_t take = n < room ? n : room;
-      buffer_.insert(buffer_.end(), in, in + take);
-      in += take;
-      n -= take;
-      if (buffer_.size() == kCopyBuffer) Flush();
-    }
-  }
+// Opened for writing too, as the board's files always are, and locked
+// against the board's programs while it is read.
+CheckedFile OpenDirFile(DiskInterface& disk, const PackedDirFile& file) {
+  CheckedFile opened(disk, file.path, OpenMode::kReadWrite);
+  opened.Lock(LockKind::kExclusive);
+  return opened;
+}
 
-  // Writes what is left; returns the rename that puts the file in place.
-  PackRename Written(std::string replaces) {
-    Flush();
-    DropBuffer();
-    return PackRename{file_.path(), std::move(replaces), written_, hash_.Hex()};
+// Hands each whole record with its number to `visit`, read in large pieces.
+template <typename Visit>
+void ForEachRecordOf(CheckedFile& file, std::vector<uint8_t>& piece, Visit&& visit) {
+  int64_t size = file.Size();
+  int32_t n = 0;
+  for (int64_t at = 0; at + static_cast<int64_t>(FileEntry::kSize) <= size;) {
+    CheckInterrupt();
+    size_t got = file.ReadSome(at, piece.data(), piece.size());
+    size_t whole = got / FileEntry::kSize * FileEntry::kSize;
+    if (whole == 0) Fail(kReadFault, "read", file.path());
+    for (size_t r = 0; r < whole; r += FileEntry::kSize, ++n) visit(piece.data() + r, n);
+    at += static_cast<int64_t>(whole);
   }
-  void SyncAndClose() {
-    file_.Sync();
-    file_.Close();
-  }
-  void Close() { file_.Close(); }
-  // The new file serves the board's programs as the one it replaces did.
-  void TakeModeAndOwnerOf(CheckedFile& original) {
-    file_.file().TakeModeAndOwnerOf(original.file());
-  }
-  // The write buffer is not needed once all is written.
-  void DropBuffer() { buffer_ = std::vector<char>(); }
+}
 
- private:
-  void Flush() {
-    if (buffer_.empty()) return;
-    file_.Write(written_, buffer_.data(), buffer_.size());
-    hash_.Update(buffer_.data(), buffer_.size());
-    written_ += static_cast<int64_t>(buffer_.size());
-    buffer_.clear();
-  }
-
-  CheckedFile file_;
-  std::vector<char> buffer_;
-  Checksum64 hash_;
-  int64_t written_ = 0;
-};
+[[noreturn]] void ChangedDuringPack(const std::string& path) {
+  FailBecause(kAccessDenied, "pack", path,
+              path +
+                  " was changed by another program while it was packed; nothing was "
+                  "packed: run qfx pack again");
+}
 
 // The old store, read in large windows: runs come in the order they lie.
 class WindowReader {
  public:
-  explicit WindowReader(CheckedFile& file) : file_(file), window_(kCopyBuffer) {}
+  explicit WindowReader(CheckedFile& file) : file_(file), window_(kPiece) {}
 
-  void CopyRun(int64_t from, int64_t length, NewFile& out) {
+  void CopyRun(int64_t from, int64_t length, JournalWriter& out) {
     while (length > 0) {
       if (from < start_ || from >= start_ + static_cast<int64_t>(size_)) {
         start_ = from;
@@ -110,60 +121,6 @@ class WindowReader {
   size_t size_ = 0;
 };
 
-void RemoveQuietly(DiskInterface& disk, const std::string& path) { disk.Remove(path); }
-
-// New files of a pack that stopped before its journal: nothing refers to them.
-void RemoveLeftovers(DiskInterface& disk, const std::string& dir) {
-  std::vector<DirectoryEntry> entries;
-  if (disk.ListDirectory(dir, &entries) != kDosOk) return;
-  for (const DirectoryEntry& entry : entries) {
-    if (IsPackNewName(entry.name)) {
-      std::string path = JoinDosPath(dir, entry.name);
-      int error = disk.Remove(path);
-      if (error != kDosOk) Fail(error, "remove", path);
-    }
-  }
-}
-
-// Writes the directory file anew with each text offset moved; returns
-// whether any record changed.
-bool RewriteDirFile(CheckedFile& in, const DirFileState& state, const TextReferences& refs,
-                    int64_t verbose_size, NewFile& out) {
-  // Locked since it was measured, so no other run can have changed it.
-  if (in.Size() != state.size)
-    FailBecause(kAccessDenied, "pack", state.path, state.path + " changed during the pack");
-  std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
-  bool changed = false;
-  int64_t at = 0;
-  while (at < state.size) {
-    size_t got = in.ReadSome(at, piece.data(), piece.size());
-    if (got == 0) Fail(kReadFault, "read", state.path);
-    size_t whole = got / FileEntry::kSize * FileEntry::kSize;
-    // A fragment is only ever the file's last bytes.
-    if (whole < got && at + static_cast<int64_t>(got) < state.size) got = whole;
-    for (size_t r = 0; r + FileEntry::kSize <= whole; r += FileEntry::kSize) {
-      uint8_t* record = piece.data() + r;
-      int32_t offset = RecordVerboseOffset(record);
-      uint16_t length = RecordVerboseLength(record);
-      int32_t new_offset = offset;
-      uint16_t new_length = length;
-      if (TextIsBroken(offset, length, verbose_size)) {
-        new_offset = -1;
-        new_length = 0;
-      } else if (HasStoredText(offset, length, verbose_size)) {
-        new_offset = refs.Moved(offset);
-      }
-      if (new_offset == offset && new_length == length) continue;
-      SetRecordVerbose(record, new_offset, new_length);
-      changed = true;
-    }
-    out.Append(piece.data(), got);
-    at += static_cast<int64_t>(got);
-  }
-  in.Close();
-  return changed;
-}
-
 }  // namespace
 
 void TextReferences::Add(int32_t offset, uint16_t length) {
@@ -174,49 +131,65 @@ void TextReferences::Finish() {
   // Texts are mostly added in the order they were appended.
   if (!std::is_sorted(texts_.begin(), texts_.end())) std::sort(texts_.begin(), texts_.end());
   texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
-  runs_.clear();
   referenced_ = 0;
+  size_t runs = 0;
+  int64_t last_from = 0;
+  int64_t last_end = 0;
+  to_.reserve(texts_.size());
   for (uint64_t text : texts_) {
-    int64_t from = static_cast<int64_t>(text >> 16);
+    auto from = static_cast<int64_t>(text >> 16);
     int64_t end = from + static_cast<int64_t>(text & 0xFFFF);
-    if (!runs_.empty() && from <= runs_.back().from + runs_.back().length) {
-      Run& last = runs_.back();
-      if (end > last.from + last.length) {
-        referenced_ += end - (last.from + last.length);
-        last.length = end - last.from;
+    if (runs > 0 && from <= last_end) {
+      if (end > last_end) {
+        referenced_ += end - last_end;
+        last_end = end;
+        texts_[runs - 1] =
+            static_cast<uint64_t>(last_from) << 32 | static_cast<uint64_t>(last_end - last_from);
       }
       continue;
     }
-    runs_.push_back(Run{from, referenced_, end - from});
+    // The runs overwrite the texts already read, never one still to come.
+    texts_[runs++] = static_cast<uint64_t>(from) << 32 | static_cast<uint64_t>(end - from);
+    to_.push_back(static_cast<uint32_t>(referenced_));
     referenced_ += end - from;
+    last_from = from;
+    last_end = end;
   }
-  texts_.clear();
+  texts_.resize(runs);
   texts_.shrink_to_fit();
+  to_.shrink_to_fit();
 }
 
-bool TextReferences::InPlace() const {
-  for (const Run& run : runs_) {
-    if (run.from != run.to) return false;
+size_t TextReferences::FirstMoved() const {
+  for (size_t i = 0; i < run_count(); ++i) {
+    if (run(i).from != run(i).to) return i;
   }
-  return true;
+  return run_count();
 }
 
-int32_t TextReferences::Moved(int32_t offset) const {
+std::optional<int32_t> TextReferences::Moved(int32_t offset, uint16_t length) const {
+  if (offset < 0 || texts_.empty()) return std::nullopt;
+  auto at = static_cast<int64_t>(offset);
+  auto holds = [&](size_t i) {
+    Run r = run(i);
+    return at >= r.from && at + length <= r.from + r.length;
+  };
   // Records mostly come in the order of their texts: try the run of the
   // last answer and the next one before searching.
-  for (size_t i = hint_; i < hint_ + 2 && i < runs_.size(); ++i) {
-    const Run& run = runs_[i];
-    if (offset >= run.from && offset < run.from + run.length) {
-      hint_ = i;
-      return static_cast<int32_t>(run.to + (offset - run.from));
-    }
+  size_t i = hint_;
+  if (!(i < run_count() && holds(i)) && !(++i < run_count() && holds(i))) {
+    // The last run that starts at or before the offset is the only one
+    // that can hold it.
+    auto it = std::upper_bound(texts_.begin(), texts_.end(), at, [](int64_t value, uint64_t run) {
+      return value < static_cast<int64_t>(run >> 32);
+    });
+    if (it == texts_.begin()) return std::nullopt;
+    i = static_cast<size_t>(it - texts_.begin()) - 1;
+    if (!holds(i)) return std::nullopt;
   }
-  // The last run that starts at or before the offset holds it.
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), static_cast<int64_t>(offset),
-                             [](int64_t value, const Run& run) { return value < run.from; });
-  hint_ = static_cast<size_t>(it - runs_.begin()) - 1;
-  const Run& run = runs_[hint_];
-  return static_cast<int32_t>(run.to + (offset - run.from));
+  hint_ = i;
+  Run r = run(i);
+  return static_cast<int32_t>(r.to + (at - r.from));
 }
 
 std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& settings) {
@@ -229,7 +202,7 @@ std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& 
     const std::string& name = entry.name;
     // A "\" would be read as a directory in the path formed from it.
     if (name.size() < 4 || name.find('\\') != std::string::npos) continue;
-    if (UpperCase(name.substr(name.size() - 4)) == ".DIR") names.push_back(name);
+    if (HasDirEnding(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> paths;
@@ -243,69 +216,51 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   auto advance = [progress](int64_t bytes) {
     if (progress) progress->Add(bytes);
   };
+  int64_t dir_bytes = 0;
   std::string verbose_path = JoinDosPath(settings.data_path, "VERBOSE.DAT");
-  std::vector<std::string> paths = BoardDirFiles(disk, settings);
-  // Every directory file and then VERBOSE.DAT locked for the whole pack, in
-  // the order every run takes them: no record or text can come or change
-  // between what is read and what is put in place. Opened for writing too,
-  // as the board's files always are: one with the read-only attribute is
-  // not to be replaced by a rename either.
-  std::vector<CheckedFile> held;
-  held.reserve(paths.size());
-  for (const std::string& path : paths) {
-    held.emplace_back(disk, path, OpenMode::kReadWrite);
-    held.back().Lock(LockKind::kExclusive);
-  }
+  std::vector<PackedDirFile> files = ListPackedDirFiles(disk, settings);
+  // Held for the whole pack: the board's programs that lock the store
+  // append nothing while it is read and written.
   CheckedFile store(disk, verbose_path, OpenMode::kReadWrite);
   store.Lock(LockKind::kExclusive);
   result.old_size = store.Size();
-  // New files of a pack that stopped before its journal: no one holds them.
-  RemoveLeftovers(disk, settings.data_path);
-  if (settings.dir_path != settings.data_path) RemoveLeftovers(disk, settings.dir_path);
-
-  // Every text any record of any directory file points to.
-  TextReferences refs;
-  std::vector<DirFileState> dir_files;
-  std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
   // With no directory file at all every text would go: far more likely a
   // dir_path that names the wrong place than a board whose records are gone.
-  if (paths.empty() && result.old_size > 0) {
+  if (files.empty() && result.old_size > 0) {
     FailBecause(kFileNotFound, "pack", JoinDosPath(settings.dir_path, "*.DIR"),
                 "no directory file in " + settings.dir_path +
                     ", so no text would be kept; nothing was packed");
   }
-  int64_t dir_bytes = 0;
-  for (CheckedFile& file : held) dir_bytes += file.Size();
-  // Read twice, once here and once rewritten, with the store copied between.
-  if (progress) progress->set_total(2 * dir_bytes + result.old_size);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    DirFileState state{path, 0, false};
-    CheckedFile& file = held[i];
-    state.size = file.Size();
-    refs.Reserve(refs.size() + static_cast<size_t>(state.size / FileEntry::kSize));
-    int32_t n = 0;
-    for (int64_t at = 0; at + static_cast<int64_t>(FileEntry::kSize) <= state.size;) {
-      size_t got = file.ReadSome(at, piece.data(), piece.size());
-      size_t whole = got / FileEntry::kSize * FileEntry::kSize;
-      if (whole == 0) Fail(kReadFault, "read", path);
-      for (size_t r = 0; r < whole; r += FileEntry::kSize, ++n) {
-        const uint8_t* record = piece.data() + r;
-        int32_t offset = RecordVerboseOffset(record);
-        uint16_t length = RecordVerboseLength(record);
-        if (TextIsBroken(offset, length, result.old_size)) {
-          FileEntry entry;
-          DecodeFileEntry(record, &entry);
-          result.broken.push_back(BrokenText{path, n, entry.name, offset, length});
-          state.has_drops = true;
-        } else if (HasStoredText(offset, length, result.old_size)) {
-          refs.Add(offset, length);
-        }
-      }
-      at += static_cast<int64_t>(whole);
-      advance(static_cast<int64_t>(whole));
+
+  // Every text any record of any directory file points to. Each file is
+  // open only while it is read, so a board of any number of areas packs.
+  TextReferences refs;
+  std::vector<uint8_t> piece(kRecordsPerPiece * FileEntry::kSize);
+  std::vector<FileIdentity> seen;
+  for (PackedDirFile& file : files) {
+    CheckedFile in = OpenDirFile(disk, file);
+    file.identity = in.file().Identity();
+    // Another name of one read already (a link): its records are those.
+    if (file.identity && std::find(seen.begin(), seen.end(), *file.identity) != seen.end()) {
+      file.again = true;
+      in.Close();
+      continue;
     }
-    dir_files.push_back(std::move(state));
+    if (file.identity) seen.push_back(*file.identity);
+    dir_bytes += in.Size();
+    advance(in.Size());
+    refs.Reserve(refs.size() + static_cast<size_t>(in.Size() / FileEntry::kSize));
+    ForEachRecordOf(in, piece, [&](const uint8_t* record, int32_t n) {
+      int32_t offset = RecordVerboseOffset(record);
+      uint16_t length = RecordVerboseLength(record);
+      if (TextIsBroken(offset, length, result.old_size)) {
+        result.broken.push_back(
+            BrokenText{file.path, n, std::string(RecordName(record)), offset, length});
+      } else if (HasStoredText(offset, length, result.old_size)) {
+        refs.Add(offset, length);
+      }
+    });
+    in.Close();
   }
   if (!result.broken.empty() && !drop_broken) {
     result.refused = true;
@@ -315,78 +270,79 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   result.dropped = static_cast<int32_t>(result.broken.size());
   refs.Finish();
   result.new_size = refs.referenced();
-  bool moves = !refs.InPlace();
-  bool store_changes = result.new_size != result.old_size;
-  bool any_drops = result.dropped > 0;
-  if (!store_changes && !moves && !any_drops) return result;
-  if (progress) progress->set_total(2 * dir_bytes + (store_changes ? result.new_size : 0));
+  size_t first_moved = refs.FirstMoved();
+  if (first_moved == refs.run_count() && result.new_size == result.old_size && result.dropped == 0)
+    return result;
 
-  // The new files, beside the old ones. Until the journal is written a
-  // failure leaves the old files as they were; the new ones are dropped.
-  std::vector<PackRename> renames;
-  std::vector<std::string> created;
-  std::optional<CheckedFile> journal;  // held, and locked, until the renames are made
-  try {
-    // Files are synced once all are written, so that the disk writes the
-    // earlier ones while the later ones are made; a few at most stay open.
-    std::vector<std::unique_ptr<NewFile>> unsynced;
-    auto written = [&](std::unique_ptr<NewFile> file) {
-      unsynced.push_back(std::move(file));
-      if (unsynced.size() < kMostUnsynced) return;
-      unsynced.front()->SyncAndClose();
-      unsynced.erase(unsynced.begin());
-    };
-    if (store_changes) {
-      std::string path = PackNewPath(verbose_path);
-      created.push_back(path);
-      auto out = std::make_unique<NewFile>(disk, path);
-      out->TakeModeAndOwnerOf(store);
-      WindowReader reader(store);
-      for (const TextReferences::Run& run : refs.runs()) {
-        reader.CopyRun(run.from, run.length, *out);
-        advance(run.length);
-      }
-      renames.push_back(out->Written(verbose_path));
-      written(std::move(out));
+  // The journal: the texts that move, laid end to end from where the
+  // first of them goes, each record's new place, the store's new length.
+  // Nothing is changed until it is whole and synced.
+  JournalWriter journal(disk, settings);
+  // The directory files are read twice, and the texts that move copied.
+  int64_t moved_bytes =
+      first_moved < refs.run_count() ? result.new_size - refs.run(first_moved).to : 0;
+  if (progress) progress->set_total(2 * dir_bytes + moved_bytes);
+  if (first_moved < refs.run_count()) {
+    journal.Select(JournalFile{JournalFile::kVerboseStore, ""});
+    int64_t start = refs.run(first_moved).to;
+    journal.BeginWrite(start, result.new_size - start);
+    WindowReader reader(store);
+    for (size_t i = first_moved; i < refs.run_count(); ++i) {
+      CheckInterrupt();
+      TextReferences::Run run = refs.run(i);
+      reader.CopyRun(run.from, run.length, journal);
+      advance(run.length);
     }
-    for (size_t i = 0; i < dir_files.size(); ++i) {
-      const DirFileState& state = dir_files[i];
-      if (!moves && !state.has_drops) continue;
-      std::string path = PackNewPath(state.path);
-      created.push_back(path);
-      auto out = std::make_unique<NewFile>(disk, path);
-      out->TakeModeAndOwnerOf(held[i]);
-      bool changed = RewriteDirFile(held[i], state, refs, result.old_size, *out);
-      advance(state.size);
-      PackRename rename = out->Written(state.path);
-      if (changed) {
-        renames.push_back(std::move(rename));
-        written(std::move(out));
-      } else {
-        out->Close();
-        int error = disk.Remove(path);
-        if (error != kDosOk) Fail(error, "remove", path);
-        created.pop_back();
-      }
-    }
-    for (std::unique_ptr<NewFile>& file : unsynced) file->SyncAndClose();
-    // The new names must last before the journal can name them.
-    std::vector<std::string> new_names;
-    for (const PackRename& rename : renames) new_names.push_back(rename.from);
-    SyncDirectoriesOf(disk, new_names);
-    journal.emplace(WritePackJournal(disk, settings, renames));
-  } catch (const RunError&) {
-    for (const std::string& path : created) RemoveQuietly(disk, path);
-    // A journal that was begun but not synced is no promise either.
-    RemoveQuietly(disk, PackNewPath(PackJournalPath(settings)));
-    RemoveQuietly(disk, PackJournalPath(settings));
-    throw;
   }
+  // Texts another program appended since the store was measured stay
+  // where they are, and so do the records that point to them.
+  int64_t store_now = store.Size();
+  for (const PackedDirFile& file : files) {
+    if (file.again) continue;
+    CheckedFile in = OpenDirFile(disk, file);
+    if (in.file().Identity() != file.identity) ChangedDuringPack(file.path);
+    advance(in.Size());
+    bool named = false;
+    ForEachRecordOf(in, piece, [&](const uint8_t* record, int32_t n) {
+      RecordTextChange change;
+      change.record = n;
+      std::memcpy(change.name, record, RecordTextChange::kNameField);
+      change.old_offset = RecordVerboseOffset(record);
+      change.old_length = RecordVerboseLength(record);
+      if (TextIsBroken(change.old_offset, change.old_length, store_now)) {
+        if (!drop_broken) ChangedDuringPack(file.path);
+        change.new_offset = -1;
+        change.new_length = 0;
+      } else if (!HasStoredText(change.old_offset, change.old_length, store_now) ||
+                 change.old_offset >= result.old_size) {
+        return;
+      } else {
+        std::optional<int32_t> moved = refs.Moved(change.old_offset, change.old_length);
+        // A text the pass above did not see would be overwritten.
+        if (!moved) ChangedDuringPack(file.path);
+        change.new_offset = *moved;
+        change.new_length = change.old_length;
+      }
+      if (change.new_offset == change.old_offset && change.new_length == change.old_length) return;
+      if (!named) journal.Select(JournalFile{JournalFile::kDirFile, file.name});
+      named = true;
+      journal.SetRecordText(change);
+    });
+    in.Close();
+  }
+  if (result.new_size < result.old_size) {
+    journal.Select(JournalFile{JournalFile::kVerboseStore, ""});
+    journal.SetLengthIfStill(result.new_size, result.old_size);
+  }
+  const JournalPlan& plan = journal.Commit();
+
   // From here on the journal holds the pack: a failure leaves it for the
-  // next run to finish.
-  CompletePackRenames(disk, settings, renames);
-  journal->Close();
-  result.replaced = !renames.empty();
+  // next run to finish. The replay locks the store anew.
+  store.Close();
+  JournalReplay replay = ApplyJournal(disk, settings, journal.file(), journal.path(), plan);
+  RemoveJournal(disk, settings);
+  result.changed = true;
+  result.records_left = replay.records_left;
   return result;
 }
 

@@ -2,6 +2,7 @@
 #define QFX_STORE_VERBOSE_PACK_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,27 @@ class TextReferences {
   // Merges what was added into runs; Add no more afterwards.
   void Finish();
 
-  const std::vector<Run>& runs() const { return runs_; }
+  size_t run_count() const { return texts_.size(); }
+  Run run(size_t i) const {
+    return Run{static_cast<int64_t>(texts_[i] >> 32), to_[i],
+               static_cast<int64_t>(texts_[i] & 0xFFFFFFFF)};
+  }
   // Bytes the runs hold: the size of the packed store.
   int64_t referenced() const { return referenced_; }
   // Whether packing moves no text: the runs lie end to end from 0.
-  bool InPlace() const;
-  // Where the text at `offset` (one that was added) lies once packed.
-  int32_t Moved(int32_t offset) const;
+  bool InPlace() const { return FirstMoved() == run_count(); }
+  // The first run that packing moves; run_count() when none does.
+  size_t FirstMoved() const;
+  // Where the text at (offset, length) lies once packed; nullopt for one
+  // that lies in no run, which no text added does.
+  std::optional<int32_t> Moved(int32_t offset, uint16_t length) const;
 
  private:
-  std::vector<uint64_t> texts_;  // offset << 16 | length
-  std::vector<Run> runs_;
+  // The texts added, offset << 16 | length; once finished, the runs in
+  // the same room, offset << 32 | length, and where each goes in to_: a
+  // board of many texts holds many runs, and offsets lie below 2 GiB.
+  std::vector<uint64_t> texts_;
+  std::vector<uint32_t> to_;
   int64_t referenced_ = 0;
   mutable size_t hint_ = 0;  // the run Moved found last
 };
@@ -61,18 +72,26 @@ struct PackResult {
   int64_t new_size = 0;
   std::vector<BrokenText> broken;  // refused unless dropped
   bool refused = false;
-  int32_t dropped = 0;    // broken texts set to -1 and 0
-  bool replaced = false;  // whether any file changed
+  int32_t dropped = 0;   // broken texts set to -1 and 0
+  bool changed = false;  // whether any file changed
+  // Records another program changed between their reading and the
+  // change of their text place, left as that program made them.
+  int64_t records_left = 0;
 };
 
 // Rewrites VERBOSE.DAT to hold each text that a record of any directory
-// file points to once, and those records' verbose_offset to match; no
-// other byte of any record changes. Refuses, changing nothing, when a
-// record's text cannot be read, unless `drop_broken`: then such records
-// get offset -1 and length 0. The new files are written beside the old
-// ones and synced, and a journal of the renames makes the change whole
-// through a crash (RecoverInterruptedPack).
-// `progress`, when given, counts the bytes read and written.
+// file points to once, and those records' text places to match; no other
+// byte of any record changes. Refuses, changing nothing, when a record's
+// text cannot be read, unless `drop_broken`: then such records get offset
+// -1 and length 0; and when a directory file cannot be read or named, so
+// that its texts would be lost.
+//
+// The files are changed in place, under a redo journal written and synced
+// first, so a crash leaves a journal the next run finishes. To be called
+// with the board lock held exclusive. Texts another program appends while
+// it works are kept where they are: the store is never cut below a length
+// it has grown past.
+// `progress`, when given, counts the bytes read and copied.
 PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken,
                             Progress* progress = nullptr);
 

@@ -160,8 +160,9 @@ TEST_F(ListTest, UnknownAreaPrintsNothingAndKeepsTheConfigurationUnread) {
   RunResult run = RunInProcess({"list", "NOSUCH"}, dir_.path(), disk);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kBanner);
+  // QF.DAT twice: once read, once held for the board lock.
   EXPECT_EQ(disk.DiskCalls(),
-            (std::vector<std::string>{"open QF.DAT", "find DATA\\QFX-PACK.JNL",
+            (std::vector<std::string>{"open QF.DAT", "open QF.DAT", "find DATA\\QFX-REDO.JNL",
                                       "open DATA\\FBASES.DAT", "open DATA\\FBASES.DAT"}));
 
   // Standard output passes over them; standard error names each.

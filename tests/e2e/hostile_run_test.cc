@@ -408,25 +408,32 @@ TEST_F(HostileRunTest, AnUnmappedDriveEndsRefreshWith3WhateverTheNamesHold) {
   }
 }
 
-// A board of more directory files than the soft limit of descriptors: pack
-// holds them all open for their locks, and takes the room the hard limit
-// allows. Where the hard limit is too low as well it fails cleanly with 4.
-TEST_F(HostileRunTest, PackOfMoreDirectoryFilesThanTheSoftDescriptorLimit) {
+// A board of more directory files than a process may hold open: pack
+// opens one at a time, so 1,200 of them pack under the usual limit of 1,024
+// descriptors, soft and hard, and keep every text.
+TEST_F(HostileRunTest, PackOfMoreDirectoryFilesThanDescriptors) {
   std::string games = board::ReadFile(dir_ / "DIRS/GAMES.DIR");
-  for (int n = 0; n < 120; ++n)
+  for (int n = 0; n < 1200; ++n)
     board::WriteFile(dir_ / ("DIRS/A" + std::to_string(n) + ".DIR"), games);
-  const board::Snapshot before = board::TakeSnapshot(dir_.path(), kBoardFiles);
-  const std::string run_pack = "ulimit -S -n 48 && exec \"$0\" pack";
-  BinaryResult low = testkit::RunProgram(
-      "/bin/sh", {"-c", "ulimit -S -n 48 && ulimit -H -n 48 && exec \"$0\" pack", QFX_BINARY},
+  std::vector<FileEntry> before = Records(dir_ / "DIRS/GAMES.DIR");
+  std::string texts_before = board::ReadFile(dir_ / "DATA/VERBOSE.DAT");
+  BinaryResult run = testkit::RunProgram(
+      "/bin/sh", {"-c", "ulimit -S -n 1024 && ulimit -H -n 1024 && exec \"$0\" pack", QFX_BINARY},
       dir_.path());
-  EXPECT_EQ(low.status, 4) << low.out << low.err;
-  EXPECT_NE(low.err.find("Too many open files"), std::string::npos) << low.err;
-  EXPECT_EQ(board::ChangedFiles(before, board::TakeSnapshot(dir_.path(), kBoardFiles)), "");
-
-  BinaryResult run = testkit::RunProgram("/bin/sh", {"-c", run_pack, QFX_BINARY}, dir_.path());
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("VERBOSE.DAT packed: "), std::string::npos) << run.out;
+  std::string texts = board::ReadFile(dir_ / "DATA/VERBOSE.DAT");
+  for (int n : {0, 599, 1199}) {
+    std::vector<FileEntry> after = Records(dir_ / ("DIRS/A" + std::to_string(n) + ".DIR"));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t r = 0; r < after.size(); ++r) {
+      if (before[r].verbose_offset < 0) continue;
+      EXPECT_EQ(texts.substr(static_cast<size_t>(after[r].verbose_offset), after[r].verbose_length),
+                texts_before.substr(static_cast<size_t>(before[r].verbose_offset),
+                                    before[r].verbose_length))
+          << n << " " << after[r].name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,94 +1,128 @@
-// A pack and an import at once, as real processes: the import's records
-// all keep their texts and the pack loses none of the others, whichever
-// runs first.
+// A pack against every other kind of run at once, as real processes: add,
+// flag, refresh, list, export and another pack. Whichever goes first, no
+// record is lost, reverted, duplicated or pointed at another text, and a
+// run that reads shows the board as it was or as it is after the pack,
+// never a directory file of one against the store of the other. Bounded:
+// a few rounds each, a few seconds in all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/file_entry.h"
-#include "support/archive_builder.h"
 #include "support/board_builder.h"
 #include "support/entry_values.h"
+#include "support/pack_board.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
 
-constexpr int kOld = 2000;
-constexpr int kUploads = 60;
+constexpr int kAreas = 2;
+constexpr int kRecords = 1500;
+constexpr int kUploads = 40;
+constexpr int kRounds = 4;
 
-void WriteBoard(const std::string& dir) {
-  for (const char* sub : {"/DATA", "/DIRS", "/FILES/OLD", "/FILES/NEW"})
-    std::filesystem::create_directories(dir + sub);
-  board::WriteFile(dir + "/QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", 1));
-  board::WriteFile(
-      dir + "/DATA/FBASES.DAT",
-      board::CatalogueBytes({{"OLD", "Old", "FILES\\OLD\\"}, {"NEW", "New", "FILES\\NEW\\"}}));
-  std::string store;
-  std::vector<FileEntry> old;
-  for (int r = 0; r < kOld; ++r) {
-    store += "stale text " + std::to_string(r) + "\r";
-    FileEntry e = board::MakeEntry("O" + std::to_string(r) + ".ZIP", r);
-    std::string text = "Old record " + std::to_string(r) + "\r";
-    e.verbose_offset = static_cast<int32_t>(store.size());
-    e.verbose_length = static_cast<uint16_t>(text.size());
-    store += text;
-    old.push_back(e);
-  }
-  board::WriteFile(dir + "/DIRS/OLD.DIR", board::DirectoryBytes(old));
-  board::WriteFile(dir + "/DIRS/NEW.DIR", "");
-  board::WriteFile(dir + "/DATA/VERBOSE.DAT", store);
-  std::string list;
-  for (int i = 0; i < kUploads; ++i) {
-    std::string name = "N" + std::to_string(i) + ".ZIP";
-    board::WriteFile(dir + "/FILES/NEW/" + name,
-                     archive::ZipWithDiz("Upload " + std::to_string(i) + "\r\n"));
-    std::string line = name;
-    line.resize(14, ' ');
-    list += line + "An upload\r\n";
-  }
-  board::WriteFile(dir + "/FILES/NEW/FILES.BBS", list);
-}
-
-// "NAME text" for every record of a directory file.
-std::vector<std::string> Texts(const std::string& dir, const std::string& file) {
-  std::string store = board::ReadFile(dir + "/DATA/VERBOSE.DAT");
-  std::string bytes = board::ReadFile(dir + "/DIRS/" + file);
+std::vector<std::string> Uploads() {
   std::vector<std::string> texts;
-  for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
-    FileEntry e = DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at));
-    bool inside = e.verbose_offset >= 0 &&
-                  static_cast<size_t>(e.verbose_offset) + e.verbose_length <= store.size();
-    texts.push_back(e.name + " " +
-                    (inside ? store.substr(static_cast<size_t>(e.verbose_offset), e.verbose_length)
-                            : std::string("<outside>")));
-  }
+  for (int i = 0; i < kUploads; ++i)
+    texts.push_back("N" + std::to_string(i) + ".ZIP Upload " + std::to_string(i) + "\r");
   return texts;
 }
 
-TEST(PackConcurrencyTest, AnImportDuringAPackKeepsEveryText) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    testkit::TempDir dir;
-    WriteBoard(dir.path());
-    std::vector<std::string> old = Texts(dir.path(), "OLD.DIR");
-    pid_t add = testkit::StartBinary({"add", "NEW", "/q"}, dir.path());
-    pid_t pack = testkit::StartBinary({"pack"}, dir.path());
-    EXPECT_EQ(testkit::WaitProgram(add), 0);
-    EXPECT_EQ(testkit::WaitProgram(pack), 0);
-    EXPECT_EQ(Texts(dir.path(), "OLD.DIR"), old);
-    std::vector<std::string> added = Texts(dir.path(), "NEW.DIR");
-    ASSERT_EQ(added.size(), static_cast<size_t>(kUploads));
-    for (int i = 0; i < kUploads; ++i) {
-      EXPECT_EQ(added[static_cast<size_t>(i)],
-                "N" + std::to_string(i) + ".ZIP Upload " + std::to_string(i) + "\r");
+// A run of the binary whose standard output goes to `out`, started at once.
+pid_t StartTo(const std::string& dir, const std::string& args, const std::string& out) {
+  return testkit::StartProgram("/bin/sh", {"-c", "exec \"$0\" " + args + " > " + out, QFX_BINARY},
+                               dir);
+}
+
+std::string Output(const std::string& path) {
+  std::string text = board::ReadFile(path);
+  // Where the board is and when the export was made are no part of it.
+  size_t at = text.find("\"board\":");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+  return text;
+}
+
+struct Contender {
+  const char* name;
+  std::string args;
+  // Run on the board before the round, alone.
+  std::function<void(const std::string&)> before;
+  // What the board must hold afterwards; `out` is the run's output.
+  std::function<void(const std::string& dir, const std::string& out)> check;
+};
+
+TEST(PackConcurrencyTest, NothingIsLostWhateverRunsBesideIt) {
+  testkit::TempDir pristine;
+  board::WritePackBoard(pristine.path(), kAreas, kRecords, kUploads);
+  const std::vector<std::string> old = board::PackBoardTexts(pristine.path(), kAreas);
+  auto run = [](const std::string& dir, const std::vector<std::string>& args) {
+    testkit::BinaryResult result = testkit::RunBinary(args, dir);
+    ASSERT_EQ(result.status, 0) << result.err;
+  };
+  // What list and export show, the same before a pack and after it.
+  testkit::TempDir reference;
+  reference.CopyFrom(pristine.path());
+  const std::string listed = testkit::RunBinary({"list", "AREA0"}, reference.path()).out;
+  ASSERT_EQ(testkit::WaitProgram(
+                StartTo(reference.path(), "export --format=json AREA0", reference / "export.json")),
+            0);
+  const std::string exported = Output(reference / "export.json");
+
+  const std::vector<Contender> contenders = {
+      {"add", "add NEW /q", nullptr,
+       [&](const std::string& dir, const std::string&) {
+         EXPECT_EQ(board::RecordTexts(dir, "NEW.DIR"), Uploads());
+         EXPECT_FALSE(std::filesystem::exists(dir + "/FILES/NEW/FILES.BBS"));
+       }},
+      {"flag", "flag +F AREA1 /q", nullptr,
+       [&](const std::string& dir, const std::string&) {
+         std::string bytes = board::ReadFile(dir + "/DIRS/AREA1.DIR");
+         for (size_t at = 0; at < bytes.size(); at += FileEntry::kSize) {
+           FileEntry e = DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+           ASSERT_TRUE(e.flags.Has(Flag::kFree)) << e.name;
+         }
+       }},
+      {"refresh", "refresh NEW /q",
+       [&](const std::string& dir) {
+         run(dir, {"add", "NEW", "/q"});
+       },
+       [&](const std::string& dir, const std::string&) {
+         EXPECT_EQ(board::RecordTexts(dir, "NEW.DIR"), Uploads());
+       }},
+      {"list", "list AREA0", nullptr,
+       [&](const std::string&, const std::string& out) { EXPECT_TRUE(out == listed); }},
+      {"export", "export --format=json AREA0", nullptr,
+       [&](const std::string&, const std::string& out) { EXPECT_TRUE(out == exported); }},
+      {"pack", "pack", nullptr, [&](const std::string&, const std::string&) {}},
+  };
+  std::mt19937 random(19);
+  for (const Contender& contender : contenders) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(contender.name) + " round " + std::to_string(round));
+      testkit::TempDir dir;
+      dir.CopyFrom(pristine.path());
+      if (contender.before) contender.before(dir.path());
+      // Either may start first, by a little or not at all.
+      bool pack_first = round % 2 == 0;
+      auto pause = std::chrono::microseconds(random() % 3000);
+      pid_t first = pack_first ? StartTo(dir.path(), "pack", "/dev/null")
+                               : StartTo(dir.path(), contender.args, dir / "out");
+      std::this_thread::sleep_for(pause);
+      pid_t second = pack_first ? StartTo(dir.path(), contender.args, dir / "out")
+                                : StartTo(dir.path(), "pack", "/dev/null");
+      EXPECT_EQ(testkit::WaitProgram(first), 0);
+      EXPECT_EQ(testkit::WaitProgram(second), 0);
+      EXPECT_EQ(board::PackBoardTexts(dir.path(), kAreas), old);
+      contender.check(dir.path(), Output(dir / "out"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "DATA/QFX-REDO.JNL"));
     }
-    // Whatever ran first, one more pack leaves only what is referenced.
-    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"pack"}, dir.path())), 0);
-    EXPECT_EQ(Texts(dir.path(), "OLD.DIR"), old);
-    EXPECT_EQ(Texts(dir.path(), "NEW.DIR"), added);
   }
 }
 

@@ -1,75 +1,36 @@
-// Kills `qfx pack` at many points of a pack of a board with many texts:
-// after each kill any qfx run shows every record's text as before.
+// Kills `qfx pack` as a real process: at random moments, and at each of its
+// writes, syncs, truncations and removals with another run waiting for the
+// board. After each kill a run that reads shows every text as before and
+// changes nothing, and the next run that writes, the one that was waiting
+// included, finishes the pack before its own work, which is kept.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "store/file_entry.h"
 #include "support/board_builder.h"
-#include "support/entry_values.h"
+#include "support/board_snapshot.h"
+#include "support/pack_board.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
 
-constexpr int kAreas = 6;
-constexpr int kRecords = 4000;  // per area
-
-// Every record has a text; every other text is referenced by none.
-void WriteBoard(const std::string& dir) {
-  for (const char* sub : {"/DATA", "/DIRS", "/FILES"})
-    std::filesystem::create_directories(dir + sub);
-  board::WriteFile(dir + "/QF.DAT", board::HostSettingsBytes("DATA\\", "DIRS\\", 1));
-  std::vector<AreaRecord> areas;
-  std::string store;
-  for (int a = 0; a < kAreas; ++a) {
-    std::string name = "AREA" + std::to_string(a);
-    areas.push_back({name, name, "FILES\\"});
-    std::vector<FileEntry> entries;
-    for (int r = 0; r < kRecords; ++r) {
-      store += "stale " + std::to_string(r) + "\r";
-      FileEntry e = board::MakeEntry("F" + std::to_string(r) + ".ZIP", r);
-      std::string text = "Area " + name + " record " + std::to_string(r) + "\rsecond line\r";
-      e.verbose_offset = static_cast<int32_t>(store.size());
-      e.verbose_length = static_cast<uint16_t>(text.size());
-      store += text;
-      entries.push_back(e);
-    }
-    board::WriteFile(dir + "/DIRS/" + name + ".DIR", board::DirectoryBytes(entries));
-  }
-  board::WriteFile(dir + "/DATA/FBASES.DAT", board::CatalogueBytes(areas));
-  board::WriteFile(dir + "/DATA/VERBOSE.DAT", store);
-}
-
-std::vector<std::string> Texts(const std::string& dir) {
-  std::string store = board::ReadFile(dir + "/DATA/VERBOSE.DAT");
-  std::vector<std::string> texts;
-  for (int a = 0; a < kAreas; ++a) {
-    std::string bytes = board::ReadFile(dir + "/DIRS/AREA" + std::to_string(a) + ".DIR");
-    for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
-      FileEntry e = DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at));
-      if (e.verbose_offset < 0 ||
-          static_cast<size_t>(e.verbose_offset) + e.verbose_length > store.size()) {
-        texts.push_back("<broken>");
-      } else {
-        texts.push_back(store.substr(static_cast<size_t>(e.verbose_offset), e.verbose_length));
-      }
-    }
-  }
-  return texts;
-}
-
-TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextRunFinishesIt) {
+TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextWriterFinishesIt) {
+  constexpr int kAreas = 6;
   testkit::TempDir pristine;
-  WriteBoard(pristine.path());
-  std::vector<std::string> texts = Texts(pristine.path());
+  board::WritePackBoard(pristine.path(), kAreas, 4000, 0);
+  const std::vector<std::string> texts = board::PackBoardTexts(pristine.path(), kAreas);
+  const std::string listed = testkit::RunBinary({"list", "AREA3"}, pristine.path()).out;
   auto started = std::chrono::steady_clock::now();
   {
     testkit::TempDir probe;
@@ -82,20 +43,117 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextRunFinishesIt) {
   std::mt19937 random(1222);
   int kills = 0;
   for (int attempt = 0; attempt < 40 && kills < 12; ++attempt) {
+    SCOPED_TRACE(attempt);
     testkit::TempDir dir;
     dir.CopyFrom(pristine.path());
     pid_t pid = testkit::StartBinary({"pack"}, dir.path());
     std::this_thread::sleep_for(
         std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
     if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
-    // Any command first finishes or discards what the kill left.
-    testkit::BinaryResult list = testkit::RunBinary({"list", "AREA0"}, dir.path());
+    board::Snapshot left = board::TakeSnapshot(dir.path());
+    testkit::BinaryResult list = testkit::RunBinary({"list", "AREA3"}, dir.path());
     ASSERT_EQ(list.status, 0) << list.err;
-    ASSERT_EQ(Texts(dir.path()), texts) << "attempt " << attempt;
-    ASSERT_FALSE(std::filesystem::exists(dir / "DATA/QFX-PACK.JNL"));
+    ASSERT_EQ(list.out, listed);
+    ASSERT_EQ(board::ChangedFiles(left, board::TakeSnapshot(dir.path())), "");
+    testkit::BinaryResult flag = testkit::RunBinary({"flag", "NEW", "/q"}, dir.path());
+    ASSERT_EQ(flag.status, 0) << flag.err;
+    ASSERT_EQ(board::PackBoardTexts(dir.path(), kAreas), texts);
+    ASSERT_FALSE(std::filesystem::exists(dir / "DATA/QFX-REDO.JNL"));
   }
   std::printf("[ crash    ] %d kills during a pack\n", kills);
   EXPECT_GT(kills, 0);
+}
+
+// The leak check of a sanitized build cannot run under a tracer.
+const char* const kUntraceableLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
+// How often the pack makes each call that changes a file, as strace counts.
+std::map<std::string, int> ChangingCalls(const std::string& dir, const std::string& calls) {
+  std::string log = dir + "/../strace.log";
+  testkit::BinaryResult traced = testkit::RunProgram(
+      "/usr/bin/strace", {"-f", "-o", log, "-e", "trace=" + calls, QFX_BINARY, "pack"}, dir,
+      {kUntraceableLeakCheck});
+  std::map<std::string, int> counts;
+  if (traced.status != 0) return counts;
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string pid, call;
+    words >> pid >> call;
+    call = call.substr(0, call.find('('));
+    if (calls.find(call) != std::string::npos) ++counts[call];
+  }
+  return counts;
+}
+
+// The pack held by strace at the entry of one call, the board lock in its
+// hands; an import started then waits for the board. The pack is killed
+// there, before that call is made: the import, once it has the board,
+// finishes the pack, or drops a journal never written whole, and then
+// imports every upload. Every text is whole, every upload has its record.
+TEST(PackKillTest, KilledAtEachChangeWithAnImportWaiting) {
+  constexpr int kAreas = 2;
+  constexpr int kUploads = 6;
+  const std::string calls = "pwrite64,fdatasync,fsync,ftruncate,unlink";
+  testkit::TempDir pristine;
+  board::WritePackBoard(pristine.path() + "/board", kAreas, 300, kUploads);
+  const std::string board_dir = pristine.path() + "/board";
+  const std::vector<std::string> texts = board::PackBoardTexts(board_dir, kAreas);
+  std::map<std::string, int> counts;
+  {
+    testkit::TempDir probe;
+    probe.CopyFrom(pristine.path());
+    counts = ChangingCalls(probe / "board", calls);
+  }
+  if (counts.empty()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_GE(counts["pwrite64"], 4);
+  ASSERT_GE(counts["unlink"], 1);
+  int cases = 0;
+  for (const auto& [call, count] : counts) {
+    for (int when = 1; when <= count; ++when) {
+      SCOPED_TRACE(call + " " + std::to_string(when));
+      testkit::TempDir dir;
+      dir.CopyFrom(pristine.path());
+      std::string board = dir / "board";
+      pid_t tracer = testkit::StartProgram(
+          "/usr/bin/env",
+          {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
+           "-e", "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when),
+           QFX_BINARY, "pack"},
+          board);
+      // The pack, once it is held at that call: stopped for the tracer
+      // longer than any call it makes on its way there.
+      pid_t pack = -1;
+      for (int i = 0, stopped = 0; i < 3000 && stopped < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
+                               std::to_string(tracer) + "/children");
+        if (!(children >> pack)) continue;
+        std::ifstream status("/proc/" + std::to_string(pack) + "/status");
+        std::string text((std::istreambuf_iterator<char>(status)), {});
+        stopped = text.find("State:\tt") != std::string::npos ? stopped + 1 : 0;
+      }
+      ASSERT_GT(pack, 0);
+      pid_t import = testkit::StartBinary({"add", "NEW", "/q"}, board);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::kill(pack, SIGKILL);
+      // strace would sit out the rest of its delay.
+      ::kill(tracer, SIGKILL);
+      testkit::WaitProgram(tracer);
+      ASSERT_EQ(testkit::WaitProgram(import), 0);
+      ASSERT_EQ(board::PackBoardTexts(board, kAreas), texts);
+      std::vector<std::string> added = board::RecordTexts(board, "NEW.DIR");
+      ASSERT_EQ(added.size(), static_cast<size_t>(kUploads));
+      for (int i = 0; i < kUploads; ++i) {
+        ASSERT_EQ(added[static_cast<size_t>(i)],
+                  "N" + std::to_string(i) + ".ZIP Upload " + std::to_string(i) + "\r");
+      }
+      ASSERT_FALSE(std::filesystem::exists(board + "/DATA/QFX-REDO.JNL"));
+      ++cases;
+    }
+  }
+  std::printf("[ crash    ] %d kills, each with an import waiting\n", cases);
 }
 
 }  // namespace

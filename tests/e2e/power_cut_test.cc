@@ -145,9 +145,10 @@ TEST_F(PowerCutTest, FlagEndsAsAnUninterruptedRun) {
   CutEverywhere({"flag", "+P", "-V", "GAMES", "UTILS", "/q"});
 }
 
-// A power cut after every change of a pack, with and without the new files
-// written back early, then any command: every record shows its text as
-// before, whether the next run finished the pack or undid it.
+// A power cut after every change of a pack, with and without the files it
+// changes written back early: a run that reads shows every record's text
+// as before, and so does every run after the next one that writes, which
+// finishes the pack or drops a journal that was never made whole.
 TEST(PackPowerCutTest, EveryTextSurvivesACutAnywhere) {
   testkit::TempDir source;
   board::WriteSampleBoard(source.path());
@@ -187,6 +188,10 @@ TEST(PackPowerCutTest, EveryTextSurvivesACutAnywhere) {
       testkit::RunResult after = testkit::RunInProcess(list_all, dir.path(), real);
       EXPECT_EQ(after.status, 0) << after.errors;
       EXPECT_EQ(after.output, listed);
+      testkit::RunResult flag = testkit::RunInProcess({"flag", "TEXTS", "/q"}, dir.path(), real);
+      EXPECT_EQ(flag.status, 0) << flag.errors;
+      EXPECT_FALSE(fs::exists(dir / "DATA/QFX-REDO.JNL"));
+      EXPECT_EQ(testkit::RunInProcess(list_all, dir.path(), real).output, listed);
       // The board is whole enough to pack again, and that changes no text.
       EXPECT_EQ(testkit::RunInProcess({"pack"}, dir.path(), real).status, 0);
       EXPECT_EQ(testkit::RunInProcess(list_all, dir.path(), real).output, listed);

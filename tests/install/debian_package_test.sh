@@ -49,8 +49,10 @@ done
 [ -n "$(field Maintainer)" ] || check "no Maintainer"
 [ -n "$(field Description)" ] || check "no Description"
 
-# The description names every command of the help.
-for word in add list refresh flag check pack export scan find init describe help; do
+# The description names every command of the help (its lines "  WORD ...").
+words=$("$built_qfx" help 2>/dev/null | sed -n 's/^  \([a-z][a-z]*\)\( .*\)\{0,1\}$/\1/p')
+[ -n "$words" ] || check "no command words in qfx help"
+for word in $words help; do
   field Description | grep -Eq "(^| )$word( |$)" || check "Description does not name $word"
 done
 field Maintainer | grep -q '@localhost' && check "Maintainer is a placeholder: '$(field Maintainer)'"

@@ -66,7 +66,15 @@ class CrashFile : public File {
     if (error == kDosOk) disk_.NoteSynced(inner_->Descriptor());
     return error;
   }
+  int Truncate(int64_t length) override {
+    if (!disk_.Change("truncate " + path_)) return kWriteFault;
+    return inner_->Truncate(length);
+  }
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
+  int LockRange(LockKind kind, int64_t start, int64_t length, bool wait) override {
+    return inner_->LockRange(kind, start, length, wait);
+  }
+  std::optional<FileIdentity> Identity() override { return inner_->Identity(); }
   int Descriptor() override { return inner_->Descriptor(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
   void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }

@@ -22,8 +22,8 @@ namespace qfx {
 // removed or renamed) as it was at the last sync of its directory. Files and
 // entries it has not touched count as durable as they are.
 //
-// CutAfter(n) loses the power after the nth change (a write, a file sync, a
-// create, a remove, a rename, a directory sync): every later change fails,
+// CutAfter(n) loses the power after the nth change (a write, a truncation,
+// a file sync, a create, a remove, a rename, a directory sync): every later change fails,
 // as it would on a machine that is off, and the run stops. PowerCut() then
 // puts the files back to their durable state, so the next run sees what a
 // rebooted machine would.
@@ -53,6 +53,9 @@ class CrashDisk : public DiskInterface {
   }
   std::optional<DiskFailure> LastFailure() override { return inner_.LastFailure(); }
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override {
+    return inner_.ListEntries(dir_path, entries);
+  }
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
 

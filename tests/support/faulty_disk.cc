@@ -29,6 +29,7 @@ const char* DiskOpName(DiskOp op) {
     case DiskOp::kSync: return "sync";
     case DiskOp::kRename: return "rename";
     case DiskOp::kSyncDir: return "sync-dir";
+    case DiskOp::kTruncate: return "truncate";
   }
   return "?";
 }
@@ -53,6 +54,7 @@ std::vector<Fault> FaultsFor(DiskOp op) {
     case DiskOp::kSync:
     case DiskOp::kSyncDir: return {Fault::Of(FaultKind::kSyncError)};
     case DiskOp::kRename: return {Fault::Of(FaultKind::kRenameError)};
+    case DiskOp::kTruncate: return {Fault::Of(FaultKind::kWriteError)};
   }
   return {};
 }
@@ -131,8 +133,17 @@ class FaultyFile : public File {
     return error;
   }
 
+  int Truncate(int64_t length) override {
+    if (disk_.Record(DiskOp::kTruncate, path_, length)) return kWriteFault;
+    return inner_->Truncate(length);
+  }
+
   // Passed on uncounted, so sweeps keep their ordinals.
   int Lock(LockKind kind) override { return inner_->Lock(kind); }
+  int LockRange(LockKind kind, int64_t start, int64_t length, bool wait) override {
+    return inner_->LockRange(kind, start, length, wait);
+  }
+  std::optional<FileIdentity> Identity() override { return inner_->Identity(); }
   int Descriptor() override { return inner_->Descriptor(); }
   bool StillNamed() override { return inner_->StillNamed(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
@@ -265,6 +276,14 @@ int FaultyDisk::ListDirectory(const std::string& dir_path, std::vector<Directory
     return ErrorOr(fault->error, kPathNotFound);
   }
   return inner_.ListDirectory(dir_path, entries);
+}
+
+int FaultyDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) {
+  if (std::optional<Fault> fault = Record(DiskOp::kList, dir_path)) {
+    entries->clear();
+    return ErrorOr(fault->error, kPathNotFound);
+  }
+  return inner_.ListEntries(dir_path, entries);
 }
 
 int FaultyDisk::Rename(const std::string& from, const std::string& to) {

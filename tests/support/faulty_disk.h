@@ -27,6 +27,7 @@ enum class DiskOp {
   kSync,        // File::Sync
   kRename,      // DiskInterface::Rename (logged under its source)
   kSyncDir,     // DiskInterface::SyncDirectory
+  kTruncate,    // File::Truncate
 };
 
 // "find", "open", ... as used in the log.
@@ -121,6 +122,8 @@ class FaultyDisk : public DiskInterface {
   int Remove(const std::string& path) override;
   std::optional<std::string> NativePath(const std::string& path) override;
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override;
+  // Counted as a listing.
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
   // Counted as operations of their own.
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& path) override;

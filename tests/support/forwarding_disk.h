@@ -30,6 +30,9 @@ class ForwardingDisk : public DiskInterface {
   int ListDirectory(const std::string& dir_path, std::vector<DirectoryEntry>* entries) override {
     return inner_.ListDirectory(dir_path, entries);
   }
+  int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override {
+    return inner_.ListEntries(dir_path, entries);
+  }
   std::optional<std::string> MappedPath(const std::string& path) override {
     return inner_.MappedPath(path);
   }
