@@ -10,12 +10,14 @@
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/output_files.h"
+#include "platform/progress.h"
 #include "platform/run_error.h"
 #include "present/export_html.h"
 #include "present/export_json.h"
 #include "present/export_output.h"
 #include "present/export_text.h"
 #include "present/export_text_list.h"
+#include "store/area_catalogue.h"
 #include "store/area_folder.h"
 
 namespace qfx {
@@ -292,7 +294,14 @@ void ExportCommand(Session& session) {
     writer = std::make_unique<HtmlExport>(*site, board, site_options, session.run.diagnostics);
   }
 
-  auto export_area = [&](const Area& area) { ExportOneArea(session, area, board.since, *writer); };
+  int64_t areas = options.areas.empty()
+                      ? std::ssize(ReadAreaCatalogue(session.board.disk, session.board.settings))
+                      : std::ssize(options.areas);
+  Progress progress(session.run.diagnostics, "export", areas);
+  auto export_area = [&](const Area& area) {
+    ExportOneArea(session, area, board.since, *writer);
+    progress.Add();
+  };
   bool all_found = true;
   if (options.areas.empty()) {
     ForEachCatalogueArea(session.board, export_area);
