@@ -64,7 +64,7 @@ class Bench {
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
-      for (const Verdict& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
+      for (const Verdict& row : ExportBenchmarks(c_.qfx, c_.data, Runs(7), log_))
         verdicts_.push_back(row);
     }
     if (Wanted("scan")) {

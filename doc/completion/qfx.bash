@@ -113,7 +113,11 @@ _qfx() {
       fi
       ;;
     areas) tokens+=" --names" ;;
-    export) tokens+=" --format=json --format=html --output= --since= --link-prefix= --" ;;
+    export)
+      tokens+=" --format=json --format=html --format=text --output= --since= --title="
+      tokens+=" --new-days= --link-prefix= --page-size= --stylesheet= --encoding=cp437"
+      tokens+=" --encoding=utf8 --"
+      ;;
     check) tokens+=" --dupes --hash" ;;
     pack)
       # Pack works on every directory file: it takes no area.

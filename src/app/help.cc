@@ -177,18 +177,33 @@ constexpr HelpRow kPackExamples[] = {
     {"qfx -n pack", "what would be packed, changing nothing"},
 };
 constexpr HelpRow kExportOptions[] = {
-    {"--format=json|html", "one JSON document, or a static web site (needed)"},
+    {"--format=json|html|text",
+     "one JSON document, a static web site, or the classic\n"
+     "text file list (needed)"},
     {"--output=PATH",
-     "JSON: the file to write (- for standard output, the\n"
-     "default); HTML: the site's directory (qfx-html)"},
+     "JSON and text: the file to write (- for standard\n"
+     "output, the default); HTML: the site's directory\n"
+     "(qfx-html)"},
     {"--since=YYYY-MM-DD", "only the files uploaded on or after that day"},
-    {"--link-prefix=URL", "HTML: link each file name to URL followed by the name"},
+    {"--title=TEXT", "HTML and text: the board's name (File areas)"},
+    {"--new-days=N",
+     "HTML: the new files page lists the last N days (14);\n"
+     "text: a new files list of the last N days"},
+    {"--link-prefix=URL",
+     "HTML: link each file to URL/FOLDER/NAME, as the disk\n"
+     "names them; or put {area} and {dir} in URL"},
+    {"--page-size=N", "HTML: at most N files a page (500)"},
+    {"--stylesheet=FILE", "HTML: style.css is a copy of FILE"},
+    {"--encoding=cp437|utf8", "text: the board's bytes with CR LF (cp437), or UTF-8"},
     {"--", "end the options: area names follow"},
 };
 constexpr HelpRow kExportExamples[] = {
     {"qfx export --format=json GAMES > games.json", "one area for programs"},
-    {"qfx export --format=html --output=/var/www/bbs", "every area as a web site"},
+    {"qfx export --format=html --output=/var/www/bbs --title=\"The Dungeon\"",
+     "every area as a web site"},
     {"qfx export --format=json --since=1994-03-01", "the files uploaded since 1 March 1994"},
+    {"qfx export --format=text --new-days=7 --output=NEWFILES.TXT",
+     "the week's new files, for callers and echoes"},
 };
 
 constexpr HelpRow kFindOptions[] = {

@@ -78,7 +78,7 @@ elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
 elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack purge refresh remove scan sort toss
-board|qfx export --f|--format=html --format=json
+board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
 board|qfx pack --|--drop-broken --help
