@@ -6,7 +6,7 @@
 //             [--slow PATHS]... [--strict]
 //
 // NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
-// check-hash, find, remove, sort or
+// check-hash, find, remove, sort, toss or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). --slow times every row's qfx run a second time with the
 // fast paths PATHS switched off (QFX_SLOW=PATHS: a name, names separated by
@@ -36,6 +36,7 @@
 #include "runner.h"
 #include "scan_bench.h"
 #include "store/file_entry.h"
+#include "toss_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,10 @@ class Bench {
     }
     if (Wanted("scan")) {
       for (const Verdict& v : RunScanBenchmarks(c_.qfx, c_.data, c_.runs, log_))
+        verdicts_.push_back(v);
+    }
+    if (Wanted("toss")) {
+      for (const Verdict& v : RunTossBenchmarks(c_.qfx, c_.data, c_.runs, log_))
         verdicts_.push_back(v);
     }
     if (Wanted("pack")) Pack();

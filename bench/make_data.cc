@@ -3,8 +3,6 @@
 // Everything is made by code (record encoders, libarchive's writer) from a
 // fixed seed, so every machine benchmarks the same bytes. A STAMP that
 // matches skips the slow part.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +22,8 @@
 #include "scan_bench.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
+#include "toss_bench.h"
+#include "zip_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -181,42 +181,6 @@ void WriteSmallBoards(const std::string& data, const std::string& name, int reco
   board::WriteFile(data + "/pristine/" + upper + "-FILES.BBS", bbs);
 }
 
-class ZipWriter {
- public:
-  explicit ZipWriter(const std::string& path) : archive_(archive_write_new()) {
-    if (archive_write_set_format_zip(archive_) != ARCHIVE_OK ||
-        archive_write_open_filename(archive_, path.c_str()) != ARCHIVE_OK) {
-      throw std::runtime_error("cannot write " + path + ": " + archive_error_string(archive_));
-    }
-  }
-  ~ZipWriter() { archive_write_free(archive_); }
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  void Add(const std::string& name, const std::string& bytes) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_mtime(entry, 764294400, 0);  // 03-22-1994
-    bool ok = archive_write_header(archive_, entry) == ARCHIVE_OK &&
-              archive_write_data(archive_, bytes.data(), bytes.size()) ==
-                  static_cast<la_ssize_t>(bytes.size());
-    archive_entry_free(entry);
-    if (!ok)
-      throw std::runtime_error(std::string("zip member ") + name + ": " +
-                               archive_error_string(archive_));
-  }
-  void Close() {
-    if (archive_write_close(archive_) != ARCHIVE_OK)
-      throw std::runtime_error("cannot finish a zip archive");
-  }
-
- private:
-  archive* archive_;
-};
-
 std::string DizText(Random& random) {
   std::string text;
   int lines = random.Between(4, 10);
@@ -291,6 +255,7 @@ int Main(int argc, char** argv) {
   std::string data = argv[1];
   fs::create_directories(data);
   WriteScanBoard(data);
+  WriteTossBoard(data);
   WriteArtBoard(data);
   WriteHashBoard(data);
   std::string stamp_path = data + "/STAMP";

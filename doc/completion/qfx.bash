@@ -39,7 +39,7 @@ _qfx() {
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   # "help" last: its own completion leaves it out.
-  local commands="add list refresh flag scan areas export check pack find init describe remove purge sort help"
+  local commands="add list refresh flag scan toss areas export check pack find init describe remove purge sort help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -97,6 +97,20 @@ _qfx() {
     scan)
       slashes="/# /a /d /F /n /p /q /U"
       tokens+=" --skip-dupes"
+      ;;
+    toss)
+      tokens+=" --inbound= --config= --"
+      if [[ $cur == --inbound=* ]]; then
+        COMPREPLY=($(compgen -d -P --inbound= -- "${cur#--inbound=}"))
+        compopt -o filenames 2>/dev/null
+      elif [[ $cur == --config=* ]]; then
+        COMPREPLY=($(compgen -f -P --config= -- "${cur#--config=}"))
+        compopt -o filenames 2>/dev/null
+      fi
+      if ((${#COMPREPLY[@]})); then
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
       ;;
     areas) tokens+=" --names" ;;
     export)

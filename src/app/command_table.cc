@@ -15,6 +15,7 @@
 #include "commands/remove.h"
 #include "commands/scan.h"
 #include "commands/sort.h"
+#include "commands/toss.h"
 
 namespace qfx {
 
@@ -34,6 +35,9 @@ constexpr CommandInfo kCommands[] = {
     {"scan",    "[option ...] [--skip-dupes] [area ...]",
                                                 "give the files on disk without a record one (every area when none named)",
      ScanCommand, true, true, "#adFnpqU"},
+    {"toss",    "[--inbound=DIR] [--config=FILE] [area ...]",
+                                                "toss the files a file echo delivered (TIC files) into their areas",
+     TossCommand, false, true},
     {"areas",   "[--names] [area ...]",         "show the area catalogue and where each area is on Linux",
      AreasCommand, false, false},
     {"check",   "[--dupes] [--hash] [area ...]", "report what is wrong with the areas (every area when none named)",

@@ -56,13 +56,13 @@ constexpr HelpRow kGlobalOptions[] = {
      "add and refresh tell archives by content (RAR, 7z,\n"
      "CAB, ISO 9660, tar too), as scan always does"},
     {"--skip-dupes[=content]",
-     "add and scan leave out uploads another area has by\n"
-     "name (or, with =content, any file by its SHA-256)"},
+     "add, scan and toss leave out uploads another area has\n"
+     "by name (or, with =content, any file by its SHA-256)"},
     {"--check-command=CMD",
-     "add and scan run CMD on each upload first: status 0\n"
-     "passes it, 1 rejects it, anything else keeps it back"},
+     "add, scan and toss run CMD on each upload first:\n"
+     "status 0 passes it, 1 rejects it, else it is kept back"},
     {"--check-timeout=S", "the check command's limit in seconds (default 60)"},
-    {"--test-archives", "add and scan reject an archive that fails its test"},
+    {"--test-archives", "add, scan and toss refuse an archive failing its test"},
     {"--quarantine=DIR", "move rejected uploads to DIR, each with NAME.reason"},
     {"-h, --help",
      "show this help and exit, or a command's help when a\n"
@@ -88,9 +88,10 @@ constexpr HelpRow kEnvironment[] = {
 constexpr HelpRow kExitStatus[] = {
     {"0", "the run ended normally"},
     {"1",
-     "add or list found no configuration file; export, init or describe\n"
-     "was named an area the catalogue lacks; check found a problem; find\n"
-     "found nothing; describe found no such record or its edit was given up"},
+     "add, list or toss found no configuration file; export, init or\n"
+     "describe was named an area the catalogue lacks; check found a problem;\n"
+     "find found nothing; describe found no such record or its edit was given\n"
+     "up; toss put a TIC in BAD"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},
@@ -140,6 +141,16 @@ constexpr HelpRow kScanOptions[] = {
 constexpr HelpRow kScanExamples[] = {
     {"qfx scan GAMES /q", "records for the files of GAMES that have none"},
     {"qfx -n scan --skip-dupes", "every area, changing nothing"},
+};
+constexpr HelpRow kTossOptions[] = {
+    {"--inbound=DIR", "where the TICs and their files are, for INBOUND"},
+    {"--config=FILE", "the configuration to read, for QFX-TIC.CFG"},
+    {"--", "end the options: area names follow"},
+};
+constexpr HelpRow kTossExamples[] = {
+    {"qfx toss", "every TIC of the inbound of QFX-TIC.CFG"},
+    {"qfx toss GAMES", "only the TICs of the echoes that go to GAMES"},
+    {"qfx -n toss --inbound=/srv/fido/in", "another inbound, changing nothing"},
 };
 constexpr HelpRow kAreasOptions[] = {
     {"--names", "the names alone, one a line, for scripts"},
@@ -289,6 +300,18 @@ constexpr CommandHelp kCommandHelp[] = {
      "for a FILES.BBS line; its description is the first line of its FILE_ID.DIZ.\n"
      "With no area named, every area of the catalogue.\n",
      kScanOptions, kScanExamples},
+    {"toss",
+     "Takes each TIC in the inbound, oldest first: its file is moved into the area\n"
+     "its echo's AREA line names, and its record made as add makes one (Desc, the\n"
+     "Ldesc lines or FILE_ID.DIZ, the line's switches and uploader); then the TIC\n"
+     "is deleted. A TIC whose file has not arrived waits HOLD hours. One that\n"
+     "cannot be tossed (a CRC-32, Size or Pw that does not match, an unknown tag,\n"
+     "a file the area holds) goes to BAD with its file and a .reason line.\n"
+     "QFX-TIC.CFG, in the current directory, holds lines:\n"
+     "  INBOUND DIR    BAD DIR    HOLD HOURS    PASSWORD ADDRESS PASSWORD\n"
+     "  AREA TAG AREA [/A] [/F] [/U] [/R] [NUMBER NAME]\n"
+     "Exit status 1 when a TIC went to BAD or QFX-TIC.CFG is missing.\n",
+     kTossOptions, kTossExamples},
     {"areas",
      "Shows the catalogue: number, name, title, stored path, Linux path, record\n"
      "count and directory file. It only reads.\n",

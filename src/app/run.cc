@@ -130,6 +130,7 @@ void Dispatch(const std::vector<std::string>& args, const FrontDoor& door, Platf
   options.upload_checks = door.upload_checks;
   Session session(platform, std::move(settings), args, std::move(options),
                   writes ? OpenMode::kReadWrite : OpenMode::kRead);
+  session.board.lock = &board;
 
   if (command != nullptr) {
     if (dos) WarnWrongCaseOptions(session.run.args, *command, session.run.diagnostics);

@@ -5,6 +5,7 @@
 
 #include "archive/archive_reader.h"
 #include "platform/coding.h"
+#include "platform/crc32.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
@@ -14,15 +15,6 @@ namespace {
 bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
   size_t done = 0;
   return file.Read(offset, buffer, n, &done) == kDosOk && done == n;
-}
-
-uint32_t Crc32(const uint8_t* data, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // ARJ: every header is 0x60 0xEA, a basic header of at most 2,600 bytes
@@ -52,7 +44,8 @@ HeaderRead ReadArjHeader(File& file, int64_t file_size, int64_t* pos, std::vecto
   if (size > kArjMaxBasic || size < kArjMinFirst) return HeaderRead::kBad;
   basic->resize(size + 4);
   if (!ReadAt(file, *pos + 4, basic->data(), basic->size())) return HeaderRead::kBad;
-  if (Crc32(basic->data(), size) != DecodeFixed32(basic->data() + size)) return HeaderRead::kBad;
+  if (Crc32Update(0, basic->data(), size) != DecodeFixed32(basic->data() + size))
+    return HeaderRead::kBad;
   basic->resize(size);
   if ((*basic)[0] < kArjMinFirst || (*basic)[0] > size) return HeaderRead::kBad;
   int64_t at = *pos + 4 + static_cast<int64_t>(size) + 4;

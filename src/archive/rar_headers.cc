@@ -1,6 +1,5 @@
 #include "archive/rar_headers.h"
 
-#include <array>
 #include <string>
 
 #include "archive/archive_reader.h"
@@ -10,16 +9,6 @@
 namespace qfx {
 
 namespace {
-
-std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    table[i] = c;
-  }
-  return table;
-}
 
 bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
   size_t done = 0;
@@ -39,14 +28,6 @@ constexpr size_t kFileFields = 25;  // from the packed size to the attributes
 constexpr int kMaxBlocks = 100000;
 
 }  // namespace
-
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t n) {
-  static const std::array<uint32_t, 256> table = MakeCrcTable();
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 std::optional<uint32_t> FindRarMemberCrc(File& file, std::string_view wanted) {
   int64_t size = 0;

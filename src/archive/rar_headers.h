@@ -6,12 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/crc32.h"
 #include "platform/disk.h"
 
 namespace qfx {
-
-// The CRC-32 of RAR, ZIP and ARJ, carried along: start from 0.
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t n);
 
 // Walks the block headers of a RAR archive of versions 1.5 to 4 (the
 // "Rar!" mark at its start) to the first file header whose name, folders

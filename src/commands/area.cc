@@ -80,13 +80,14 @@ bool ForEachAreaArgument(Session& session, UnknownArea unknown,
 }
 
 void ForEachConfigLine(Session& session, const char* file_name,
-                       const std::function<void(const std::string&)>& visit) {
+                       const std::function<void(const std::string&)>& visit,
+                       std::string_view missing_hint) {
   if (!session.board.disk.FindFile(file_name)) {
     session.run.console.Write("Error, could not find ");
     session.run.console.Line(file_name);
     std::optional<std::string> host = session.board.disk.MappedPath(file_name);
     session.run.diagnostics.Error(std::string(file_name) + (host ? " (" + *host + ")" : "") +
-                                  ": no such file; name the areas on the command line");
+                                  ": no such file; " + std::string(missing_hint));
     throw RunExit(1);
   }
   CheckedFile config(session.board.disk, file_name, OpenMode::kRead);

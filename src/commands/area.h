@@ -49,9 +49,10 @@ bool ForEachAreaArgument(Session& session, UnknownArea unknown,
 
 // The fallback when no area is named: every line of `file_name` in the
 // current directory, in order. A missing file prints "Error, could not find
-// FILE" and ends the run with 1.
+// FILE" and ends the run with 1, standard error adding `missing_hint`.
 void ForEachConfigLine(Session& session, const char* file_name,
-                       const std::function<void(const std::string&)>& visit);
+                       const std::function<void(const std::string&)>& visit,
+                       std::string_view missing_hint = "name the areas on the command line");
 
 }  // namespace qfx
 

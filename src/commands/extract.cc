@@ -50,16 +50,23 @@ std::optional<MemberText> ReadMember(std::unique_ptr<MemberReader> member,
 
 }  // namespace
 
-VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
-                                Recognition how) {
+std::optional<VerboseText> ReadFileIdText(Session& session, const std::string& archive_path,
+                                          Recognition how) {
   std::optional<MemberText> member =
       ReadMember(OpenDescriptionMember(session.board.disk, archive_path, how, kFileIdDiz,
                                        &session.run.diagnostics),
                  &session.run.diagnostics, archive_path);
+  if (!member) return std::nullopt;
+  return std::move(member->text);
+}
+
+VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
+                                Recognition how) {
   // The reader, and whatever the archiver left behind, is gone before the
   // store is touched.
-  if (!member) return VerbosePlace{};
-  return session.board.verbose.AppendVerboseText(member->text);
+  std::optional<VerboseText> text = ReadFileIdText(session, archive_path, how);
+  if (!text) return VerbosePlace{};
+  return session.board.verbose.AppendVerboseText(*text);
 }
 
 void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,

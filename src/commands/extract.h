@@ -27,6 +27,11 @@ namespace qfx {
 VerbosePlace ExtractDescription(Session& session, const std::string& archive_path,
                                 Recognition how = Recognition::kByEnding);
 
+// The text ExtractDescription would append, read the same way and not
+// stored; nullopt where it would append none.
+std::optional<VerboseText> ReadFileIdText(Session& session, const std::string& archive_path,
+                                          Recognition how = Recognition::kByEnding);
+
 // Unless the policy leaves FILE_ID.DIZ out (/d), gives the entry the
 // description of its archive in area_dir.
 void TakeDescription(Session& session, const UploadPolicy& policy, const std::string& area_dir,

@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <vector>
-
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
+#include "platform/file_move.h"
 #include "platform/output_files.h"
 #include "platform/run_error.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr const char* kReasonSuffix = ".reason";
 constexpr int kMostNames = 1000;
-constexpr size_t kCopyChunk = 1 << 20;
 
 }  // namespace
 
@@ -61,34 +59,14 @@ std::optional<std::string> Quarantine::Move(const std::string& path, const std::
 
   // Another file system takes a copy, removed from the area once it is
   // durable.
-  bool copied = disk.Rename(path, target) != kDosOk;
-  if (copied) CopyIn(path, target);
+  int error = MoveFile(disk, path, target);
+  if (error != kDosOk) Fail(error, "rename", path);
   // Durable in the quarantine before it goes from the area.
-  int error = disk.SyncDirectory(target);
+  error = disk.SyncDirectory(target);
   if (error != kDosOk) Fail(error, "sync", target);
-  if (copied) {
-    error = disk.Remove(path);
-    if (error != kDosOk) Fail(error, "delete", path);
-  }
   error = disk.SyncDirectory(path);
   if (error != kDosOk) Fail(error, "sync", path);
   return target;
-}
-
-void Quarantine::CopyIn(const std::string& path, const std::string& target) {
-  CheckedFile from(session_.board.disk, path, OpenMode::kRead);
-  CheckedFile to(session_.board.disk, target, OpenMode::kCreate);
-  std::vector<char> buffer(kCopyChunk);
-  int64_t at = 0;
-  for (;;) {
-    size_t got = from.ReadSome(at, buffer.data(), buffer.size());
-    if (got == 0) break;
-    to.Write(at, buffer.data(), got);
-    at += static_cast<int64_t>(got);
-  }
-  to.Sync();
-  to.Close();
-  from.Close();
 }
 
 }  // namespace qfx

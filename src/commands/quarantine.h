@@ -25,9 +25,6 @@ class Quarantine {
                                   const std::string& reason, std::string* why);
 
  private:
-  // Copies the upload in where a rename cannot take it (another file
-  // system), synced; a failure ends the run with the upload in place.
-  void CopyIn(const std::string& path, const std::string& target);
   bool Ready(std::string* why);
 
   Session& session_;

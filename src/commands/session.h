@@ -17,6 +17,8 @@
 
 namespace qfx {
 
+class BoardLock;
+
 // The switches and overrides of one run, set by the option scan.
 struct RunOptions {
   int32_t user_number_override = -1;  // -1: none
@@ -63,6 +65,10 @@ struct Board {
   const HostSettings settings;
   const OpenMode mode;
   VerboseStore verbose;
+  // The run's board lock, for a command that holds it shared and needs it
+  // exclusive for a while (toss removing replaced records); none in a
+  // session a test makes itself.
+  BoardLock* lock = nullptr;
 };
 
 // One run apart from its board: where it speaks, its clock, the words of

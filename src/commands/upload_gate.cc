@@ -137,14 +137,15 @@ const UploadGate::HeldFile* UploadGate::SameContent(const std::string& path) {
 UploadVerdict UploadGate::Reject(const UploadPolicy& policy, const Area& area,
                                  const std::string& name, const std::string& path,
                                  const std::string& why) {
-  if (!policy.checks.quarantine) return {UploadVerdict::kKeep, why};
+  if (!policy.checks.quarantine) return {UploadVerdict::kKeep, why, true};
   if (!quarantine_) quarantine_.emplace(session_, *policy.checks.quarantine);
   std::string reason =
       TimeText(session_.run.clock.Now()) + " area " + area.name + ", " + path + ": " + why;
   std::string trouble;
   std::optional<std::string> moved = quarantine_->Move(path, name, reason, &trouble);
-  if (!moved) return {UploadVerdict::kKeep, why + "; not moved to the quarantine: " + trouble};
-  return {UploadVerdict::kQuarantined, why + "; moved to " + *moved};
+  if (!moved)
+    return {UploadVerdict::kKeep, why + "; not moved to the quarantine: " + trouble, true};
+  return {UploadVerdict::kQuarantined, why + "; moved to " + *moved, true};
 }
 
 UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
@@ -152,20 +153,20 @@ UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
   const UploadChecks& checks = policy.checks;
   if (checks.skip_dupes != DupeCheck::kNone) {
     if (const std::string* other = OtherArea(area, name)) {
-      return {UploadVerdict::kKeep, "a duplicate of the record in area " + *other};
+      return {UploadVerdict::kKeep, "a duplicate of the record in area " + *other, true};
     }
   }
   if (checks.skip_dupes == DupeCheck::kContent) {
     if (const HeldFile* same = SameContent(path)) {
       return {UploadVerdict::kKeep,
-              "the same content as " + same->area + ": " + same->name + " (SHA-256)"};
+              "the same content as " + same->area + ": " + same->name + " (SHA-256)", true};
     }
   }
   if (checks.test_archives) {
     ArchiveKind kind = RecogniseArchive(session_.board.disk, path, policy.recognition);
     ArchiveTest test = TestArchive(session_.board.disk, path, kind);
     if (test.outcome == ArchiveTest::kUntested) {
-      return {UploadVerdict::kKeep, "the archive could not be tested: " + test.why};
+      return {UploadVerdict::kKeep, "the archive could not be tested: " + test.why, false};
     }
     if (test.outcome == ArchiveTest::kFailed) {
       return Reject(policy, area, name, path, "the archive fails its test: " + test.why);
@@ -173,9 +174,9 @@ UploadVerdict UploadGate::Judge(const UploadPolicy& policy, const Area& area,
   }
   if (!checks.check_command.empty()) {
     std::optional<std::string> native = session_.board.disk.NativePath(path);
-    if (!native) return {UploadVerdict::kKeep, "no Linux path to hand the check command"};
+    if (!native) return {UploadVerdict::kKeep, "no Linux path to hand the check command", false};
     CheckOutcome check = RunCheckCommand(checks, *native);
-    if (check.kind == CheckOutcome::kUnsure) return {UploadVerdict::kKeep, check.why};
+    if (check.kind == CheckOutcome::kUnsure) return {UploadVerdict::kKeep, check.why, false};
     if (check.kind == CheckOutcome::kRejected) return Reject(policy, area, name, path, check.why);
   }
   return {};

@@ -26,6 +26,9 @@ struct UploadVerdict {
   };
   Kind kind = kAccept;
   std::string why;  // for the warning: the reason, or where it went and why
+  // Kept because the checks refused it (another area holds it, it failed a
+  // test); else, when kept, they could not tell, and a later run may.
+  bool refused = false;
 };
 
 // The checks of an upload policy, one gate for a whole run of add or scan,

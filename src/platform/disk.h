@@ -32,11 +32,15 @@ enum class OpenMode {
   // case): a file, a link or anything else in its place is 80 (file
   // exists), and nothing is opened. Its Sync makes its inode durable too.
   kCreateNew,
+  // kRead, but never through a symbolic link in its place (5): for a file
+  // another program dropped (the mailer's inbound).
+  kReadOwn,
 };
 
 // What an entry of a directory is, a symbolic link told by what it leads
 // to: kOther for a device, a FIFO, a socket or a link that leads nowhere.
-enum class EntryKind { kNone, kFile, kDirectory, kOther };
+// kLink only where the link itself is asked about (KindOfItself).
+enum class EntryKind { kNone, kFile, kDirectory, kOther, kLink };
 
 // Advisory locks, held by the open file until it is closed: shared ones
 // exclude only exclusive ones. kNone takes none (for a glance that may be a
@@ -92,6 +96,9 @@ class File {
   // `original`, so a file put in another's place serves its readers and
   // writers as that one did.
   virtual void TakeModeAndOwnerOf(File& /*original*/) {}
+  // Gives this file the modification time of `original`, as a file moved
+  // by a copy keeps its date.
+  virtual void TakeTimesOf(File& /*original*/) {}
   // The host descriptor, so a child program can be handed this very file
   // rather than a name that might since name another; -1 when there is none.
   virtual int Descriptor() { return -1; }
@@ -184,13 +191,23 @@ class DiskInterface {
   // created, removed or renamed there (fsync of the directory).
   virtual int SyncDirectory(const std::string& /*path*/) { return 0; }
   // Gives the file at `from` the name `to` in one step, replacing any file
-  // there; both in one directory.
+  // there; in one directory, or across directories of one file system (17
+  // across file systems, nothing moved).
   virtual int Rename(const std::string& /*from*/, const std::string& /*to*/) { return 5; }
+  // Rename for a caller that has seen no file of `to`'s name there in any
+  // case: both names are tried as written first, and no name differing only
+  // in case is looked for. Otherwise as Rename.
+  virtual int RenameToFreeName(const std::string& from, const std::string& to) {
+    return Rename(from, to);
+  }
   // What is in the place of `path` (a trailing separator is no part of
   // it), found regardless of case; kNone where its directory is missing too.
   virtual EntryKind KindOf(const std::string& path) {
     return FindFile(path) ? EntryKind::kFile : EntryKind::kNone;
   }
+  // KindOf of the place itself: a symbolic link there is kLink, never
+  // followed.
+  virtual EntryKind KindOfItself(const std::string& path) { return KindOf(path); }
   // Makes the directory `path` and each missing one above it, each with the
   // permissions and, where allowed, the owner of the directory it is made
   // in, and makes every new entry durable. `*made` tells whether any was

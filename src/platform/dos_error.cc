@@ -12,6 +12,7 @@ int DosErrorFromErrno(int err, bool directory_exists) {
     case ELOOP: return kPathNotFound;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
+    case EXDEV: return kNotSameDevice;
     case EEXIST: return kFileExists;
     default: return kAccessDenied;
   }

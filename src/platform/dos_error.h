@@ -12,6 +12,7 @@ enum DosError : int {
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
   kInvalidData = 13,
+  kNotSameDevice = 17,  // a rename across file systems
   kGeneralFailure = 31,
   kFileExists = 80,
   kReadFault = 100,

@@ -18,7 +18,8 @@ struct OverlayDisk::State {
   bool existed = false;   // there below when first touched
   bool replaced = false;  // emptied by a create: nothing below shows any more
   bool removed = false;
-  std::optional<FoundFile> found_below;
+  // The stamp of the file renamed to this name: a move keeps it.
+  std::optional<uint32_t> moved_stamp;
   int64_t original_size = 0;  // the length below when first touched
   int64_t base_size = 0;      // how much of the bytes below still shows
   int64_t size = 0;
@@ -159,13 +160,14 @@ std::optional<FoundFile> OverlayDisk::FindFile(const std::string& path) {
   FoundFile found;
   found.size = static_cast<int32_t>(std::min<int64_t>(state->size, INT32_MAX));
   // A file written now would carry today's stamp.
-  found.dos_stamp = DosStampFromTime(std::time(nullptr));
+  found.dos_stamp = state->moved_stamp ? *state->moved_stamp : DosStampFromTime(std::time(nullptr));
   return found;
 }
 
 int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   State* state = Find(path);
-  if (state == nullptr && mode == OpenMode::kRead) return below_.Open(path, mode, file);
+  if (state == nullptr && (mode == OpenMode::kRead || mode == OpenMode::kReadOwn))
+    return below_.Open(path, mode, file);
 
   if (state == nullptr) {
     // First change to this file: open it below the way the run would, so
@@ -182,7 +184,8 @@ int OverlayDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<Fi
     if (mode == OpenMode::kCreateNew &&
         (error == kDosOk || below_.KindOf(path) != EntryKind::kNone))
       return kFileExists;
-    if (error == kFileNotFound && creates) {
+    // So is one in a directory this run made.
+    if (creates && (error == kFileNotFound || (error == kPathNotFound && InMadeDirectory(path)))) {
       fresh->existed = false;
     } else if (error != kDosOk) {
       return error;
@@ -287,13 +290,29 @@ int OverlayDisk::ListEntries(const std::string& dir_path, std::vector<ListedEntr
   return kDosOk;
 }
 
-EntryKind OverlayDisk::KindOf(const std::string& path) {
+bool OverlayDisk::InMadeDirectory(const std::string& path) {
+  std::string key = Key(path);
+  size_t slash = key.rfind('/');
+  return slash != std::string::npos && made_directories_.count(key.substr(0, slash)) > 0;
+}
+
+std::optional<EntryKind> OverlayDisk::KindMadeHere(const std::string& path) {
   std::string key = Key(path);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   if (made_directories_.count(key) > 0) return EntryKind::kDirectory;
   State* state = Find(path);
-  if (state == nullptr) return below_.KindOf(path);
+  if (state == nullptr) return std::nullopt;
   return state->removed ? EntryKind::kNone : EntryKind::kFile;
+}
+
+EntryKind OverlayDisk::KindOf(const std::string& path) {
+  std::optional<EntryKind> here = KindMadeHere(path);
+  return here ? *here : below_.KindOf(path);
+}
+
+EntryKind OverlayDisk::KindOfItself(const std::string& path) {
+  std::optional<EntryKind> here = KindMadeHere(path);
+  return here ? *here : below_.KindOfItself(path);
 }
 
 int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
@@ -388,6 +407,7 @@ OverlayDisk::State* OverlayDisk::Touch(const std::string& path) {
 }
 
 int OverlayDisk::Rename(const std::string& from, const std::string& to) {
+  std::optional<FoundFile> moved = FindFile(from);
   State* source = Touch(from);
   if (source == nullptr || source->removed || (!source->existed && !source->replaced))
     return kFileNotFound;
@@ -401,6 +421,8 @@ int OverlayDisk::Rename(const std::string& from, const std::string& to) {
   target->base_size = source->base_size;
   target->size = source->size;
   target->pieces = std::move(source->pieces);
+  target->moved_stamp.reset();
+  if (moved) target->moved_stamp = moved->dos_stamp;
   source->removed = true;
   source->pieces.clear();
   source->base_size = source->size = 0;

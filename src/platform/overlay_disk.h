@@ -38,6 +38,7 @@ class OverlayDisk : public DiskInterface {
   int ListEntries(const std::string& dir_path, std::vector<ListedEntry>* entries) override;
   // The kind below, or what this run made of the place.
   EntryKind KindOf(const std::string& path) override;
+  EntryKind KindOfItself(const std::string& path) override;
   // Kept in memory: the directory is then there for the rest of the run.
   int MakeDirectory(const std::string& path, bool* made) override;
   // The names below as they are while the run has changed no file.
@@ -80,6 +81,10 @@ class OverlayDisk : public DiskInterface {
   // nullptr when the file below cannot be measured.
   State* Touch(const std::string& path);
   std::string Key(const std::string& path);
+  // Whether the directory holding `path` is one this run made.
+  bool InMadeDirectory(const std::string& path);
+  // What this run made of the place, where it made anything of it.
+  std::optional<EntryKind> KindMadeHere(const std::string& path);
 
   DiskInterface& below_;
   std::map<std::string, std::unique_ptr<State>> states_;

@@ -156,6 +156,13 @@ class PosixFile : public File {
     ::fchmod(fd_, st.st_mode & 07777);
   }
 
+  void TakeTimesOf(File& original) override {
+    struct stat st;
+    if (original.Descriptor() < 0 || ::fstat(original.Descriptor(), &st) != 0) return;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd_, times);
+  }
+
   int Descriptor() override { return fd_; }
 
   bool StillNamed() override {
@@ -233,6 +240,7 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kAppend: flags |= O_RDWR | O_NOFOLLOW; break;
     case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadOwn: flags |= O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     // Others append to it too: every write goes to the end as it is then.
     case OpenMode::kCreateOrAppend: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_APPEND; break;
@@ -411,7 +419,7 @@ std::optional<FoundFile> RealDisk::FindFile(const std::string& path) {
 int RealDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   failure_->reset();
   std::optional<std::string> native = Map(path, Creates(mode) ? "create" : "open");
-  bool writing = mode != OpenMode::kRead;
+  bool writing = mode != OpenMode::kRead && mode != OpenMode::kReadOwn;
   int flags = OpenFlags(mode);
 
   // The common case, a name that is there as written, in one open. It is
@@ -630,6 +638,24 @@ int RealDisk::Rename(const std::string& from, const std::string& to) {
   return kDosOk;
 }
 
+int RealDisk::RenameToFreeName(const std::string& from, const std::string& to) {
+  // The fast path "rename-as-written": a move into a directory whose name
+  // the caller knows to be free needs no search of that directory for it.
+  if (!FastPathOn("rename-as-written")) return Rename(from, to);
+  failure_->reset();
+  std::string from_native = Map(from, "rename");
+  std::string to_native = Map(to, "rename");
+  struct stat st;
+  if (::lstat(from_native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Rename(from, to);
+  if (::renameat2(AT_FDCWD, from_native.c_str(), AT_FDCWD, to_native.c_str(), RENAME_NOREPLACE) ==
+      0)
+    return kDosOk;
+  if (errno == EXDEV) return Failed(kNotSameDevice, from, from_native, errno);
+  // A name there after all, a directory of another case, a file system
+  // without the flag: the whole road.
+  return Rename(from, to);
+}
+
 namespace {
 
 // A translated path without the separators that end it ("/" stays).
@@ -639,6 +665,7 @@ std::string WithoutTrailingSlash(std::string native) {
 }
 
 EntryKind KindOfStat(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
   if (S_ISREG(st.st_mode)) return EntryKind::kFile;
   if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
   return EntryKind::kOther;
@@ -664,6 +691,16 @@ EntryKind RealDisk::KindOf(const std::string& path) {
   if (::stat(resolved.path.c_str(), &st) == 0) return KindOfStat(st);
   // There, but leading nowhere.
   return EntryKind::kOther;
+}
+
+EntryKind RealDisk::KindOfItself(const std::string& path) {
+  std::string native = WithoutTrailingSlash(Map(path, "find"));
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0) return KindOfStat(st);
+  ResolvedPath resolved = ResolveCase(native);
+  if (resolved.status != ResolvedPath::kFound) return EntryKind::kNone;
+  if (::lstat(resolved.path.c_str(), &st) != 0) return EntryKind::kNone;
+  return KindOfStat(st);
 }
 
 int RealDisk::MakeDirectory(const std::string& path, bool* made) {

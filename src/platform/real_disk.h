@@ -43,7 +43,9 @@ class RealDisk : public DiskInterface {
                     const std::function<void(std::string_view)>& visit) override;
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameToFreeName(const std::string& from, const std::string& to) override;
   EntryKind KindOf(const std::string& path) override;
+  EntryKind KindOfItself(const std::string& path) override;
   int MakeDirectory(const std::string& path, bool* made) override;
   std::optional<std::string> MappedPath(const std::string& path) override;
   std::optional<DiskFailure> LastFailure() override { return *failure_; }

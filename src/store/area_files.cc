@@ -53,6 +53,20 @@ const char* RefusedNameReason(std::string_view name) {
   return nullptr;
 }
 
+const char* ShortNameReason(std::string_view name) {
+  if (const char* why = RefusedNameReason(name)) return why;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty()) return "name has nothing before its dot";
+  if (base.size() > 8) return "name has more than 8 characters before its dot";
+  if (dot != std::string_view::npos && extension.empty()) return "name ends in a dot";
+  if (extension.find('.') != std::string_view::npos) return "name has more than one dot";
+  if (extension.size() > 3) return "name has more than 3 characters after its dot";
+  return nullptr;
+}
+
 bool IsBoardFileName(std::string_view name) {
   std::string upper = UpperCase(name);
   std::string_view n = upper;

@@ -18,6 +18,11 @@ const char* UnusableNameReason(std::string_view name);
 // A wildcard character is one of those DOS forbids.
 const char* RefusedNameReason(std::string_view name);
 
+// Why a name is no DOS 8.3 name: RefusedNameReason's refusal, or not a
+// base of 1 to 8 characters, then optionally a dot and an extension of 1
+// to 3; nullptr when it is one. Letters of either case.
+const char* ShortNameReason(std::string_view name);
+
 // The board's own files, in any case: FILES.BBS, FILE_ID.DIZ, DESC.SDI,
 // *.DIR, VERBOSE.DAT, QF.DAT, FBASES.DAT, QFX-*.CFG and QFX-ANNOUNCE.TXT.
 bool IsBoardFileName(std::string_view name);

@@ -49,12 +49,16 @@ class JournalView : public DiskInterface {
     return below_.ListFileNames(dir_path, visit);
   }
   EntryKind KindOf(const std::string& path) override { return below_.KindOf(path); }
+  EntryKind KindOfItself(const std::string& path) override { return below_.KindOfItself(path); }
   int MakeDirectory(const std::string& path, bool* made) override {
     return below_.MakeDirectory(path, made);
   }
   int SyncDirectory(const std::string& path) override { return below_.SyncDirectory(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return below_.Rename(from, to);
+  }
+  int RenameToFreeName(const std::string& from, const std::string& to) override {
+    return below_.RenameToFreeName(from, to);
   }
   std::optional<std::string> MappedPath(const std::string& path) override {
     return below_.MappedPath(path);

@@ -89,13 +89,24 @@ const char* VerboseStore::Bytes(int32_t offset, size_t n) {
   return cache_.data() + (offset - cache_start_);
 }
 
+void VerboseStore::OpenReading() {
+  if (reader_) return;
+  reader_.emplace(disk_, path_, reading_);
+  known_size_ = reader_->Size();
+  cache_size_ = 0;
+}
+
+bool VerboseStore::HoldsText(int32_t offset, uint16_t length) {
+  if (offset == -1 || length == 0) return true;
+  if (offset < 0) return false;
+  OpenReading();
+  if (static_cast<int64_t>(offset) + length > known_size_) known_size_ = reader_->Size();
+  return static_cast<int64_t>(offset) + length <= known_size_;
+}
+
 std::string_view VerboseStore::ReadVerboseText(int32_t offset, uint16_t length) {
   if (offset == -1) return {};
-  if (!reader_) {
-    reader_.emplace(disk_, path_, reading_);
-    known_size_ = reader_->Size();
-    cache_size_ = 0;
-  }
+  OpenReading();
   // An empty text reads nothing and needs no positioning, wherever it
   // points. A text that ends past the store is a short read, even where
   // the part that would be taken in is there.

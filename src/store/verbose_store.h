@@ -92,6 +92,9 @@ class VerboseStore {
   // The bytes of the text at (offset, length) that a reader takes in, for
   // ForEachVerboseLine; valid until the store is read again.
   std::string_view ReadVerboseText(int32_t offset, uint16_t length);
+  // Whether the store holds every byte of the text at (offset, length):
+  // true for none (offset -1 or length 0), false for one that lies outside.
+  bool HoldsText(int32_t offset, uint16_t length);
   // Closes the handle reading keeps open; the next read opens it again.
   void EndReading();
   // Lets the handle go unchecked, for a run that is ending in a failure.
@@ -100,6 +103,7 @@ class VerboseStore {
   const std::string& path() const { return path_; }
 
  private:
+  void OpenReading();
   // The bytes [offset, offset + n) of the store, read ahead when not held.
   const char* Bytes(int32_t offset, size_t n);
 

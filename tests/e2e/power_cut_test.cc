@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "store/file_entry.h"
 #include "support/board_builder.h"
+#include "support/board_snapshot.h"
 #include "support/crash_disk.h"
 #include "support/entry_values.h"
 #include "support/run_helpers.h"
@@ -20,56 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file of the board by its relative path. A directory file shows
-// each record with the text it points at in place of its offset, since a
-// run that was cut may leave texts in VERBOSE.DAT that no record points at.
-using Board = std::map<std::string, std::string>;
+using Board = board::Snapshot;
 
-Board Take(const std::string& dir) {
-  Board board;
-  std::string verbose = board::ReadFile(dir + "/DATA/VERBOSE.DAT");
-  for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    if (!item.is_regular_file()) continue;
-    std::string name = fs::relative(item.path(), dir).string();
-    // The announcement is rewritten by every run; VERBOSE.DAT is compared
-    // through the records.
-    if (name == "QFX-ANNOUNCE.TXT" || name == "DATA/VERBOSE.DAT") continue;
-    std::string bytes = board::ReadFile(item.path().string());
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".DIR") {
-      std::string shown;
-      for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
-        FileEntry entry = DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at));
-        std::string text = "<none>";
-        if (entry.verbose_offset >= 0) {
-          text =
-              static_cast<size_t>(entry.verbose_offset) + entry.verbose_length <= verbose.size()
-                  ? verbose.substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length)
-                  : "<past the end>";
-        }
-        entry.verbose_offset = 0;
-        shown += board::EntryBytes(entry) + "|" + text + "\n";
-      }
-      bytes = shown;
-    }
-    board[name] = bytes;
-  }
-  return board;
-}
+Board Take(const std::string& dir) { return board::TakeRecordsSnapshot(dir); }
 
 std::string Differences(const Board& expected, const Board& actual) {
-  std::string text;
-  for (const auto& [name, bytes] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) {
-      text += name + " missing; ";
-    } else if (it->second != bytes) {
-      text += name + " differs; ";
-    }
-  }
-  for (const auto& [name, bytes] : actual) {
-    if (!expected.count(name)) text += name + " extra; ";
-  }
-  return text;
+  return board::ChangedFiles(expected, actual);
 }
 
 class PowerCutTest : public ::testing::Test {

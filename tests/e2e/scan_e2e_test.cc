@@ -39,12 +39,6 @@ std::vector<FileEntry> RecordsAfter(const std::string& dir_file, size_t first) {
   return entries;
 }
 
-std::string LongText(const std::string& board, const FileEntry& entry) {
-  if (entry.verbose_offset < 0) return "(none)";
-  return board::ReadFile(board + "/DATA/VERBOSE.DAT")
-      .substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length);
-}
-
 struct Described {
   std::string description;
   std::string long_text;  // "(none)" for no long description
@@ -268,7 +262,7 @@ TEST(ScanBinaryTest, AddsTheFilesWithoutRecords) {
       ASSERT_EQ(added.count(name), 1u);
       const FileEntry& e = added[name];
       EXPECT_EQ(e.description, want.description);
-      EXPECT_EQ(LongText(dir.path(), e), want.long_text);
+      EXPECT_EQ(board::LongText(dir.path(), e), want.long_text);
       // The record of a FILES.BBS line: validated and hatched, by the sysop.
       EXPECT_TRUE(e.flags.Has(Flag::kValidated));
       EXPECT_TRUE(e.flags.Has(Flag::kHatched));
@@ -316,7 +310,7 @@ TEST(ScanBinaryTest, AllFormatsGivesAddTheSameRecognition) {
     ASSERT_EQ(added.size(), 2u);
     for (const FileEntry& e : added) {
       SCOPED_TRACE(e.name);
-      EXPECT_EQ(LongText(dir.path(), e), all ? kStoredDiz : "(none)");
+      EXPECT_EQ(board::LongText(dir.path(), e), all ? kStoredDiz : "(none)");
     }
   }
 }

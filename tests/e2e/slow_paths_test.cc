@@ -10,6 +10,7 @@
 
 #include "support/board_builder.h"
 #include "support/run_helpers.h"
+#include "support/tic_builder.h"
 
 namespace qfx {
 namespace {
@@ -37,6 +38,8 @@ TEST(SlowPathsTest, GiveWhatTheFastPathsGive) {
       {"scan", "/q"},
       {"check"},
       {"find", "*.ZIP", "shareware"},
+      {"toss"},
+      {"list", "GAMES"},
   };
   testkit::TempDir fast, slow;
   for (const testkit::TempDir* dir : {&fast, &slow}) {
@@ -46,6 +49,10 @@ TEST(SlowPathsTest, GiveWhatTheFastPathsGive) {
     // tells apart by looking at them.
     ASSERT_EQ(::symlink("QUAKE.ZIP", (*dir / "FILES/GAMES/LINKED.ZIP").c_str()), 0);
     fs::create_directory(*dir / "FILES/GAMES/SUBDIR.ZIP");
+    // Files that arrived by echo, one of a name the area holds in another case.
+    board::WriteFile(*dir / "QFX-TIC.CFG", "INBOUND IN\r\nAREA GAMES_ECHO GAMES /R\r\n");
+    tic::DropZips(*dir / "IN", "GAMES_ECHO", 'E', 3);
+    tic::Drop(*dir / "IN", "CHEATS.TIC", tic::Fields().File("cheats.txt"), "new cheats");
   }
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

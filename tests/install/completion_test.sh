@@ -50,7 +50,7 @@ while IFS='|' read -r where words expected; do
   fi
 done <<'TABLE'
 elsewhere|qfx r|refresh remove
-elsewhere|qfx |add areas check describe export find flag help init list pack purge refresh remove scan sort
+elsewhere|qfx |add areas check describe export find flag help init list pack purge refresh remove scan sort toss
 elsewhere|qfx -n f|find flag
 elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
@@ -58,7 +58,7 @@ elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
 elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
 elsewhere|qfx --qui|--quiet
-elsewhere|qfx help |add areas check describe export find flag init list pack purge refresh remove scan sort
+elsewhere|qfx help |add areas check describe export find flag init list pack purge refresh remove scan sort toss
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -77,7 +77,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack purge refresh remove scan sort
+elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack purge refresh remove scan sort toss
 board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES

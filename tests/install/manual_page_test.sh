@@ -62,6 +62,9 @@ global --all-formats|^ +--all-formats( |$)
 command help|^ *qfx help \[command\]
 lock timeout rule|whole seconds written in digits alone, 0 to 86400
 command areas|^ +areas \[--names\] \[area \.\.\.\]
+command toss|^ +toss \[--inbound=dir\] \[--config=file\] \[area \.\.\.\]
+file QFX-TIC.CFG|^ +QFX-TIC\.CFG( |$)
+tic config example|^ +AREA +PC_UTILS +UTILS /R 42 Jane Q Uploader
 status 64|^ +64 +The command line could not be read
 file completion|^ +/usr/share/bash-completion/completions/qfx( |$)
 option /#XXX|^ +/#XXX( |$)

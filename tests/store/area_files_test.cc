@@ -21,6 +21,39 @@ TEST(AreaFilesTest, UsableNames) {
   }
 }
 
+TEST(AreaFilesTest, ShortNames) {
+  struct Case {
+    std::string name;
+    bool short_name;
+  } cases[] = {
+      {"WOLF3D.ZIP", true},
+      {"a.b", true},
+      {"README", true},
+      {"12345678.123", true},
+      {"\xE9T\xE9.ZIP", true},
+      {"F-1_$~!.{}@", true},
+      {"123456789.ZIP", false},
+      {"GAME.ZIPX", false},
+      {"A.B.C", false},
+      {".ZIP", false},
+      {"GAME.", false},
+      {".", false},
+      {"..", false},
+      {"../X.ZIP", false},
+      {"C:X.ZIP", false},
+      {"A\\B.ZIP", false},
+      {"TWO W.ZIP", false},
+      {"W*.ZIP", false},
+      {"W?.ZIP", false},
+      {"A+B.ZIP", false},
+      {"TAB\t.ZIP", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortNameReason(c.name) == nullptr, c.short_name) << c.name;
+  }
+}
+
 TEST(AreaFilesTest, RefusedNames) {
   struct Case {
     std::string name;

@@ -65,6 +65,23 @@ FileEntry MakeEntry(const std::string& name, int32_t size, const std::string& de
   return entry;
 }
 
+std::vector<FileEntry> Records(const std::string& dir_file) {
+  std::string bytes = ReadFile(dir_file);
+  std::vector<FileEntry> entries;
+  for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
+    FileEntry entry;
+    DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at), &entry);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::string LongText(const std::string& dir, const FileEntry& entry) {
+  if (entry.verbose_offset < 0) return "(none)";
+  return ReadFile(dir + "/DATA/VERBOSE.DAT")
+      .substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

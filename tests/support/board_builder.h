@@ -24,6 +24,11 @@ std::string DirectoryBytes(const std::vector<FileEntry>& entries);
 // A validated entry with plain values, for tests to adjust.
 FileEntry MakeEntry(const std::string& name, int32_t size, const std::string& description = "");
 
+// The records of a directory file, and the long description of one as
+// the board in `dir` holds it in VERBOSE.DAT ("(none)" for none).
+std::vector<FileEntry> Records(const std::string& dir_file);
+std::string LongText(const std::string& dir, const FileEntry& entry);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

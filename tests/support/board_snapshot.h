@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qfx {
 namespace board {
@@ -18,6 +19,13 @@ struct SnapshotRules {
 };
 
 Snapshot TakeSnapshot(const std::string& dir, SnapshotRules rules = {});
+
+// TakeSnapshot without QFX-ANNOUNCE.TXT, VERBOSE.DAT and the files named
+// in `leave_out` (relative paths); each directory file is shown as its
+// records, each with the text it points at in place of its offset, since a
+// run that was cut may leave texts in VERBOSE.DAT that no record points at.
+Snapshot TakeRecordsSnapshot(const std::string& dir,
+                             const std::vector<std::string>& leave_out = {});
 
 // The names of the files that differ between two snapshots, each followed
 // by a blank; empty when they are the same.

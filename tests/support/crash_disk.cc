@@ -78,6 +78,7 @@ class CrashFile : public File {
   int Descriptor() override { return inner_->Descriptor(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
   void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
+  void TakeTimesOf(File& original) override { inner_->TakeTimesOf(original); }
 
  private:
   CrashDisk& disk_;
@@ -85,7 +86,14 @@ class CrashFile : public File {
   std::unique_ptr<File> inner_;
 };
 
-CrashDisk::~CrashDisk() = default;
+CrashDisk::~CrashDisk() {
+  for (int fd : held_) ::close(fd);
+}
+
+void CrashDisk::Hold(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) held_.push_back(fd);
+}
 
 bool CrashDisk::Change(const std::string& what) {
   if (power_lost_) return false;
@@ -110,6 +118,7 @@ void CrashDisk::Track(const std::string& host) {
   }
   durable_entry_[host] = st.st_ino;
   if (known_.insert(st.st_ino).second) {
+    synced_times_[st.st_ino] = st.st_mtim;
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     synced_bytes_[st.st_ino] = fd >= 0 ? ReadWhole(fd) : std::string();
     if (fd >= 0) ::close(fd);
@@ -125,6 +134,7 @@ void CrashDisk::NoteSynced(int fd) {
   if (fd < 0 || ::fstat(fd, &st) != 0) return;
   known_.insert(st.st_ino);
   synced_bytes_[st.st_ino] = ReadWhole(fd);
+  synced_times_[st.st_ino] = st.st_mtim;
 }
 
 std::optional<FoundFile> CrashDisk::FindFile(const std::string& path) {
@@ -149,8 +159,10 @@ int CrashDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
 }
 
 int CrashDisk::Remove(const std::string& path) {
-  if (std::optional<std::string> host = HostOf(path)) Track(*host);
+  std::optional<std::string> host = HostOf(path);
+  if (host) Track(*host);
   if (!Change("remove " + path)) return kAccessDenied;
+  if (host) Hold(*host);
   return inner_.Remove(path);
 }
 
@@ -193,12 +205,19 @@ int CrashDisk::Rename(const std::string& from, const std::string& to) {
   if (source) Track(*source);
   if (target) Track(*target);
   if (!Change("rename " + from)) return kAccessDenied;
+  if (target) Hold(*target);
   int error = inner_.Rename(from, to);
   if (error != kDosOk) return error;
   if (!target) {
     if (std::optional<std::string> made = HostOf(to)) TrackNew(*made);
   }
   return kDosOk;
+}
+
+int CrashDisk::MakeDirectory(const std::string& path, bool* made) {
+  *made = false;
+  if (!Change("mkdir " + path)) return kWriteFault;
+  return inner_.MakeDirectory(path, made);
 }
 
 void CrashDisk::PowerCut(const std::string& written_back) {
@@ -221,6 +240,11 @@ void CrashDisk::PowerCut(const std::string& written_back) {
       ::unlink(host.c_str());
     } else {
       WriteWhole(host, contents[*durable]);
+      auto when = synced_times_.find(*durable);
+      if (when != synced_times_.end()) {
+        struct timespec times[2] = {when->second, when->second};
+        ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+      }
     }
   }
 }

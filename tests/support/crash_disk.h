@@ -2,6 +2,7 @@
 #define QFX_TESTS_SUPPORT_CRASH_DISK_H_
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,8 @@ namespace qfx {
 // entries it has not touched count as durable as they are.
 //
 // CutAfter(n) loses the power after the nth change (a write, a truncation,
-// a file sync, a create, a remove, a rename, a directory sync): every later change fails,
+// a file sync, a create, a remove, a rename, a directory sync or made):
+// every later change fails,
 // as it would on a machine that is off, and the run stops. PowerCut() then
 // puts the files back to their durable state, so the next run sees what a
 // rebooted machine would.
@@ -58,6 +60,9 @@ class CrashDisk : public DiskInterface {
   }
   int SyncDirectory(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  EntryKind KindOfItself(const std::string& path) override { return inner_.KindOfItself(path); }
+  // A change of its own; the directory made is durable at once.
+  int MakeDirectory(const std::string& path, bool* made) override;
 
  private:
   friend class CrashFile;
@@ -71,6 +76,9 @@ class CrashDisk : public DiskInterface {
   // Notes a host path that did not exist before a change made it.
   void TrackNew(const std::string& host);
   void NoteSynced(int fd);
+  // Keeps the file at a host path open while this disk lives, so that its
+  // inode, once unlinked, is not numbered again for a file made later.
+  void Hold(const std::string& host);
 
   DiskInterface& inner_;
   int64_t cut_after_ = -1;
@@ -80,9 +88,12 @@ class CrashDisk : public DiskInterface {
   std::map<std::string, std::string> host_of_;  // DOS path -> host path
   // Host path -> the inode durable there (nullopt: no entry).
   std::map<std::string, std::optional<ino_t>> durable_entry_;
-  // Inode -> its bytes as last synced (or as first seen).
+  // Inode -> its bytes as last synced (or as first seen), and its
+  // modification time then: a power cut changes no file's date.
   std::map<ino_t, std::string> synced_bytes_;
+  std::map<ino_t, struct timespec> synced_times_;
   std::set<ino_t> known_;
+  std::vector<int> held_;
 };
 
 }  // namespace qfx

@@ -148,6 +148,7 @@ class FaultyFile : public File {
   bool StillNamed() override { return inner_->StillNamed(); }
   int AwaitNoWriters() override { return inner_->AwaitNoWriters(); }
   void TakeModeAndOwnerOf(File& original) override { inner_->TakeModeAndOwnerOf(original); }
+  void TakeTimesOf(File& original) override { inner_->TakeTimesOf(original); }
 
  private:
   FaultyDisk& disk_;

@@ -127,6 +127,11 @@ class FaultyDisk : public DiskInterface {
   // Counted as operations of their own.
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& path) override;
+  // Passed on, not counted.
+  EntryKind KindOfItself(const std::string& path) override { return inner_.KindOfItself(path); }
+  int MakeDirectory(const std::string& path, bool* made) override {
+    return inner_.MakeDirectory(path, made);
+  }
 
  private:
   friend class FaultyFile;

@@ -41,6 +41,10 @@ class ForwardingDisk : public DiskInterface {
   int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);
   }
+  EntryKind KindOfItself(const std::string& path) override { return inner_.KindOfItself(path); }
+  int MakeDirectory(const std::string& path, bool* made) override {
+    return inner_.MakeDirectory(path, made);
+  }
 
  protected:
   DiskInterface& inner_;
