@@ -9,6 +9,7 @@
 #include "commands/flag.h"
 #include "commands/init.h"
 #include "commands/list.h"
+#include "commands/move.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
 #include "commands/scan.h"
@@ -48,6 +49,9 @@ constexpr CommandInfo kCommands[] = {
     {"describe", "area name [--short=text] [--long=file|-] [--edit]",
                                                 "set a record's description and long description",
      DescribeCommand, false, true, "", true},
+    {"move",    "area name ... --to=area [--replace]",
+                                                "move records and their files to another area",
+     MoveCommand, false, true, "", false, true},
 };
 // clang-format on
 
