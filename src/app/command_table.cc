@@ -12,6 +12,7 @@
 #include "commands/move.h"
 #include "commands/pack.h"
 #include "commands/refresh.h"
+#include "commands/rename.h"
 #include "commands/scan.h"
 
 namespace qfx {
@@ -52,6 +53,8 @@ constexpr CommandInfo kCommands[] = {
     {"move",    "area name ... --to=area [--replace]",
                                                 "move records and their files to another area",
      MoveCommand, false, true, "", false, true},
+    {"rename",  "area old new",                 "give a record and its file another name",
+     RenameCommand, false, true, "", false, true},
 };
 // clang-format on
 
