@@ -39,7 +39,7 @@ _qfx() {
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   # "help" last: its own completion leaves it out.
-  local commands="add list refresh flag scan areas export check pack find init describe help"
+  local commands="add list refresh flag scan areas export check pack find init describe move rename help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -132,6 +132,23 @@ _qfx() {
         return 0
       fi
       # Only the first word after describe is an area; the name is a record's.
+      local k operands=0
+      for ((k = command_at + 1; k < cword; k++)); do
+        [[ ${words[k]} != -* ]] && ((operands++))
+      done
+      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      ;;
+    move)
+      tokens+=" --to= --replace"
+      if [[ $cur == --to=* ]]; then
+        local IFS=$'\n' typed=${cur#--to=}
+        COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --to= -- "${typed^^}"))
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      ;&
+    rename)
+      # Only the first word after the command is an area; the rest are names.
       local k operands=0
       for ((k = command_at + 1; k < cword; k++)); do
         [[ ${words[k]} != -* ]] && ((operands++))

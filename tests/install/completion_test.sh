@@ -49,8 +49,9 @@ while IFS='|' read -r where words expected; do
     fail=1
   fi
 done <<'TABLE'
-elsewhere|qfx r|refresh
-elsewhere|qfx |add areas check describe export find flag help init list pack refresh scan
+elsewhere|qfx r|refresh rename
+elsewhere|qfx ref|refresh
+elsewhere|qfx |add areas check describe export find flag help init list move pack refresh rename scan
 elsewhere|qfx -n f|find flag
 elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
@@ -58,7 +59,7 @@ elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
 elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
 elsewhere|qfx --qui|--quiet
-elsewhere|qfx help |add areas check describe export find flag init list pack refresh scan
+elsewhere|qfx help |add areas check describe export find flag init list move pack refresh rename scan
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -77,7 +78,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack refresh scan
+elsewhere|qfx -C BOARD |add areas check describe export find flag help init list move pack refresh rename scan
 board|qfx export --f|--format=html --format=json
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
@@ -93,6 +94,12 @@ board|qfx init |GAMES TEXTS UTILS
 board|qfx describe |GAMES TEXTS UTILS
 board|qfx describe GAMES |
 board|qfx describe GAMES DOOM12.ZIP --|--edit --help --long= --short=
+board|qfx move |GAMES TEXTS UTILS
+board|qfx move GAMES |
+board|qfx move GAMES DOOM12.ZIP --|--help --replace --to=
+board|qfx move GAMES DOOM12.ZIP --to=u|--to=UTILS
+board|qfx rename g|GAMES
+board|qfx rename GAMES DOOM12.ZIP |
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"
