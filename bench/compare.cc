@@ -2,15 +2,18 @@
 // baseline in one run and reports the ratio of the median wall times and
 // the peak memory of both.
 //
-//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]... [--strict]
+//   qfx-bench --qfx BUILD/qfx --data BUILD/bench-data [--runs N] [--only NAME]...
+//             [--slow PATHS]... [--strict]
 //
 // NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
 // check-hash, find or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
-// floor-memory). A benchmark whose command the binary does not do yet is
-// skipped with a line that says so. --strict makes a missed target fail
-// the run (exit 3); otherwise misses are only reported, since a loaded
-// machine can miss one.
+// floor-memory). --slow times every row's qfx run a second time with the
+// fast paths PATHS switched off (QFX_SLOW=PATHS: a name, names separated by
+// commas, or "all"), side by side with it on; "--slow each" gives one such
+// twin per fast path of the sources. --strict makes a missed target fail the
+// run (exit 3); otherwise misses are only reported, since a loaded machine
+// can miss one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +21,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "export_bench.h"
+#include "fast_path_names.h"
 #include "files.h"
 #include "floor_rows.h"
 #include "layout.h"
@@ -43,6 +46,7 @@ struct Config {
   std::string data;
   int runs = 0;  // 0: each benchmark's own number
   std::set<std::string> only;
+  std::vector<std::string> slow;  // QFX_SLOW values, one twin each
   bool strict = false;
 };
 
@@ -81,6 +85,10 @@ class Bench {
       std::printf("  %-17s %-8s %s\n", v.name.c_str(), word, v.figure.c_str());
       if (!v.skipped && !v.met) all_met = false;
     }
+    if (!SlowTwinLines().empty()) {
+      std::printf("\n== fast paths off (QFX_SLOW), against the same rows with them on\n");
+      for (const std::string& line : SlowTwinLines()) std::printf("  %s\n", line.c_str());
+    }
     return (c_.strict && !all_met) ? 3 : 0;
   }
 
@@ -107,20 +115,6 @@ class Bench {
     Contender list = Qfx("qfx list", Big(), {"list", kBigArea});
     list.prepare = [this] { RestoreBig(); };
     return list;
-  }
-
-  // Runs qfx on a fresh copy of a one-record probe board; returns the
-  // board's directory, or nullopt (with the reason printed) when qfx failed.
-  std::optional<std::string> Probe(const std::string& kind, std::vector<std::string> args) {
-    std::string dir = c_.data + "/probe/" + kind;
-    CopyTree(c_.data + "/probe-pristine/" + kind, dir);
-    try {
-      RunOnce(Qfx("probe", dir, std::move(args)), log_);
-    } catch (const RunFailure& failure) {
-      std::printf("  probe run failed: %s\n", failure.what());
-      return std::nullopt;
-    }
-    return dir;
   }
 
   void Skip(const std::string& name, const std::string& why) {
@@ -272,12 +266,6 @@ class Bench {
         "\n== add-bbs: qfx add /d of a %d-line FILES.BBS into %d records, against qfx list of "
         "them\n",
         kBbsLines, kBigRecords);
-    std::optional<std::string> probe = Probe("add", {"add", "P", "/d", "/q"});
-    if (!probe) return Skip("add-bbs", "qfx add failed on the probe board");
-    if (SizeOf(*probe + "/DIRS/P.DIR") != static_cast<int64_t>(FileEntry::kSize)) {
-      return Skip("add-bbs", "qfx add not yet built (a FILES.BBS line gave no record)");
-    }
-
     std::string bbs = Big() + "/FILES/BIG/FILES.BBS";
     Contender add = Qfx("qfx add /d", Big(), {"add", kBigArea, "/d"});
     add.prepare = [this, bbs] {
@@ -332,16 +320,7 @@ class Bench {
         "archive\n",
         kZipUploads);
     if (!OnPath("unzip"))
-      return Skip("add-zip", "unzip is not installed (scripts/install-deps installs it)");
-    std::optional<std::string> probe = Probe("zip", {"add", "P", "/q"});
-    if (!probe) return Skip("add-zip", "qfx add failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed) return Skip("add-zip", "qfx add not yet built (a FILES.BBS line gave no record)");
-    if (probed->verbose_offset == -1) {
-      return Skip("add-zip",
-                  "FILE_ID.DIZ extraction not yet built (the record has no long description)");
-    }
-
+      return Skip("add-zip", "unzip is not installed (scripts/install-deps --test installs it)");
     Contender add = Qfx("qfx add", Zips(), {"add", kZipArea});
     add.prepare = [this] {
       CopyFile(Pristine("UPLOADS.DIR"), Zips() + "/DIRS/UPLOADS.DIR");
@@ -375,14 +354,6 @@ class Bench {
         "\n== refresh: qfx refresh /d of %d records, every file present, against qfx list of "
         "them\n",
         kBigRecords);
-    std::optional<std::string> probe = Probe("refresh", {"refresh", "P", "/d", "/q"});
-    if (!probe) return Skip("refresh", "qfx refresh failed on the probe board");
-    std::optional<FileEntry> probed = EntryAt(*probe + "/DIRS/P.DIR", 0);
-    if (!probed || probed->size != 10) {
-      return Skip("refresh",
-                  "qfx refresh not yet built (a record's size was not brought up to date)");
-    }
-
     Contender refresh = Qfx("qfx refresh /d", Big(), {"refresh", kBigArea, "/d"});
     refresh.prepare = [this] { RestoreBig(); };
     RunOnce(refresh, log_);
@@ -408,8 +379,34 @@ class Bench {
 int Usage() {
   std::fprintf(stderr,
                "usage: qfx-bench --qfx PATH --data DIR [--runs N] [--only NAME]... "
-               "[--strict]\n");
+               "[--slow PATHS]... [--strict]\n");
   return 2;
+}
+
+// Adds the QFX_SLOW values of one --slow to `slow`: "each" is one per fast
+// path of the sources. false for a name no source gives FastPathOn.
+bool AddSlow(const std::string& value, std::vector<std::string>* slow) {
+  if (value == "each") {
+    if (kFastPathNames.empty()) std::fprintf(stderr, "qfx-bench: the sources have no fast path\n");
+    for (std::string_view name : kFastPathNames) slow->emplace_back(name);
+    return true;
+  }
+  std::stringstream items(value);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    if (item == "all") continue;
+    bool known = false;
+    for (std::string_view name : kFastPathNames) known = known || name == item;
+    if (!known) {
+      std::string names;
+      for (std::string_view name : kFastPathNames) names += " " + std::string(name);
+      std::fprintf(stderr, "qfx-bench: no fast path is named '%s' (known:%s; also all, each)\n",
+                   item.c_str(), names.c_str());
+      return false;
+    }
+  }
+  slow->push_back(value);
+  return true;
 }
 
 int Main(int argc, char** argv) {
@@ -427,6 +424,8 @@ int Main(int argc, char** argv) {
       config.runs = std::atoi(argv[++i]);
     } else if (arg == "--only" && has_value) {
       config.only.insert(argv[++i]);
+    } else if (arg == "--slow" && has_value) {
+      if (!AddSlow(argv[++i], &config.slow)) return 2;
     } else if (arg == "--strict") {
       config.strict = true;
     } else {
@@ -442,6 +441,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  TimeSlowTwins(config.qfx, config.slow);
   try {
     return Bench(config).Run();
   } catch (const std::exception& error) {

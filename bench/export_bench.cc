@@ -56,14 +56,9 @@ std::vector<Verdict> ExportBenchmarks(const std::string& qfx, const std::string&
   // Once, checked: the binary exports, and the document holds the area.
   std::string json_path = big_dir + "/export.json";
   Contender json = Qfx("qfx export json", qfx, big_dir, {"export", "--format=json", kBigArea});
-  Contender probe = json;
-  probe.output = json_path;
-  try {
-    RunOnce(probe, error_log);
-  } catch (const RunFailure& failure) {
-    std::printf("  export: skipped, qfx export --format=json failed: %s\n", failure.what());
-    return {{"export", "qfx export not yet built", true, true}};
-  }
+  Contender capture = json;
+  capture.output = json_path;
+  RunOnce(capture, error_log);
   if (!StartsWith(json_path, "{\n  \"format\": \"qfx-export\"")) {
     throw RunFailure("qfx export --format=json wrote no export document");
   }

@@ -21,8 +21,6 @@
 //   hashes/                board of area HASHES (check --hash with and without QFX-HASH.DB)
 //     QF.DAT  DATA/FBASES.DAT  DATA/VERBOSE.DAT  DIRS/HASHES.DIR
 //     FILES/HASHES/        kHashFiles files of kHashFileBytes each, every one with a record
-//   probe-pristine/{add,zip,refresh}/   one-record boards that tell whether the
-//                          binary has a command's behaviour yet
 
 namespace qfx::bench {
 

@@ -2,7 +2,7 @@
 //
 // Everything is made by code (record encoders, libarchive's writer) from a
 // fixed seed, so every machine benchmarks the same bytes. A STAMP that
-// matches skips the slow part; the probe boards are always written anew.
+// matches skips the slow part.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -335,32 +335,6 @@ void WriteZipBoard(const std::string& data) {
   board::WriteFile(data + "/pristine/UPLOADS-FILES.BBS", bbs);
 }
 
-// One-record boards of area P: each shows in its files whether a command did its work.
-void WriteProbeBoards(const std::string& data) {
-  std::string root = data + "/probe-pristine";
-  fs::remove_all(root);
-  for (const char* kind : {"add", "zip", "refresh"}) {
-    std::string dir = root + "/" + kind;
-    WriteBoardBase(dir, {{"P", "Probe", "FILES\\P\\"}});
-    board::WriteFile(dir + "/DATA/VERBOSE.DAT", "");
-    board::WriteFile(dir + "/DIRS/P.DIR", "");
-  }
-  // add: one listed file gives one record.
-  board::WriteFile(root + "/add/FILES/P/ONE.TXT", "0123456789");
-  board::WriteFile(root + "/add/FILES/P/FILES.BBS", BbsLine("ONE.TXT", "probe"));
-  // zip: the record points at the archive's FILE_ID.DIZ.
-  {
-    ZipWriter zip(root + "/zip/FILES/P/ONE.ZIP");
-    zip.Add("FILE_ID.DIZ", "Probe archive\r\n");
-    zip.Close();
-  }
-  board::WriteFile(root + "/zip/FILES/P/FILES.BBS", BbsLine("ONE.ZIP", "probe"));
-  // refresh: the record's size 1 becomes the file's 10.
-  board::WriteFile(root + "/refresh/FILES/P/ONE.TXT", "0123456789");
-  board::WriteFile(root + "/refresh/DIRS/P.DIR",
-                   board::DirectoryBytes({board::MakeEntry("ONE.TXT", 1, "probe")}));
-}
-
 // Area HASHES: files of one size, so check --hash reads every one. Each
 // differs in its first bytes and is sparse past them; all are stamped a
 // day ago, old enough for the hash cache to keep.
@@ -394,7 +368,6 @@ int Main(int argc, char** argv) {
   }
   std::string data = argv[1];
   fs::create_directories(data);
-  WriteProbeBoards(data);
   WriteScanBoard(data);
   WriteHashBoard(data);
   std::string stamp_path = data + "/STAMP";

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -100,11 +101,22 @@ std::string ProgramPath(const std::string& program) {
 // forking process holds at that moment are still counted, so the forking is
 // left to a small process made before this one grows (StartSpawner).
 Sample Spawn(const std::string& program, const std::vector<std::string>& argv,
-             const std::string& working_dir, const std::string& output,
-             const std::string& error_log, int* status) {
+             const std::vector<std::string>& env, const std::string& working_dir,
+             const std::string& output, const std::string& error_log, int* status) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // This process's environment, each of `env` replacing a variable of its name.
+  std::vector<char*> vars;
+  for (char** at = environ; *at != nullptr; ++at) {
+    std::string_view var(*at);
+    bool replaced = false;
+    for (const std::string& e : env)
+      replaced = replaced || var.substr(0, var.find('=') + 1) == e.substr(0, e.find('=') + 1);
+    if (!replaced) vars.push_back(*at);
+  }
+  for (const std::string& e : env) vars.push_back(const_cast<char*>(e.c_str()));
+  vars.push_back(nullptr);
   const char* dir = working_dir.empty() ? nullptr : working_dir.c_str();
   const char* out_path = output.c_str();
   const char* log = error_log.c_str();
@@ -124,7 +136,7 @@ Sample Spawn(const std::string& program, const std::vector<std::string>& argv,
         ::dup2(err, 2) < 0)
       _exit(126);
     if (dir != nullptr && ::chdir(dir) != 0) _exit(126);
-    ::execve(program.c_str(), args.data(), environ);
+    ::execve(program.c_str(), args.data(), vars.data());
     _exit(127);
   }
   struct rusage usage;
@@ -184,21 +196,33 @@ struct Answer {
 int spawner_requests = -1;
 int spawner_answers = -1;
 
+void PutStrings(std::string* message, const std::vector<std::string>& texts) {
+  PutString(message, std::to_string(texts.size()));
+  for (const std::string& text : texts) PutString(message, text);
+}
+
+bool GetStrings(int fd, std::vector<std::string>* texts) {
+  std::string count;
+  if (!GetString(fd, &count)) return false;
+  texts->resize(std::stoul(count));
+  for (std::string& text : *texts) {
+    if (!GetString(fd, &text)) return false;
+  }
+  return true;
+}
+
 // The spawner's loop: a request is the program, the directory, the output,
-// the log, the argument count and the arguments.
+// the log, the arguments and the environment's additions.
 [[noreturn]] void Serve(int requests, int answers) {
   for (;;) {
-    std::string program, dir, output, log, count_text;
+    std::string program, dir, output, log;
+    std::vector<std::string> argv, env;
     if (!GetString(requests, &program) || !GetString(requests, &dir) ||
         !GetString(requests, &output) || !GetString(requests, &log) ||
-        !GetString(requests, &count_text))
+        !GetStrings(requests, &argv) || !GetStrings(requests, &env))
       _exit(0);
-    std::vector<std::string> argv(std::stoul(count_text));
-    for (std::string& a : argv) {
-      if (!GetString(requests, &a)) _exit(0);
-    }
     Answer answer{};
-    Sample sample = Spawn(program, argv, dir, output, log, &answer.status);
+    Sample sample = Spawn(program, argv, env, dir, output, log, &answer.status);
     answer.wall_ms = sample.wall_ms;
     answer.peak_rss_kib = sample.peak_rss_kib;
     if (!WriteAll(answers, &answer, sizeof answer)) _exit(0);
@@ -235,8 +259,8 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     for (const std::string* text : std::initializer_list<const std::string*>{
              &program, &contender.working_dir, &contender.output, &error_log})
       PutString(&message, *text);
-    PutString(&message, std::to_string(contender.argv.size()));
-    for (const std::string& a : contender.argv) PutString(&message, a);
+    PutStrings(&message, contender.argv);
+    PutStrings(&message, contender.env);
     Answer answer{};
     if (!WriteAll(spawner_requests, message.data(), message.size()) ||
         !ReadAll(spawner_answers, &answer, sizeof answer))
@@ -244,8 +268,8 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
     sample = Sample{answer.wall_ms, answer.peak_rss_kib};
     status = answer.status;
   } else {
-    sample =
-        Spawn(program, contender.argv, contender.working_dir, contender.output, error_log, &status);
+    sample = Spawn(program, contender.argv, contender.env, contender.working_dir, contender.output,
+                   error_log, &status);
   }
   if (status == -1) throw RunFailure(contender.label + ": could not start or wait for it");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -258,26 +282,80 @@ Sample RunOnce(const Contender& contender, const std::string& error_log) {
   return sample;
 }
 
+namespace {
+
+std::string slow_qfx;                  // the binary whose runs get slow twins
+std::vector<std::string> slow_values;  // a QFX_SLOW value per twin
+std::vector<std::string> slow_lines;
+
+std::string RatioText(double ratio, double target, RatioStyle style) {
+  const char* format = style == RatioStyle::kTimes       ? "%.2fx (target <= %gx)"
+                       : style == RatioStyle::kTimesFine ? "%.3fx (target <= %gx)"
+                                                         : "%.3f (target <= %g)";
+  char text[80];
+  std::snprintf(text, sizeof text, format, ratio, target);
+  return text;
+}
+
+}  // namespace
+
 Verdict TimeRatio(const std::string& name, const std::vector<Measured>& m, double target,
                   RatioStyle style) {
   PrintTable(m);
   double ratio = m[0].MedianMs() / m[1].MedianMs();
-  const char* format = style == RatioStyle::kTimes       ? "%s / %s = %.2fx (target <= %gx)"
-                       : style == RatioStyle::kTimesFine ? "%s / %s = %.3fx (target <= %gx)"
-                                                         : "%s / %s = %.3f (target <= %g)";
-  char figure[160];
-  std::snprintf(figure, sizeof figure, format, m[0].label.c_str(), m[1].label.c_str(), ratio,
-                target);
+  std::string figure = m[0].label + " / " + m[1].label + " = " + RatioText(ratio, target, style);
   bool met = ratio <= target;
-  std::printf("  time ratio %s: %s\n", figure, met ? "met" : "MISSED");
+  std::printf("  time ratio %s: %s\n", figure.c_str(), met ? "met" : "MISSED");
+  ReportSlowTwins(name, m, target, style);
   return {name, figure, met, false};
 }
 
-std::vector<Measured> Compare(const std::vector<Contender>& contenders, int runs,
+void TimeSlowTwins(const std::string& qfx, const std::vector<std::string>& values) {
+  slow_qfx = qfx;
+  slow_values = values;
+}
+
+void ReportSlowTwins(const std::string& name, const std::vector<Measured>& m, double target,
+                     RatioStyle style) {
+  for (const Measured& twin : m) {
+    if (twin.slow.empty()) continue;
+    char times[64];
+    std::snprintf(times, sizeof times, "%.2fx the time of ", twin.MedianMs() / m[0].MedianMs());
+    std::string figure = times + m[0].label;
+    if (m.size() > 1 && m[1].slow.empty()) {
+      figure += "; " + twin.label + " / " + m[1].label + " = " +
+                RatioText(twin.MedianMs() / m[1].MedianMs(), target, style);
+    }
+    std::printf("  QFX_SLOW=%s: %s\n", twin.slow.c_str(), figure.c_str());
+    size_t width = 0;
+    for (const std::string& value : slow_values) width = std::max(width, value.size());
+    char line[160];
+    std::snprintf(line, sizeof line, "%-17s %-*s ", name.c_str(), static_cast<int>(width),
+                  twin.slow.c_str());
+    slow_lines.push_back(line + figure);
+  }
+}
+
+const std::vector<std::string>& SlowTwinLines() { return slow_lines; }
+
+std::vector<Measured> Compare(const std::vector<Contender>& row, int runs,
                               const std::string& error_log) {
+  std::vector<Contender> contenders = row;
+  std::vector<std::string> slow(row.size());
+  if (!row.empty() && !slow_qfx.empty() &&
+      std::find(row[0].argv.begin(), row[0].argv.end(), slow_qfx) != row[0].argv.end()) {
+    for (const std::string& value : slow_values) {
+      Contender twin = row[0];
+      twin.label += " QFX_SLOW=" + value;
+      twin.env.push_back("QFX_SLOW=" + value);
+      contenders.push_back(std::move(twin));
+      slow.push_back(value);
+    }
+  }
   std::vector<Measured> results(contenders.size());
   for (size_t i = 0; i < contenders.size(); ++i) {
     results[i].label = contenders[i].label;
+    results[i].slow = slow[i];
     RunOnce(contenders[i], error_log);  // warm the page cache and the binary
   }
   for (int run = 0; run < runs; ++run) {
@@ -317,15 +395,6 @@ void CopyFile(const std::string& from, const std::string& to) {
   fs::path target(to);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  SyncFile(to);
-}
-
-void CopyTree(const std::string& from, const std::string& to) {
-  fs::remove_all(to);
-  fs::path target(to);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path());
-  fs::copy(from, to, fs::copy_options::recursive);
-  for (const auto& item : fs::recursive_directory_iterator(to)) SyncFile(item.path().string());
   SyncFile(to);
 }
 

@@ -18,6 +18,8 @@ struct Contender {
   std::string output = "/dev/null";
   // Runs before every start, outside the timed part (fresh copies of data).
   std::function<void()> prepare;
+  // "NAME=VALUE" each, added to the environment, replacing a variable of that name.
+  std::vector<std::string> env;
 };
 
 struct Sample {
@@ -27,6 +29,8 @@ struct Sample {
 
 struct Measured {
   std::string label;
+  // The QFX_SLOW of a slow twin (see TimeSlowTwins); empty for a row's own.
+  std::string slow;
   std::vector<Sample> samples;
   double MedianMs() const;
   double MinMs() const;
@@ -58,9 +62,24 @@ enum class RatioStyle { kTimes, kTimesFine, kFraction };
 
 // The table of a two-contender comparison, then the ratio of their
 // medians (the first over the second) against `target`, printed and
-// returned as a summary line.
+// returned as a summary line; then the row's slow twins (ReportSlowTwins).
 Verdict TimeRatio(const std::string& name, const std::vector<Measured>& m, double target,
                   RatioStyle style = RatioStyle::kTimes);
+
+// Fast paths timed off as well as on. For each value (for QFX_SLOW: a fast
+// path's name, names separated by commas, or "all"), every Compare whose
+// first contender runs `qfx` also times a twin of it with QFX_SLOW set to
+// that value, as the last of its results.
+void TimeSlowTwins(const std::string& qfx, const std::vector<std::string>& values);
+
+// Prints, for each slow twin of a row, how many times the time of the row's
+// own first contender it took and its ratio to the second against `target`,
+// and keeps the line for SlowTwinLines. TimeRatio calls it.
+void ReportSlowTwins(const std::string& name, const std::vector<Measured>& m, double target,
+                     RatioStyle style = RatioStyle::kTimes);
+
+// The lines ReportSlowTwins kept, for the closing summary.
+const std::vector<std::string>& SlowTwinLines();
 
 // Runs one contender once and measures it.
 Sample RunOnce(const Contender& contender, const std::string& error_log);
@@ -75,8 +94,6 @@ void PrintTable(const std::vector<Measured>& results);
 
 // Copies `from` over `to` (a plain file), making its directory if needed.
 void CopyFile(const std::string& from, const std::string& to);
-// Replaces directory `to` with a copy of directory `from`.
-void CopyTree(const std::string& from, const std::string& to);
 
 }  // namespace qfx::bench
 

@@ -57,18 +57,6 @@ class ScanBench {
     verdicts_.push_back(TimeRatio(name, m, target, RatioStyle::kFraction));
   }
 
-  // A run that must have worked before anything is timed.
-  bool Probe(const Contender& contender, const std::string& name) {
-    try {
-      RunOnce(contender, log_);
-      return true;
-    } catch (const RunFailure& failure) {
-      std::printf("  %s: skipped, qfx scan failed: %s\n", name.c_str(), failure.what());
-      verdicts_.push_back({name, "qfx scan failed", true, true});
-      return false;
-    }
-  }
-
   void ScanArea() {
     std::printf(
         "\n== scan: qfx scan /d of %d files, %d without a record, against find -printf of them\n",
@@ -76,7 +64,7 @@ class ScanBench {
     std::string dir_file = Board() + "/DIRS/SCAN.DIR";
     Contender scan = Qfx("qfx scan /d", Board(), {"scan", kScanArea, "/d", "/q"});
     scan.prepare = [this, dir_file] { CopyFile(Board() + "/pristine/SCAN.DIR", dir_file); };
-    if (!Probe(scan, "scan")) return;
+    RunOnce(scan, log_);
     int64_t want = static_cast<int64_t>(kScanFiles) * FileEntry::kSize;
     if (SizeOf(dir_file) != want) {
       throw RunFailure("qfx scan left SCAN.DIR of " + std::to_string(SizeOf(dir_file)) +
@@ -113,7 +101,7 @@ class ScanBench {
       CopyFile(pristine + "UPLOADS.DIR", dir_file);
       CopyFile(pristine + "UPLOADS-VERBOSE.DAT", verbose);
     };
-    if (!Probe(scan, "scan-zip")) return;
+    RunOnce(scan, log_);
     int64_t described = DescribedRecords(dir_file);
     if (described != kZipUploads) {
       throw RunFailure("qfx scan of the ZIP uploads described " + std::to_string(described) +

@@ -1,7 +1,6 @@
 #ifndef QFX_COMMANDS_DESCRIBE_H_
 #define QFX_COMMANDS_DESCRIBE_H_
 
-
 #include "commands/session.h"
 
 namespace qfx {

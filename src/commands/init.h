@@ -1,7 +1,6 @@
 #ifndef QFX_COMMANDS_INIT_H_
 #define QFX_COMMANDS_INIT_H_
 
-
 #include "commands/session.h"
 
 namespace qfx {

@@ -12,7 +12,8 @@ struct NameBytes {
   bool barred[256] = {};
   constexpr NameBytes() {
     for (int byte = 0; byte < 33; ++byte) barred[byte] = true;
-    barred[127] = barred['/'] = barred['\\'] = barred[':'] = true;
+    barred[127] = true;
+    for (char c : {'/', '\\', ':'}) barred[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr NameBytes kNameBytes;

@@ -12,8 +12,8 @@
 #include "support/archive_builder.h"
 #include "support/faulty_disk.h"
 #include "support/member_reader_probe.h"
-#include "support/string_sink.h"
 #include "support/scratch_dir.h"
+#include "support/string_sink.h"
 
 namespace qfx {
 namespace {

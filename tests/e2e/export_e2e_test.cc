@@ -290,7 +290,7 @@ TEST_F(ExportE2eTest, SiteIsValidHtml5AndLeavesOtherFilesAlone) {
 // built and keeps a screenshot under the build directory for people.
 TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   if (!board::FileExists(kChromium)) {
-    GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps --test installs it)";
   }
   std::string site = dir_ / "site";
   BinaryResult r = RunBinary(

@@ -20,9 +20,10 @@ TEST(LibraryLoadingTest, OnlyARunThatReadsAnArchiveLoadsLibarchive) {
   TempDir dir;
   board::WriteSampleBoard(dir.path());
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"list", "GAMES"}, {"flag", "GAMES", "+Free", "/q"},
-        {"refresh", "UTILS", "/q"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"list", "GAMES"},
+                                               {"flag", "GAMES", "+Free", "/q"},
+                                               {"refresh", "UTILS", "/q"}}) {
     BinaryResult run = RunBinary(args, dir.path(), kLoaderTrace);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("libarchive"), std::string::npos)

@@ -32,7 +32,7 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::TmuxSession::Available())
-      GTEST_SKIP() << "tmux is not installed (scripts/install-deps)";
+      GTEST_SKIP() << "tmux is not installed (scripts/install-deps --test)";
     board::WriteSampleBoard(dir_.path());
     board::WriteFile(dir_ / "FILES/GAMES/WOLF3D.ZIP",
                      archive::ZipBytes({archive::ZipFile("FILE_ID.DIZ", kDiz)}));

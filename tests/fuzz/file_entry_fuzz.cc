@@ -55,9 +55,9 @@ bool SameFields(const qfx::FileEntry& a, const qfx::FileEntry& b) {
 // Whether reading the entry's long description must end the run with 100.
 bool TextOutsideStore(const qfx::FileEntry& entry, size_t store_size) {
   if (entry.verbose_offset == -1) return false;
-  if (entry.verbose_offset < 0) return true;
-  // An empty text reads nothing, wherever it would lie.
+  // An empty text reads nothing, wherever it would lie, before the start too.
   if (entry.verbose_length == 0) return false;
+  if (entry.verbose_offset < 0) return true;
   return static_cast<uint64_t>(entry.verbose_offset) + entry.verbose_length > store_size;
 }
 

@@ -17,9 +17,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
+#include "platform/coding.h"
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
-#include "platform/coding.h"
 #include "store/host_settings.h"
 #include "store/verbose_store.h"
 
@@ -46,9 +46,9 @@ std::optional<std::vector<std::string>> ReferenceLines(const std::string& store,
                                                        uint16_t length) {
   std::vector<std::string> lines;
   if (offset == -1) return lines;
-  if (offset < 0) return std::nullopt;
-  // An empty text reads nothing, wherever it would lie.
+  // An empty text reads nothing, wherever it would lie, before the start too.
   if (length == 0) return lines;
+  if (offset < 0) return std::nullopt;
   if (static_cast<uint64_t>(offset) + length > store.size()) return std::nullopt;
   size_t taken =
       length < qfx::VerboseStore::kMaxReadLength ? length : qfx::VerboseStore::kMaxReadLength;

@@ -22,8 +22,14 @@ TEST(DiagnosticsTest, LinesAreShownAsTheConsoleShowsTheBoardsText) {
       {"UTF-8 beside a CP437 letter", "/srv/B\u00FCcher/CAF\x90.ZIP",
        "/srv/B\u251C\u255Dcher/CAF\u00C9.ZIP"},
       // Valid UTF-8 that could steer a terminal is bytes like any other.
-      {"a C1 control (CSI)", "\xC2\x9B" "2J", "\u252C\u00A22J"},
-      {"a right-to-left override", "\xE2\x80\xAE" "piz.exe", "\u0393\u00C7\u00ABpiz.exe"},
+      {"a C1 control (CSI)",
+       "\xC2\x9B"
+       "2J",
+       "\u252C\u00A22J"},
+      {"a right-to-left override",
+       "\xE2\x80\xAE"
+       "piz.exe",
+       "\u0393\u00C7\u00ABpiz.exe"},
       {"a line separator", "\xE2\x80\xA8", "\u0393\u00C7\u00BF"},
       {"an overlong slash", "\xC0\xAF", "\u2514\u00BB"},
       {"a character cut short", "ab\xC3", "ab\u251C"},

@@ -20,8 +20,9 @@ TEST(LockTimeoutTest, WholeSecondsInDigitsElseAWarning) {
       {"86400", 86400, ""},
       {"86401", 86400, "QFX_LOCK_TIMEOUT=86401 is more than a day: waiting up to 86400 seconds"},
       {"99999999999999999999", 86400, "is more than a day"},
-      {"5s", 60, "QFX_LOCK_TIMEOUT=5s is not whole seconds in digits (such as 300): waiting up "
-                 "to 60 seconds"},
+      {"5s", 60,
+       "QFX_LOCK_TIMEOUT=5s is not whole seconds in digits (such as 300): waiting up "
+       "to 60 seconds"},
       {"-1", 60, "QFX_LOCK_TIMEOUT=-1 is not whole seconds"},
       {"+5", 60, "is not whole seconds"},
       {" 5", 60, "is not whole seconds"},

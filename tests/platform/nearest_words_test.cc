@@ -11,8 +11,8 @@ TEST(NearestWordsTest, EditDistanceCountsSwapsAsOneAndIgnoresCase) {
     const char* b;
     size_t distance;
   } cases[] = {
-      {"", "", 0},        {"list", "list", 0},   {"LIST", "list", 0},   {"lsit", "list", 1},
-      {"lst", "list", 1}, {"lisst", "list", 1},  {"lint", "list", 1},   {"", "add", 3},
+      {"", "", 0},        {"list", "list", 0},      {"LIST", "list", 0},   {"lsit", "list", 1},
+      {"lst", "list", 1}, {"lisst", "list", 1},     {"lint", "list", 1},   {"", "add", 3},
       {"ca", "abc", 3},   {"refesh", "refresh", 1}, {"GMAES", "GAMES", 1}, {"\x82", "\x90", 1},
   };
   for (const Case& c : cases) {
@@ -29,18 +29,11 @@ TEST(NearestWordsTest, OnlyTheNearestOfTheCloseOnes) {
     const char* word;
     std::vector<std::string> nearest;
   } cases[] = {
-      {"lsit", {"list"}},
-      {"LIST", {"list"}},
-      {"ad", {"add"}},
+      {"lsit", {"list"}}, {"LIST", {"list"}},       {"ad", {"add"}},
       {"ls", {}},  // two letters say too little
-      {"x", {}},
-      {"refersh", {"refresh"}},
-      {"ref", {"refresh"}},  // the beginning of one
-      {"fag", {"flag"}},
-      {"sack", {"pack"}},  // one edit from pack, two from scan and check
-      {"listing", {}},
-      {"expot", {"export"}},
-      {"zzzzzz", {}},
+      {"x", {}},          {"refersh", {"refresh"}}, {"ref", {"refresh"}},  // the beginning of one
+      {"fag", {"flag"}},  {"sack", {"pack"}},  // one edit from pack, two from scan and check
+      {"listing", {}},    {"expot", {"export"}},    {"zzzzzz", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

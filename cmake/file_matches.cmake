@@ -1,0 +1,11 @@
+# Sets `out` to the first group of each match of `pattern` in `file`, in order.
+function(qfx_file_matches out file pattern)
+  file(READ ${file} text)
+  string(REGEX MATCHALL "${pattern}" found "${text}")
+  set(groups "")
+  foreach(match IN LISTS found)
+    string(REGEX REPLACE "^${pattern}$" "\\1" group "${match}")
+    list(APPEND groups "${group}")
+  endforeach()
+  set(${out} ${groups} PARENT_SCOPE)
+endfunction()
