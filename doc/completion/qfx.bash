@@ -15,6 +15,17 @@ _qfx_areas() {
   "$program" --console=utf8 --no-warnings "${board_args[@]}" areas --names 2>/dev/null
 }
 
+# Whether the word being completed comes after the command's first operand,
+# its area: describe, move and rename take record names there. Reads the
+# words of _qfx.
+_qfx_past_area() {
+  local k operands=0
+  for ((k = command_at + 1; k < cword; k++)); do
+    [[ ${words[k]} != -* ]] && ((operands++))
+  done
+  ((operands > 0)) && [[ $cur != -* ]]
+}
+
 _qfx() {
   # Bash splits "--board=DIR" at "=" (COMP_WORDBREAKS): join those words
   # again, and answer for the part after "=" only.
@@ -131,12 +142,7 @@ _qfx() {
         ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
         return 0
       fi
-      # Only the first word after describe is an area; the name is a record's.
-      local k operands=0
-      for ((k = command_at + 1; k < cword; k++)); do
-        [[ ${words[k]} != -* ]] && ((operands++))
-      done
-      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      _qfx_past_area && return 0
       ;;
     move)
       tokens+=" --to= --replace"
@@ -146,15 +152,9 @@ _qfx() {
         ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
         return 0
       fi
-      ;&
-    rename)
-      # Only the first word after the command is an area; the rest are names.
-      local k operands=0
-      for ((k = command_at + 1; k < cword; k++)); do
-        [[ ${words[k]} != -* ]] && ((operands++))
-      done
-      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      _qfx_past_area && return 0
       ;;
+    rename) _qfx_past_area && return 0 ;;
     *) return 0 ;;
   esac
   if [[ $cur == /* ]]; then

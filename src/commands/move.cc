@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/area.h"
 #include "commands/command_words.h"
 #include "commands/usage_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 #include "store/dir_file.h"
 #include "store/dir_tail_journal.h"
@@ -45,12 +46,24 @@ class Mover {
     int64_t from_size = from_count * kRecord + from.TrailingBytes();
     int64_t to_size = to_count * kRecord + to.TrailingBytes();
 
+    std::vector<int32_t> picked;
+    for (int32_t n = 0; n < from_count; ++n) {
+      if (names.Match(RecordName(from.RecordBytes(n)))) picked.push_back(n);
+    }
+    std::vector<bool> again = NamedAgain(from, picked);
+    if (!picked.empty()) {
+      from_entries_ = EntriesOf(from_);
+      to_entries_ = EntriesOf(to_);
+    }
     std::vector<Moving> moving;
     std::vector<int32_t> replaced;  // records of the other area that go
-    for (int32_t n = 0; n < from_count; ++n) {
-      std::string name(RecordName(from.RecordBytes(n)));
-      if (!names.Match(name)) continue;
-      if (std::optional<Moving> move = Check(to, to_count, n, name, moving, replaced))
+    for (size_t i = 0; i < picked.size(); ++i) {
+      std::string name(RecordName(from.RecordBytes(picked[i])));
+      if (again[i]) {
+        Refuse(name, "another record of that name moves already");
+        continue;
+      }
+      if (std::optional<Moving> move = Check(to, to_count, picked[i], name, replaced))
         moving.push_back(std::move(*move));
     }
     for (const std::string& name : names.Unmatched()) {
@@ -111,27 +124,46 @@ class Mover {
 
   static std::string DirName(const Area& area) { return area.name + ".DIR"; }
 
-  std::string FilePath(const Area& area, const std::string& name) const {
-    return JoinDosPath(area.full_path, name);
+  // For each record picked, whether one picked before it has its name (in
+  // any case): both cannot be in one area under one name.
+  static std::vector<bool> NamedAgain(DirFile& file, const std::vector<int32_t>& picked) {
+    std::vector<std::pair<std::string, size_t>> names;
+    names.reserve(picked.size());
+    for (size_t i = 0; i < picked.size(); ++i)
+      names.emplace_back(UpperCase(RecordName(file.RecordBytes(picked[i]))), i);
+    std::sort(names.begin(), names.end());
+    std::vector<bool> again(picked.size(), false);
+    for (size_t i = 1; i < names.size(); ++i) {
+      if (names[i].first == names[i - 1].first) again[names[i].second] = true;
+    }
+    return again;
+  }
+
+  // What each name of an area's directory is, by its upper-cased name: read
+  // once, not looked up for every record. A directory that is not there
+  // holds nothing.
+  std::unordered_map<std::string, ListedEntry::Kind> EntriesOf(const Area& area) {
+    std::vector<ListedEntry> entries;
+    int error = session_.board.disk.ListEntries(area.full_path, &entries);
+    std::unordered_map<std::string, ListedEntry::Kind> kinds;
+    if (error == kPathNotFound || error == kFileNotFound) return kinds;
+    if (error != kDosOk) Fail(error, "list", area.full_path);
+    for (ListedEntry& entry : entries) kinds.emplace(UpperCase(entry.name), entry.kind);
+    return kinds;
   }
 
   // Whether record n of this area can move, and how; nullopt, said, when not.
   std::optional<Moving> Check(DirFile& to, int32_t to_count, int32_t n, const std::string& name,
-                              const std::vector<Moving>& moving, std::vector<int32_t>& replaced) {
-    DiskInterface& disk = session_.board.disk;
+                              std::vector<int32_t>& replaced) {
     Moving move{n, name, false, false};
-    for (const Moving& earlier : moving) {
-      if (UpperCase(earlier.name) == UpperCase(name))
-        return Refuse(name, "another record of that name moves already");
-    }
-    EntryKind kind = disk.KindOf(FilePath(from_, name));
-    if (kind == EntryKind::kDirectory || kind == EntryKind::kOther)
-      return Refuse(name, "its file is no regular file");
-    move.has_file = kind == EntryKind::kFile;
     std::string upper = UpperCase(name);
+    auto source = from_entries_.find(upper);
+    if (source != from_entries_.end() && source->second != ListedEntry::Kind::kFile)
+      return Refuse(name, "its file is no regular file");
+    move.has_file = source != from_entries_.end();
     int32_t slot = to.FindEntrySlot(upper);
     bool record_there = slot < to_count;
-    bool file_there = disk.KindOf(FilePath(to_, name)) != EntryKind::kNone;
+    bool file_there = to_entries_.count(upper) > 0;
     if ((record_there || file_there) && !replace_) {
       return Refuse(name, std::string("area ") + to_.name + " has a " +
                               (record_there ? "record" : "file") +
@@ -169,6 +201,8 @@ class Mover {
   Area from_;
   Area to_;
   bool replace_;
+  std::unordered_map<std::string, ListedEntry::Kind> from_entries_;
+  std::unordered_map<std::string, ListedEntry::Kind> to_entries_;
   int status_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include "support/board_builder.h"
 #include "support/board_snapshot.h"
+#include "e2e/curation_cases.h"
 #include "support/curation_board.h"
 #include "support/run_helpers.h"
 
@@ -47,15 +48,7 @@ const std::string kUntouched = State(kAlpha + kBeta + kGone + kNewDup + kOnly,
                                      kOldDupFile + kUtilsOnlyFile);
 
 TEST(MoveE2eTest, Cases) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& dir)> setup;
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;  // what standard error holds
-    std::string state;
-  } cases[] = {
+  const testkit::CurationCase cases[] = {
       {"a record and its file",
        nullptr,
        {"move", "GAMES", "ALPHA.ZIP", "--to=UTILS"},
@@ -131,21 +124,7 @@ TEST(MoveE2eTest, Cases) {
        "read-only",
        kUntouched},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    board::WriteCurationBoard(dir.path());
-    if (c.setup) c.setup(dir.path());
-    BinaryResult r = RunBinary(c.args, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, c.out) << c.what;
-    if (c.status == 0 || c.err.empty() || c.err.back() == '\n') {
-      EXPECT_EQ(r.err, c.err) << c.what;
-    } else {
-      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
-    }
-    EXPECT_EQ(board::CurationState(dir.path()), c.state) << c.what;
-    EXPECT_FALSE(board::FileExists(dir / "DATA/QFX-REDO.JNL")) << c.what;
-  }
+  for (const testkit::CurationCase& c : cases) testkit::ExpectCurationCase(c);
 }
 
 // Refused before anything is read: 64, and the board as it was.
@@ -163,14 +142,7 @@ TEST(MoveE2eTest, UsageMistakes) {
       {{"move", "GAMES", "ALPHA.ZIP", "--to=UTILS", "--frob"}, "unknown option '--frob'"},
       {{"move", "GAMES", "ALPHA.ZIP", "--to=UTILS", "/q"}, ""},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    board::WriteCurationBoard(dir.path());
-    BinaryResult r = RunBinary(c.args, dir.path());
-    EXPECT_EQ(r.status, 64) << c.args.back() << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(board::CurationState(dir.path()), kUntouched) << c.args.back();
-  }
+  for (const Case& c : cases) testkit::ExpectUsageMistake(c.args, c.err);
 }
 
 TEST(MoveE2eTest, DryRunSaysWhatItWouldDoAndChangesNothing) {

@@ -18,6 +18,7 @@
 #include "support/board_builder.h"
 #include "support/board_snapshot.h"
 #include "support/crash_disk.h"
+#include "e2e/curation_cases.h"
 #include "support/curation_board.h"
 #include "support/run_helpers.h"
 
@@ -44,15 +45,7 @@ const std::string kUntouched =
     State(" ALPHA.ZIP[1 Alpha 0]" + kBetaOnward, " ALPHA.ZIP=games ALPHA.ZIP" + kOtherFiles);
 
 TEST(RenameE2eTest, Cases) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& dir)> setup;
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;  // what standard error holds
-    std::string state;
-  } cases[] = {
+  const testkit::CurationCase cases[] = {
       {"the record and its file, the new name upper-cased",
        nullptr,
        {"rename", "games", "alpha.zip", "alpha2.zip"},
@@ -110,21 +103,7 @@ TEST(RenameE2eTest, Cases) {
        "read-only",
        kUntouched},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    board::WriteCurationBoard(dir.path());
-    if (c.setup) c.setup(dir.path());
-    BinaryResult r = RunBinary(c.args, dir.path());
-    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, c.out) << c.what;
-    if (c.err.empty() || c.err.back() == '\n') {
-      EXPECT_EQ(r.err, c.err) << c.what;
-    } else {
-      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
-    }
-    EXPECT_EQ(board::CurationState(dir.path()), c.state) << c.what;
-    EXPECT_FALSE(board::FileExists(dir / "DATA/QFX-REDO.JNL")) << c.what;
-  }
+  for (const testkit::CurationCase& c : cases) testkit::ExpectCurationCase(c);
 }
 
 TEST(RenameE2eTest, UsageMistakes) {
@@ -144,14 +123,7 @@ TEST(RenameE2eTest, UsageMistakes) {
       {{"rename", "GAMES", "ALPHA.ZIP", "alpha.zip"}, "the name the record has"},
       {{"rename", "GAMES", "ALPHA.ZIP", "A.ZIP", "--force"}, "unknown option '--force'"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    board::WriteCurationBoard(dir.path());
-    BinaryResult r = RunBinary(c.args, dir.path());
-    EXPECT_EQ(r.status, 64) << c.args.back() << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(board::CurationState(dir.path()), kUntouched) << c.args.back();
-  }
+  for (const Case& c : cases) testkit::ExpectUsageMistake(c.args, c.err);
 }
 
 TEST(RenameE2eTest, DryRunChangesNothing) {
