@@ -1,9 +1,9 @@
 #include "commands/move.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "commands/area.h"
@@ -22,6 +22,45 @@ namespace qfx {
 namespace {
 
 constexpr LongOption kMoveOptions[] = {{"to", true}, {"replace", false}};
+
+// A name as records are found by it, upper-cased, in a fixed place: an
+// area of 32,767 records is looked through in little memory.
+using NameKey = std::array<char, FileEntry::kNameRoom>;
+
+// nullopt for a name no record can have.
+std::optional<NameKey> KeyOf(std::string_view name) {
+  if (name.size() > FileEntry::kNameRoom) return std::nullopt;
+  NameKey key{};
+  std::string upper = UpperCase(name);
+  std::copy(upper.begin(), upper.end(), key.begin());
+  return key;
+}
+
+// What each name of a directory is, sorted by name.
+class DirectoryNames {
+ public:
+  void Read(DiskInterface& disk, const std::string& dir) {
+    std::vector<ListedEntry> entries;
+    int error = disk.ListEntries(dir, &entries);
+    // A directory that is not there holds nothing.
+    if (error == kPathNotFound || error == kFileNotFound) return;
+    if (error != kDosOk) Fail(error, "list", dir);
+    for (const ListedEntry& entry : entries) {
+      if (std::optional<NameKey> key = KeyOf(entry.name)) kinds_.emplace_back(*key, entry.kind);
+    }
+    std::sort(kinds_.begin(), kinds_.end());
+  }
+  // nullopt when no entry has the name.
+  std::optional<ListedEntry::Kind> Find(const NameKey& key) const {
+    auto it = std::lower_bound(kinds_.begin(), kinds_.end(), key,
+                               [](const auto& entry, const NameKey& k) { return entry.first < k; });
+    if (it == kinds_.end() || it->first != key) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<NameKey, ListedEntry::Kind>> kinds_;
+};
 
 // A record that moves.
 struct Moving {
@@ -52,18 +91,17 @@ class Mover {
     }
     std::vector<bool> again = NamedAgain(from, picked);
     if (!picked.empty()) {
-      from_entries_ = EntriesOf(from_);
-      to_entries_ = EntriesOf(to_);
+      from_entries_.Read(disk, from_.full_path);
+      to_entries_.Read(disk, to_.full_path);
     }
     std::vector<Moving> moving;
-    std::vector<int32_t> replaced;  // records of the other area that go
     for (size_t i = 0; i < picked.size(); ++i) {
       std::string name(RecordName(from.RecordBytes(picked[i])));
       if (again[i]) {
         Refuse(name, "another record of that name moves already");
         continue;
       }
-      if (std::optional<Moving> move = Check(to, to_count, picked[i], name, replaced))
+      if (std::optional<Moving> move = Check(to, to_count, picked[i], name))
         moving.push_back(std::move(*move));
     }
     for (const std::string& name : names.Unmatched()) {
@@ -75,8 +113,14 @@ class Mover {
       to.Close();
       return status_;
     }
-    std::sort(replaced.begin(), replaced.end());
-    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    // Every record of the other area of a name replaced goes, in one pass.
+    std::sort(replaced_names_.begin(), replaced_names_.end());
+    std::vector<int32_t> replaced;
+    for (int32_t n = 0; !replaced_names_.empty() && n < to_count; ++n) {
+      std::optional<NameKey> key = KeyOf(RecordName(to.RecordBytes(n)));
+      if (key && std::binary_search(replaced_names_.begin(), replaced_names_.end(), *key))
+        replaced.push_back(n);
+    }
 
     JournalWriter journal(disk, session_.board.settings);
     for (const Moving& move : moving) {
@@ -127,10 +171,12 @@ class Mover {
   // For each record picked, whether one picked before it has its name (in
   // any case): both cannot be in one area under one name.
   static std::vector<bool> NamedAgain(DirFile& file, const std::vector<int32_t>& picked) {
-    std::vector<std::pair<std::string, size_t>> names;
+    std::vector<std::pair<NameKey, size_t>> names;
     names.reserve(picked.size());
-    for (size_t i = 0; i < picked.size(); ++i)
-      names.emplace_back(UpperCase(RecordName(file.RecordBytes(picked[i]))), i);
+    for (size_t i = 0; i < picked.size(); ++i) {
+      // A record's name is never longer than its field.
+      names.emplace_back(*KeyOf(RecordName(file.RecordBytes(picked[i]))), i);
+    }
     std::sort(names.begin(), names.end());
     std::vector<bool> again(picked.size(), false);
     for (size_t i = 1; i < names.size(); ++i) {
@@ -139,31 +185,18 @@ class Mover {
     return again;
   }
 
-  // What each name of an area's directory is, by its upper-cased name: read
-  // once, not looked up for every record. A directory that is not there
-  // holds nothing.
-  std::unordered_map<std::string, ListedEntry::Kind> EntriesOf(const Area& area) {
-    std::vector<ListedEntry> entries;
-    int error = session_.board.disk.ListEntries(area.full_path, &entries);
-    std::unordered_map<std::string, ListedEntry::Kind> kinds;
-    if (error == kPathNotFound || error == kFileNotFound) return kinds;
-    if (error != kDosOk) Fail(error, "list", area.full_path);
-    for (ListedEntry& entry : entries) kinds.emplace(UpperCase(entry.name), entry.kind);
-    return kinds;
-  }
-
   // Whether record n of this area can move, and how; nullopt, said, when not.
-  std::optional<Moving> Check(DirFile& to, int32_t to_count, int32_t n, const std::string& name,
-                              std::vector<int32_t>& replaced) {
+  std::optional<Moving> Check(DirFile& to, int32_t to_count, int32_t n, const std::string& name) {
     Moving move{n, name, false, false};
     std::string upper = UpperCase(name);
-    auto source = from_entries_.find(upper);
-    if (source != from_entries_.end() && source->second != ListedEntry::Kind::kFile)
+    NameKey key = *KeyOf(name);
+    std::optional<ListedEntry::Kind> source = from_entries_.Find(key);
+    if (source && *source != ListedEntry::Kind::kFile)
       return Refuse(name, "its file is no regular file");
-    move.has_file = source != from_entries_.end();
+    move.has_file = source.has_value();
     int32_t slot = to.FindEntrySlot(upper);
     bool record_there = slot < to_count;
-    bool file_there = to_entries_.count(upper) > 0;
+    bool file_there = to_entries_.Find(key).has_value();
     if ((record_there || file_there) && !replace_) {
       return Refuse(name, std::string("area ") + to_.name + " has a " +
                               (record_there ? "record" : "file") +
@@ -172,9 +205,7 @@ class Mover {
     // A file there would be taken for the record's own.
     if (file_there && !move.has_file)
       return Refuse(name, "its file is missing and area " + to_.name + " has a file of that name");
-    for (int32_t k = slot; k < to_count; ++k) {
-      if (k == slot || UpperCase(RecordName(to.RecordBytes(k))) == upper) replaced.push_back(k);
-    }
+    if (record_there) replaced_names_.push_back(key);
     move.replaces = record_there || file_there;
     return move;
   }
@@ -201,8 +232,9 @@ class Mover {
   Area from_;
   Area to_;
   bool replace_;
-  std::unordered_map<std::string, ListedEntry::Kind> from_entries_;
-  std::unordered_map<std::string, ListedEntry::Kind> to_entries_;
+  DirectoryNames from_entries_;
+  DirectoryNames to_entries_;
+  std::vector<NameKey> replaced_names_;  // of the other area's records that go
   int status_ = 0;
 };
 

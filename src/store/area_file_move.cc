@@ -2,7 +2,6 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/run_error.h"
 #include "store/area_catalogue.h"
 #include "store/area_files.h"
 #include "store/text.h"
@@ -18,31 +17,6 @@ bool PlainAreaName(const std::string& name) {
     if (byte < 0x20 || byte == 0x7F) return false;
   }
   return true;
-}
-
-// The file's place, from the area's catalogue path; nullopt when the
-// catalogue no longer has the area.
-std::optional<std::string> PlaceOf(DiskInterface& disk, const HostSettings& settings,
-                                   const std::string& area, const std::string& name) {
-  std::string shown;
-  AreaRecord record;
-  if (FindArea(disk, settings, area, &shown, &record, OpenMode::kRead) < 0) return std::nullopt;
-  return JoinDosPath(record.path, name);
-}
-
-bool There(DiskInterface& disk, const std::string& path) {
-  return disk.KindOf(path) != EntryKind::kNone;
-}
-
-// Renames `from` to `to` unless it is there no more, and syncs both
-// directories.
-int Rename(DiskInterface& disk, const std::string& from, const std::string& to) {
-  if (!There(disk, from)) return kDosOk;
-  int error = disk.Rename(from, to);
-  if (error != kDosOk) return error;
-  error = disk.SyncDirectory(to);
-  if (error == kDosOk) error = disk.SyncDirectory(from);
-  return error;
 }
 
 }  // namespace
@@ -61,18 +35,75 @@ std::string RefusedAreaFileMove(const AreaFileMove& move) {
   return "";
 }
 
-int MakeAreaFileMove(DiskInterface& disk, const HostSettings& settings, const AreaFileMove& move) {
-  std::optional<std::string> from = PlaceOf(disk, settings, move.from_area, move.from_name);
-  std::optional<std::string> to = PlaceOf(disk, settings, move.to_area, move.to_name);
-  if (!from || !to) return kDosOk;  // an area gone from the catalogue: nothing to move
-  return Rename(disk, *from, *to);
+std::optional<std::string> AreaFileMover::PlaceOf(const std::string& area,
+                                                  const std::string& name) {
+  auto it = area_paths_.find(area);
+  if (it == area_paths_.end()) {
+    std::string shown;
+    AreaRecord record;
+    std::optional<std::string> path;
+    if (FindArea(disk_, settings_, area, &shown, &record, OpenMode::kRead) >= 0) path = record.path;
+    it = area_paths_.emplace(area, path).first;
+  }
+  if (!it->second) return std::nullopt;
+  return JoinDosPath(*it->second, name);
 }
 
-int UndoAreaFileMove(DiskInterface& disk, const HostSettings& settings, const AreaFileMove& move) {
-  std::optional<std::string> from = PlaceOf(disk, settings, move.from_area, move.from_name);
-  std::optional<std::string> to = PlaceOf(disk, settings, move.to_area, move.to_name);
-  if (!from || !to || There(disk, *from)) return kDosOk;
-  return Rename(disk, *to, *from);
+bool AreaFileMover::SameFile(const std::string& a, const std::string& b) {
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  if (disk_.Open(a, OpenMode::kRead, &first) != kDosOk) return false;
+  if (disk_.Open(b, OpenMode::kRead, &second) != kDosOk) return false;
+  std::optional<FileIdentity> one = first->Identity();
+  std::optional<FileIdentity> other = second->Identity();
+  first->Close();
+  second->Close();
+  return one && other && *one == *other;
+}
+
+int AreaFileMover::Rename(const std::string& from, const std::string& to) {
+  if (disk_.KindOf(from) == EntryKind::kNone) return kDosOk;
+  // A rename whose new name was made durable and whose old one was not,
+  // when the power failed: the file has both names, and a rename of one
+  // to the other would leave both.
+  int error = disk_.KindOf(to) != EntryKind::kNone && SameFile(from, to) ? disk_.Remove(from)
+                                                                         : disk_.Rename(from, to);
+  if (error != kDosOk) return error;
+  auto dir_of = [](const std::string& path) {
+    return path.substr(0, path.find_last_of("\\/:") + 1);
+  };
+  gained_.emplace(dir_of(to), to);
+  lost_.emplace(dir_of(from), from);
+  return kDosOk;
+}
+
+int AreaFileMover::Make(const AreaFileMove& move) {
+  std::optional<std::string> from = PlaceOf(move.from_area, move.from_name);
+  std::optional<std::string> to = PlaceOf(move.to_area, move.to_name);
+  if (!from || !to) return kDosOk;
+  return Rename(*from, *to);
+}
+
+int AreaFileMover::Undo(const AreaFileMove& move) {
+  std::optional<std::string> from = PlaceOf(move.from_area, move.from_name);
+  std::optional<std::string> to = PlaceOf(move.to_area, move.to_name);
+  if (!from || !to || disk_.KindOf(*from) != EntryKind::kNone) return kDosOk;
+  return Rename(*to, *from);
+}
+
+int AreaFileMover::SyncDirectories() {
+  // The new names first: a power cut between leaves a file with both
+  // names, never with none.
+  for (auto* dirs : {&gained_, &lost_}) {
+    for (const auto& [dir, path] : *dirs) {
+      if (dirs == &lost_ && gained_.count(dir) > 0) continue;
+      int error = disk_.SyncDirectory(path);
+      if (error != kDosOk) return error;
+    }
+  }
+  gained_.clear();
+  lost_.clear();
+  return kDosOk;
 }
 
 }  // namespace qfx

@@ -1,6 +1,8 @@
 #ifndef QFX_STORE_AREA_FILE_MOVE_H_
 #define QFX_STORE_AREA_FILE_MOVE_H_
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/disk.h"
@@ -25,13 +27,36 @@ struct AreaFileMove {
 // forbids), or the same file on both sides.
 std::string RefusedAreaFileMove(const AreaFileMove& move);
 
-// Makes the move, or finds it made: the file is renamed when it is still
-// in its first place, and both directories are synced. A move whose file
-// is in neither place is taken as made. 0, or the DOS error of the rename.
-int MakeAreaFileMove(DiskInterface& disk, const HostSettings& settings, const AreaFileMove& move);
-// Puts a made move back: the file renamed to its first place when it is
-// only in its second.
-int UndoAreaFileMove(DiskInterface& disk, const HostSettings& settings, const AreaFileMove& move);
+// Makes moves, each area looked up in the catalogue once.
+class AreaFileMover {
+ public:
+  AreaFileMover(DiskInterface& disk, const HostSettings& settings)
+      : disk_(disk), settings_(settings) {}
+
+  // Makes the move, or finds it made: the file is renamed when it is still
+  // in its first place; a move whose file is in neither place, or whose
+  // area the catalogue no longer has, is taken as made. 0, or the DOS
+  // error of the rename.
+  int Make(const AreaFileMove& move);
+  // Puts a made move back: the file renamed to its first place when it is
+  // only in its second.
+  int Undo(const AreaFileMove& move);
+  // Makes durable the entries of every directory a rename changed.
+  int SyncDirectories();
+
+ private:
+  std::optional<std::string> PlaceOf(const std::string& area, const std::string& name);
+  int Rename(const std::string& from, const std::string& to);
+  bool SameFile(const std::string& a, const std::string& b);
+
+  DiskInterface& disk_;
+  const HostSettings& settings_;
+  std::map<std::string, std::optional<std::string>> area_paths_;
+  // Directories a rename changed, by path, each with a name in it: those
+  // it put a file in, and those it took one from.
+  std::map<std::string, std::string> gained_;
+  std::map<std::string, std::string> lost_;
+};
 
 }  // namespace qfx
 

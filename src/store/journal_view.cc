@@ -118,7 +118,7 @@ class ViewFile : public File {
         }
         break;
       case JournalPart::Kind::kRecordTexts: ApplyRecords(part, size_before, from, bytes); break;
-      case JournalPart::Kind::kMoveFile: break;  // no file's bytes
+      case JournalPart::Kind::kMoveFiles: break;  // no file's bytes
     }
   }
 

@@ -80,7 +80,7 @@ struct JournalPart {
     kWrite,        // `length` bytes at `at`, from the journal at `source`
     kRecordTexts,  // `length` changes, ascending by record, from `source`
     kSetLength,    // the length set to `at` when it is still `length`
-    kMoveFile,     // JournalPlan::moves[`at`]; names no file of `files`
+    kMoveFiles,    // `length` file moves read from `source`; no file of `files`
   };
   Kind kind = Kind::kWrite;
   size_t file = 0;  // in JournalPlan::files
@@ -98,7 +98,6 @@ struct JournalPart {
 struct JournalPlan {
   std::vector<JournalFile> files;
   std::vector<JournalPart> parts;
-  std::vector<AreaFileMove> moves;
 };
 
 class JournalPlanner;
