@@ -21,12 +21,12 @@ TARGETS :=
 
 test test-asan bench: DEPS := --test
 # A compiler warning fails the tested build, in both trees.
-test test-asan: QFX_FLAGS := -DQFX_TESTS=ON -DQFX_WERROR=ON
+test test-asan build-asan: QFX_FLAGS := -DQFX_TESTS=ON -DQFX_WERROR=ON
 bench: QFX_FLAGS := -DQFX_BENCH=ON
 demo: TARGETS := --target qfx qfx-sample-board
 install deb: TARGETS := --target qfx
 
-.PHONY: all deps build test test-asan demo bench fuzz install uninstall deb clean
+.PHONY: all deps build test test-plain build-asan test-asan-run test-asan demo bench fuzz install uninstall deb clean
 
 all: build
 
@@ -38,15 +38,30 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS) $(TARGETS)
 
 # The whole suite, then the whole suite again under the sanitizers, so a
-# memory fault fails it even where the plain run happens to pass.
+# memory fault fails it even where the plain run happens to pass. The
+# sanitized tree builds while the plain suite runs, which waits on
+# processes and terminals much of the time; its log is shown if it fails.
+# The layering probes test the build, not the code: the plain tree runs them.
+ASAN_FLAGS = -DQFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQFX_LAYER_PROBES=OFF
+
 test: build
+	@$(MAKE) -j2 test-plain build-asan
+	@$(MAKE) test-asan-run
+
+test-plain:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) test-asan
+
+build-asan:
+	@cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS) $(QFX_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) >$(ASAN_BUILD)/build.log 2>&1 || \
+	  { cat $(ASAN_BUILD)/build.log; echo "make: the sanitized build failed"; exit 1; }
+
+test-asan-run:
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DQFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QFX_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) build-asan
+	@$(MAKE) test-asan-run
 
 demo: build
 	@scripts/demo $(BUILD)
@@ -67,10 +82,11 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1" \
+	rm -f "$(DESTDIR)$(PREFIX)/bin/qfx" "$(DESTDIR)$(PREFIX)/share/man/man1/qfx.1.gz" \
 	  "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/qfx" \
-	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json"
-	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" 2>/dev/null
+	  "$(DESTDIR)$(PREFIX)/share/qfx/qfx-export.schema.json" \
+	  "$(DESTDIR)$(PREFIX)/share/doc/qfx/copyright" "$(DESTDIR)$(PREFIX)/share/doc/qfx/changelog.gz"
+	-rmdir "$(DESTDIR)$(PREFIX)/share/qfx" "$(DESTDIR)$(PREFIX)/share/doc/qfx" 2>/dev/null
 
 deb: build
 	@cd $(BUILD) && cpack -G DEB

@@ -6,7 +6,7 @@
 //             [--slow PATHS]... [--strict]
 //
 // NAME is list, add-bbs, add-dupes, add-zip, refresh, export, scan (both scan rows), check,
-// check-hash, find or
+// check-hash, find, remove, sort or
 // one of the floor rows (floor-list, floor-add, floor-refresh, floor-again,
 // floor-memory). --slow times every row's qfx run a second time with the
 // fast paths PATHS switched off (QFX_SLOW=PATHS: a name, names separated by
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "curation_bench.h"
 #include "export_bench.h"
 #include "fast_path_names.h"
 #include "files.h"
@@ -62,7 +63,7 @@ class Bench {
     if (Wanted("add-zip")) AddZips();
     if (Wanted("refresh")) Refresh();
     if (Wanted("export")) {
-      for (const Verdict& row : ExportBenchmarks(c_.qfx, Big(), Runs(7), log_))
+      for (const Verdict& row : ExportBenchmarks(c_.qfx, c_.data, Runs(7), log_))
         verdicts_.push_back(row);
     }
     if (Wanted("scan")) {
@@ -73,6 +74,8 @@ class Bench {
     if (Wanted("check")) Check();
     if (Wanted("check-hash")) CheckHash();
     if (Wanted("find")) Find();
+    if (Wanted("remove")) Curation("remove");
+    if (Wanted("sort")) Curation("sort");
     RestoreBig();
     FloorRows(
         {c_.qfx, c_.data, c_.runs, log_, [this](const std::string& name) { return Wanted(name); }},
@@ -187,6 +190,24 @@ class Bench {
     slow.label = "qfx find, byte-scan off";
     slow.argv[2] = "QFX_SLOW=byte-scan " + slow.argv[2];
     Report("find-byte-scan", Compare({find, slow}, Runs(9), log_), 0.9, RatioStyle::kTimesFine);
+  }
+
+  // Records taken away and put in order in place, against a durable copy
+  // of the directory file.
+  void Curation(const std::string& name) {
+    std::printf(
+        "\n== %s: qfx %s in place of %d records, against cp of the directory file "
+        "and a sync of the copy\n",
+        name.c_str(), name == "remove" ? "remove of 1,000 records" : "sort --reverse", kBigRecords);
+    try {
+      RunOnce(Qfx("probe", Big(), {name, "--help"}), log_);
+    } catch (const RunFailure&) {
+      return Skip(name, "qfx " + name + " not yet built");
+    }
+    std::vector<Measured> m = name == "remove" ? CompareRemove(c_.qfx, c_.data, Runs(7), log_)
+                                               : CompareSort(c_.qfx, c_.data, Runs(7), log_);
+    Report(name, m, 3);
+    Memory(name + "-mem", "qfx " + name, m[0].PeakRssKib(), 8);
   }
 
   // A second check --hash of files of one size, with the hashes the first

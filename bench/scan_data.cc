@@ -1,11 +1,9 @@
 // The scan board of qfx-bench-data: many small files, a few without records.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "random_text.h"
 #include "scan_bench.h"
 #include "support/board_builder.h"
 
@@ -22,14 +20,6 @@ std::string ScanName(int n) {
   char name[16];
   std::snprintf(name, sizeof name, "F%07d.BIN", n);
   return name;
-}
-
-void WriteSmall(const std::string& path, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  std::string bytes(size, 'x');
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (::close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
@@ -51,7 +41,7 @@ void WriteScanBoard(const std::string& data) {
   for (int n = 0; n < kScanFiles; ++n) {
     std::string name = ScanName(n);
     size_t size = 16 + static_cast<size_t>(n * 37 % 480);
-    WriteSmall(dir + "/FILES/SCAN/" + name, size);
+    WriteRaw(dir + "/FILES/SCAN/" + name, std::string(size, 'x'));
     if (!Unrecorded(n)) {
       records += board::EntryBytes(board::MakeEntry(name, static_cast<int32_t>(size), "On disc"));
     }

@@ -16,7 +16,7 @@ _qfx_areas() {
 }
 
 # Whether the word being completed comes after the command's first operand,
-# its area: describe, move and rename take record names there. Reads the
+# its area: describe, move, remove and rename take record names there. Reads the
 # words of _qfx.
 _qfx_past_area() {
   local k operands=0
@@ -50,7 +50,7 @@ _qfx() {
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   # "help" last: its own completion leaves it out.
-  local commands="add list refresh flag scan areas export check pack find init describe move rename help"
+  local commands="add list refresh flag scan areas export check pack find init describe move remove rename purge sort help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -110,7 +110,11 @@ _qfx() {
       tokens+=" --skip-dupes"
       ;;
     areas) tokens+=" --names" ;;
-    export) tokens+=" --format=json --format=html --output= --since= --link-prefix= --" ;;
+    export)
+      tokens+=" --format=json --format=html --format=text --output= --since= --title="
+      tokens+=" --new-days= --link-prefix= --page-size= --stylesheet= --encoding=cp437"
+      tokens+=" --encoding=utf8 --"
+      ;;
     check) tokens+=" --dupes --hash" ;;
     pack)
       # Pack works on every directory file: it takes no area.
@@ -145,7 +149,7 @@ _qfx() {
       _qfx_past_area && return 0
       ;;
     move)
-      tokens+=" --to= --replace"
+      tokens+=" --to= --replace --"
       if [[ $cur == --to=* ]]; then
         local IFS=$'\n' typed=${cur#--to=}
         COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --to= -- "${typed^^}"))
@@ -154,7 +158,16 @@ _qfx() {
       fi
       _qfx_past_area && return 0
       ;;
-    rename) _qfx_past_area && return 0 ;;
+    rename)
+      tokens+=" --"
+      _qfx_past_area && return 0
+      ;;
+    remove)
+      tokens+=" --delete-file --"
+      _qfx_past_area && return 0
+      ;;
+    purge) tokens+=" --offline --older-than= --unvalidated --delete-files --" ;;
+    sort) tokens+=" --by=name --by=date --by=added --by=size --reverse --" ;;
     *) return 0 ;;
   esac
   if [[ $cur == /* ]]; then

@@ -11,9 +11,12 @@
 #include "commands/list.h"
 #include "commands/move.h"
 #include "commands/pack.h"
+#include "commands/purge.h"
 #include "commands/refresh.h"
+#include "commands/remove.h"
 #include "commands/rename.h"
 #include "commands/scan.h"
+#include "commands/sort.h"
 
 namespace qfx {
 
@@ -39,8 +42,8 @@ constexpr CommandInfo kCommands[] = {
      CheckCommand, false, false},
     {"pack",    "[--drop-broken]",              "rewrite VERBOSE.DAT to hold only the texts records point to",
      PackCommand, false, true, "", false, true},
-    {"export",  "--format=json|html [option ...] [area ...]",
-                                                "the file lists as JSON or a web site: --output --since --link-prefix",
+    {"export",  "--format=json|html|text [option ...] [area ...]",
+                                                "the file lists as JSON, a site or a text list: --output --since --title",
      ExportCommand, false, false},
     {"find",    "[--format=text|json] [--area=area ...] pattern ...",
                                                 "show the records every pattern finds, as a name wildcard or a word",
@@ -50,6 +53,14 @@ constexpr CommandInfo kCommands[] = {
     {"describe", "area name [--short=text] [--long=file|-] [--edit]",
                                                 "set a record's description and long description",
      DescribeCommand, false, true, "", true},
+    {"remove",  "area name ... [--delete-file]", "take the records of those names out of an area, and their files",
+     RemoveCommand, false, true, "", false, true},
+    {"purge",   "[--offline|--older-than=days|--unvalidated ...] [area ...]",
+                                                "take out the records matching every condition given",
+     PurgeCommand, false, true, "", false, true},
+    {"sort",    "[--by=name|date|added|size] [--reverse] area ...",
+                                                "put the records of the areas in that order, name by default",
+     SortCommand, false, true, "", false, true},
     {"move",    "area name ... --to=area [--replace]",
                                                 "move records and their files to another area",
      MoveCommand, false, true, "", false, true},

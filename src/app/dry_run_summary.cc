@@ -41,6 +41,8 @@ std::string Modification(const OverlayDisk::Change& change) {
       add(Count((appended + kRecord - 1) / kRecord, "record added", "records added"));
     if (!rewritten.empty())
       add(Count(static_cast<int64_t>(rewritten.size()), "record rewritten", "records rewritten"));
+    if (appended < 0)
+      add(Count((-appended + kRecord - 1) / kRecord, "record removed", "records removed"));
     return text;
   }
   int64_t rewritten = 0;

@@ -167,18 +167,33 @@ constexpr HelpRow kPackExamples[] = {
     {"qfx -n pack", "what would be packed, changing nothing"},
 };
 constexpr HelpRow kExportOptions[] = {
-    {"--format=json|html", "one JSON document, or a static web site (needed)"},
+    {"--format=json|html|text",
+     "one JSON document, a static web site, or the classic\n"
+     "text file list (needed)"},
     {"--output=PATH",
-     "JSON: the file to write (- for standard output, the\n"
-     "default); HTML: the site's directory (qfx-html)"},
+     "JSON and text: the file to write (- for standard\n"
+     "output, the default); HTML: the site's directory\n"
+     "(qfx-html)"},
     {"--since=YYYY-MM-DD", "only the files uploaded on or after that day"},
-    {"--link-prefix=URL", "HTML: link each file name to URL followed by the name"},
+    {"--title=TEXT", "HTML and text: the board's name (File areas)"},
+    {"--new-days=N",
+     "HTML: the new files page lists the last N days (14);\n"
+     "text: a new files list of the last N days"},
+    {"--link-prefix=URL",
+     "HTML: link each file to URL/FOLDER/NAME, as the disk\n"
+     "names them; or put {area} and {dir} in URL"},
+    {"--page-size=N", "HTML: at most N files a page (500)"},
+    {"--stylesheet=FILE", "HTML: style.css is a copy of FILE"},
+    {"--encoding=cp437|utf8", "text: the board's bytes with CR LF (cp437), or UTF-8"},
     {"--", "end the options: area names follow"},
 };
 constexpr HelpRow kExportExamples[] = {
     {"qfx export --format=json GAMES > games.json", "one area for programs"},
-    {"qfx export --format=html --output=/var/www/bbs", "every area as a web site"},
+    {"qfx export --format=html --output=/var/www/bbs --title=\"The Dungeon\"",
+     "every area as a web site"},
     {"qfx export --format=json --since=1994-03-01", "the files uploaded since 1 March 1994"},
+    {"qfx export --format=text --new-days=7 --output=NEWFILES.TXT",
+     "the week's new files, for callers and echoes"},
 };
 
 constexpr HelpRow kFindOptions[] = {
@@ -231,6 +246,33 @@ constexpr HelpRow kMoveExamples[] = {
 };
 constexpr HelpRow kRenameExamples[] = {
     {"qfx rename GAMES DOOM12.ZIP DOOM121.ZIP", "the record and its file"},
+};
+constexpr HelpRow kRemoveOptions[] = {
+    {"--delete-file",
+     "delete each record's file from the area's directory\ntoo, once the directory file is synced"},
+};
+constexpr HelpRow kRemoveExamples[] = {
+    {"qfx remove GAMES DOOM12.ZIP", "the record; the file stays"},
+    {"qfx remove GAMES \"*.TMP\" --delete-file", "the records and their files"},
+    {"qfx -n remove GAMES \"Q*\"", "what would be removed, removing nothing"},
+};
+constexpr HelpRow kPurgeOptions[] = {
+    {"--offline", "records flagged Offline whose file is missing now"},
+    {"--older-than=DAYS", "records added more than DAYS days ago"},
+    {"--unvalidated", "records without Validated"},
+    {"--delete-files", "delete the records' files too"},
+};
+constexpr HelpRow kPurgeExamples[] = {
+    {"qfx purge --offline", "offline records of every area"},
+    {"qfx purge --unvalidated --older-than=30 UPLOADS", "old unvalidated uploads"},
+};
+constexpr HelpRow kSortOptions[] = {
+    {"--by=name|date|added|size", "the order: name (the default), file date, day\nadded or size"},
+    {"--reverse", "the other way round; ties keep their order"},
+};
+constexpr HelpRow kSortExamples[] = {
+    {"qfx sort GAMES UTILS", "by name"},
+    {"qfx sort --by=added --reverse UPLOADS", "the newest first"},
 };
 
 constexpr CommandHelp kCommandHelp[] = {
@@ -302,6 +344,21 @@ constexpr CommandHelp kCommandHelp[] = {
      "(exit status 65) and nothing changes. The new long description is appended\n"
      "to VERBOSE.DAT; texts equal to the record's change nothing.\n",
      kDescribeOptions, kDescribeExamples},
+    {"remove",
+     "Takes the records whose names the NAMEs match (DOS wildcards * and ?) out\n"
+     "of the area's directory file, in place. Their long descriptions become\n"
+     "unused: pack reclaims them. A NAME that matches nothing is warned of, and\n"
+     "the run ends with 1 after the rest.\n",
+     kRemoveOptions, kRemoveExamples},
+    {"purge",
+     "Takes out of each area named (every area when none is) the records that\n"
+     "match every condition given, at least one, and says per area how many.\n",
+     kPurgeOptions, kPurgeExamples},
+    {"sort",
+     "Puts each area's records in order, in place: names in byte order of their\n"
+     "upper case, dates and sizes from the least. An area already in order is\n"
+     "left as it is.\n",
+     kSortOptions, kSortExamples},
     {"move",
      "Moves each record a NAME matches (a DOS wildcard, any case) to the end of\n"
      "the directory file of the area --to names, every field kept, and its file\n"

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/interrupt.h"
+#include "platform/progress.h"
 #include "platform/real_disk.h"
 
 namespace {
@@ -59,13 +60,17 @@ int main(int argc, char** argv) {
   qfx::RealDisk disk;
   // A closed standard output fails its first write, as the console wants.
   qfx::FdSink sink(output_closed ? -1 : 1);
-  qfx::Console console(sink);
+  qfx::FdSink error_sink(2);
+  qfx::Diagnostics diagnostics(error_sink);
+  diagnostics.set_terminal(error_sink.IsTerminal());
+  // Records and a progress line on one terminal never share a line.
+  qfx::ProgressAwareSink shared_terminal(sink, diagnostics);
+  bool one_terminal = sink.IsTerminal() && error_sink.IsTerminal();
+  qfx::Console console(one_terminal ? static_cast<qfx::OutputSink&>(shared_terminal) : sink);
   // A person reads a terminal: CP437 shown as UTF-8, lines ending in LF.
   // Everything else gets the board's bytes. --console decides otherwise.
   if (sink.IsTerminal()) console.set_text(qfx::ConsoleText::kUtf8);
   qfx::SystemClock clock;
-  qfx::FdSink error_sink(2);
-  qfx::Diagnostics diagnostics(error_sink);
   int status = qfx::RunQfx(arguments, qfx::Platform{disk, console, clock, diagnostics});
   if (int signal = qfx::InterruptSignal()) qfx::EndByInterrupt(signal);
   return status;

@@ -49,6 +49,15 @@ std::optional<Area> FindNamedArea(Session& session, std::string_view word, Unkno
   return std::nullopt;
 }
 
+void WriteRecordLine(Console& console, const Area& area, std::string_view record_name,
+                     std::string_view what) {
+  console.Write(area.name);
+  console.Write(' ');
+  console.Write(record_name);
+  console.Write(": ");
+  console.Line(what);
+}
+
 void WriteAreaProgress(Console& console, const Area& area) {
   console.Write(area.name);
   console.Write(' ');

@@ -31,6 +31,10 @@ void WarnUnknownArea(Session& session, std::string_view word);
 // is said as `unknown` asks.
 std::optional<Area> FindNamedArea(Session& session, std::string_view word, UnknownArea unknown);
 
+// "AREA NAME: what", the line a command says of one record it changed.
+void WriteRecordLine(Console& console, const Area& area, std::string_view record_name,
+                     std::string_view what);
+
 // The progress text of an area: its name, its shown path and " - ", with no
 // line end.
 void WriteAreaProgress(Console& console, const Area& area);

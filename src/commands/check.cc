@@ -14,6 +14,7 @@
 #include "platform/checked_file.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/progress.h"
 #include "platform/run_error.h"
 #include "platform/sha256.h"
 #include "store/area_catalogue.h"
@@ -309,11 +310,16 @@ class Checker {
     // that may write it.
     HashCache cache(session_.board.disk, session_.board.settings, !session_.run.dry_run,
                     session_.run.diagnostics);
+    int64_t to_read = 0;
+    for (auto& [size, files] : by_size)
+      to_read += files.size() < 2 ? 0 : int64_t{size} * std::ssize(files);
+    Progress progress(session_.run.diagnostics, "check --hash", to_read, ProgressUnit::kBytes);
     for (auto& [size, files] : by_size) {
       if (files.size() < 2) continue;
       std::map<std::string, std::vector<const PresentFile*>> by_hash;
       for (const PresentFile* file : files) {
         by_hash[Sha256::Hex(cache.DigestOf(file->path))].push_back(file);
+        progress.Add(size);
       }
       for (auto& [digest, same] : by_hash) {
         for (size_t i = 1; i < same.size(); ++i) {

@@ -182,12 +182,7 @@ class Describer {
   std::string Subject() const { return area_.name + " " + name_; }
 
   void Say(std::string_view record_name, std::string_view what) {
-    Console& out = session_.run.console;
-    out.Write(area_.name);
-    out.Write(' ');
-    out.Write(record_name);
-    out.Write(": ");
-    out.Line(what);
+    WriteRecordLine(session_.run.console, area_, record_name, what);
   }
 
   [[noreturn]] void NoRecord() {

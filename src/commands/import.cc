@@ -8,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/interrupt.h"
+#include "platform/progress.h"
 #include "present/entry_display.h"
 #include "store/day_number.h"
 #include "store/dos_text.h"
@@ -91,6 +92,7 @@ struct UploadGroup {
   std::string line;
   int32_t number = 0;
   std::vector<std::string> continuation;
+  int64_t bytes = 0;  // of the list, about: each line with one byte of its end
 };
 
 // Reads the list group by group; empty lines are passed over.
@@ -103,7 +105,9 @@ class GroupReader {
     group->line = std::move(line_);
     group->number = number_;
     group->continuation.clear();
+    group->bytes = std::ssize(group->line) + 1;
     while ((have_ = NextLine()) && IsContinuationLine(line_)) {
+      group->bytes += std::ssize(line_) + 1;
       group->continuation.push_back(std::move(line_));
     }
     return true;
@@ -171,7 +175,10 @@ ImportResult ImportUploadList(Session& session, const Area& area, const UploadPo
   DataFileSearch uploads(session.board.disk, area_dir);
   GroupReader groups(*list);
   UploadGroup group;
+  Progress progress(session.run.diagnostics, "add " + area.name, list->Size(),
+                    ProgressUnit::kBytes);
   while (groups.Next(&group)) {
+    progress.Add(group.bytes);
     // A signal ends the run here, between two records.
     CheckInterrupt();
     if (IsContinuationLine(group.line)) {

@@ -13,7 +13,7 @@
 #include "platform/run_error.h"
 #include "store/dir_file.h"
 #include "store/dir_tail_journal.h"
-#include "store/name_wildcards.h"
+#include "store/name_patterns.h"
 #include "store/redo_journal.h"
 #include "store/text.h"
 
@@ -76,7 +76,7 @@ class Mover {
       : session_(session), from_(std::move(from)), to_(std::move(to)), replace_(replace) {}
 
   // Moves what the names match; returns the run's status.
-  int Run(NameWildcards& names) {
+  int Run(NamePatterns& names) {
     DiskInterface& disk = session_.board.disk;
     DirFile from(disk, from_.dir_file_path, session_.board.mode, LockKind::kExclusive);
     DirFile to(disk, to_.dir_file_path, session_.board.mode, LockKind::kExclusive);
@@ -87,7 +87,7 @@ class Mover {
 
     std::vector<int32_t> picked;
     for (int32_t n = 0; n < from_count; ++n) {
-      if (names.Match(RecordName(from.RecordBytes(n)))) picked.push_back(n);
+      if (names.Matches(RecordName(from.RecordBytes(n)))) picked.push_back(n);
     }
     std::vector<bool> again = NamedAgain(from, picked);
     if (!picked.empty()) {
@@ -257,7 +257,7 @@ void MoveCommand(Session& session) {
   std::vector<std::string> names;
   for (size_t i = 1; i < words.operands.size(); ++i) {
     const std::string& name = words.operands[i];
-    if (const char* why = RefusedWildcardReason(name)) UsageError(session, name + ": " + why);
+    if (const char* why = RefusedPatternReason(name)) UsageError(session, name + ": " + why);
     names.push_back(UpperCase(name));
   }
   std::optional<Area> from = FindNamedArea(session, words.operands[0], UnknownArea::kPassOver);
@@ -272,8 +272,8 @@ void MoveCommand(Session& session) {
       throw RunExit(1);
     }
   }
-  NameWildcards wildcards(std::move(names));
-  int status = Mover(session, std::move(*from), std::move(*to), replace).Run(wildcards);
+  NamePatterns patterns(std::move(names));
+  int status = Mover(session, std::move(*from), std::move(*to), replace).Run(patterns);
   if (status != 0) throw RunExit(status);
 }
 

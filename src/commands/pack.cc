@@ -2,6 +2,7 @@
 
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
+#include "platform/progress.h"
 #include "platform/run_error.h"
 #include "store/area_files.h"
 #include "store/verbose_pack.h"
@@ -42,7 +43,9 @@ void PackCommand(Session& session) {
   }
   // The store is about to be rewritten: nothing may still be reading it.
   session.board.verbose.EndReading();
-  PackResult result = PackVerboseStore(session.board.disk, session.board.settings, drop_broken);
+  Progress progress(session.run.diagnostics, "pack", 0, ProgressUnit::kBytes);
+  PackResult result =
+      PackVerboseStore(session.board.disk, session.board.settings, drop_broken, &progress);
   Console& out = session.run.console;
   for (const BrokenText& broken : result.broken) WriteBroken(out, broken);
   if (result.refused) {

@@ -13,6 +13,7 @@
 #include "commands/usage_error.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/progress.h"
 #include "platform/run_error.h"
 #include "present/announcement.h"
 #include "store/area_files.h"
@@ -126,7 +127,9 @@ class Scanner {
     record_policy.take_file_id = false;  // taken below, from the one read of the archive
     int32_t count = 0;
     const Candidate* previous = nullptr;
+    Progress progress(session_.run.diagnostics, "scan " + area.name, std::ssize(candidates));
     for (const Candidate& c : candidates) {
+      progress.Add();
       const std::string& name = c.file.name;
       if (c.left_out) {
         Skip(name, c.left_out);

@@ -23,6 +23,7 @@ class UploadList {
   UploadList& operator=(const UploadList&) = delete;
 
   const std::string& path() const { return path_; }
+  int64_t Size() { return file_.Size(); }
 
   // The next line (a lone line feed ends one too, as the list may be
   // edited on Linux) and its number from 1; false at the end.

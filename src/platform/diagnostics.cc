@@ -68,7 +68,25 @@ void Diagnostics::WarningOnce(std::string_view text) {
 
 void Diagnostics::Error(std::string_view text) { Emit("qfx: ", text); }
 
+// Back to the line's start and the line erased; a progress line is kept
+// shorter than any terminal is wide, so it never wraps.
+constexpr std::string_view kEraseLine = "\r\x1B[K";
+
+void Diagnostics::ShowProgress(std::string_view text) {
+  std::string line(kEraseLine);
+  line.append(LineForPeople(text));
+  progress_shown_ = true;
+  sink_.Write(line.data(), line.size());
+}
+
+void Diagnostics::ClearProgress() {
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  sink_.Write(kEraseLine.data(), kEraseLine.size());
+}
+
 void Diagnostics::Emit(std::string_view prefix, std::string_view text) {
+  ClearProgress();
   std::string line(prefix);
   line.append(LineForPeople(text));
   line.push_back('\n');

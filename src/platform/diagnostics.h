@@ -32,6 +32,15 @@ class Diagnostics {
   bool quiet() const { return quiet_; }
   int warning_count() const { return warning_count_; }
 
+  // The progress line (platform/progress.h): shown only on a terminal,
+  // without --quiet, and not while standard output, on the same terminal,
+  // has a line begun. Every other line clears it first.
+  void set_terminal(bool on) { terminal_ = on; }
+  void set_output_mid_line(bool on) { output_mid_line_ = on; }
+  bool ProgressAllowed() const { return terminal_ && !quiet_ && !output_mid_line_; }
+  void ShowProgress(std::string_view text);
+  void ClearProgress();
+
  private:
   void Emit(std::string_view prefix, std::string_view text);
 
@@ -40,6 +49,9 @@ class Diagnostics {
   bool warnings_ = true;
   bool quiet_ = false;
   int warning_count_ = 0;
+  bool terminal_ = false;
+  bool output_mid_line_ = false;
+  bool progress_shown_ = false;
 };
 
 // A line's text as standard error shows it, one line whatever it holds:

@@ -1,6 +1,7 @@
 #include "platform/output_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,8 @@ void ReplacementFile::Write(std::string_view bytes) {
   }
 }
 
+void ReplacementFile::StartWriteback() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 void ReplacementFile::Commit() {
   // The bytes are durable before the name is theirs: a rename can reach
   // the disk before unsynced data, and the page would then hold zeros.
@@ -131,6 +134,13 @@ void ReplacementFile::Commit() {
   temp_path_.clear();
 }
 
+size_t SpareOpenFiles() {
+  struct rlimit limit;
+  rlim_t files = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 64;
+  if (files == RLIM_INFINITY || files > 1024) files = 1024;
+  return files / 4 < 16 ? 16 : static_cast<size_t>(files / 4);
+}
+
 void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -140,6 +150,88 @@ void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics) {
   int err = errno;
   ::close(fd);
   if (!synced) FailWithReason(diagnostics, kWriteFault, "sync", dir, err);
+}
+
+InputFile::InputFile(std::string path, Diagnostics& diagnostics)
+    : path_(std::move(path)), diagnostics_(diagnostics) {
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    int err = errno;
+    size_t slash = path_.find_last_of('/');
+    struct stat st;
+    bool dir_exists =
+        slash == std::string::npos ||
+        (::stat(path_.substr(0, slash == 0 ? 1 : slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    FailWithReason(diagnostics_, DosErrorFromErrno(err, dir_exists), "open", path_, err);
+  }
+  // A directory, a pipe or a device is no file to copy: it would fail
+  // late, or never end.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    FailWithReason(diagnostics_, kAccessDenied, "open", path_, err);
+  }
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t InputFile::Read(char* buffer, size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) FailWithReason(diagnostics_, kReadFault, "read", path_, errno);
+  }
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ScratchFile::Open() {
+  const char* tmp = std::getenv("TMPDIR");
+  dir_ = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // A file system without unnamed files: a named one, gone at once.
+  std::string path = dir_ + "/qfx-scratch-XXXXXX";
+  fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd_ < 0) FailWithReason(diagnostics_, kWriteFault, "create", path, errno);
+  ::unlink(path.c_str());
+}
+
+int64_t ScratchFile::Append(std::string_view bytes) {
+  if (fd_ < 0) Open();
+  int64_t start = size_;
+  const char* data = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    ssize_t done = ::pwrite(fd_, data, n, size_);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      FailWithReason(diagnostics_, kWriteFault, "write", dir_ + " (scratch file)",
+                     done < 0 ? errno : ENOSPC);
+    }
+    data += done;
+    n -= static_cast<size_t>(done);
+    size_ += done;
+  }
+  return start;
+}
+
+void ScratchFile::Read(int64_t offset, char* buffer, size_t n) {
+  while (n > 0) {
+    ssize_t got = ::pread(fd_, buffer, n, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      FailWithReason(diagnostics_, kReadFault, "read", dir_ + " (scratch file)",
+                     got < 0 ? errno : EIO);
+    }
+    buffer += got;
+    n -= static_cast<size_t>(got);
+    offset += got;
+  }
 }
 
 }  // namespace qfx

@@ -1,6 +1,8 @@
 #ifndef QFX_PLATFORM_OUTPUT_FILES_H_
 #define QFX_PLATFORM_OUTPUT_FILES_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,9 @@ class ReplacementFile {
 
   // A failed or short write is 101.
   void Write(std::string_view bytes);
+  // Starts writing what was written to the disk, without waiting for it:
+  // a Commit later waits less. A file system that cannot is no failure.
+  void StartWriteback();
   // Syncs, closes and renames; a failure is 101 (5 for the rename). After
   // a power cut the name holds the old file or the whole new one; which
   // one is settled once the directory is synced (SyncDirectoryOf), which a
@@ -58,9 +63,58 @@ class ReplacementFile {
   int fd_ = -1;
 };
 
+// How many files a run may keep open at once beside its own few: a part
+// of the process's limit, from 16 to 256.
+size_t SpareOpenFiles();
+
 // Makes durable the entries of the directory holding `path` (the renames
 // of replaced files); a failure is 101.
 void SyncDirectoryOf(const std::string& path, Diagnostics& diagnostics);
+
+// A file given by the user to read (a stylesheet), opened at once so that a
+// missing one stops the run before anything is written: 2, 3 or 5 as DOS
+// would say (5 for anything but a regular file too), 100 for a failed read.
+class InputFile {
+ public:
+  InputFile(std::string path, Diagnostics& diagnostics);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to n bytes; 0 at the end.
+  size_t Read(char* buffer, size_t n);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  Diagnostics& diagnostics_;
+  int fd_ = -1;
+};
+
+// Bytes put aside for later in a run (rows to sort before they are
+// written): an unnamed file under TMPDIR (or /tmp) that no other program
+// sees and that goes when it is closed or the process ends. Made on first
+// use; a failure is 101 (100 reading).
+class ScratchFile {
+ public:
+  explicit ScratchFile(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Where the bytes begin.
+  int64_t Append(std::string_view bytes);
+  // Exactly n bytes from offset, written before.
+  void Read(int64_t offset, char* buffer, size_t n);
+
+ private:
+  void Open();
+
+  Diagnostics& diagnostics_;
+  std::string dir_;
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
 
 }  // namespace qfx
 

@@ -312,6 +312,12 @@ int OverlayDisk::MakeDirectory(const std::string& path, bool* made) {
   return kDosOk;
 }
 
+int OverlayDisk::ListFileNames(const std::string& dir_path,
+                               const std::function<void(std::string_view)>& visit) {
+  if (order_.empty() && made_directories_.empty()) return below_.ListFileNames(dir_path, visit);
+  return DiskInterface::ListFileNames(dir_path, visit);
+}
+
 std::vector<OverlayDisk::Change> OverlayDisk::Changes() {
   std::vector<Change> changes;
   for (const auto& [key, change] : made_directories_) changes.push_back(change);

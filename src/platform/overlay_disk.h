@@ -40,6 +40,9 @@ class OverlayDisk : public DiskInterface {
   EntryKind KindOf(const std::string& path) override;
   // Kept in memory: the directory is then there for the rest of the run.
   int MakeDirectory(const std::string& path, bool* made) override;
+  // The names below as they are while the run has changed no file.
+  int ListFileNames(const std::string& dir_path,
+                    const std::function<void(std::string_view)>& visit) override;
   std::optional<std::string> MappedPath(const std::string& path) override {
     return below_.MappedPath(path);
   }

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "platform/fast_paths.h"
+#include "platform/sha256_ni.h"
+
 namespace qfx {
 
-namespace {
-
-constexpr uint32_t kRound[64] = {
+const uint32_t kSha256Round[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -16,19 +17,11 @@ constexpr uint32_t kRound[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+namespace {
+
 inline uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-void Sha256::Reset() {
-  static constexpr uint32_t kStart[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::memcpy(state_, kStart, sizeof state_);
-  pending_size_ = 0;
-  total_ = 0;
-}
-
-void Sha256::Block(const uint8_t* block) {
+void CompressPortable(uint32_t state[8], const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = static_cast<uint32_t>(block[4 * i]) << 24 |
@@ -40,12 +33,12 @@ void Sha256::Block(const uint8_t* block) {
     uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     uint32_t s1 = Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25);
     uint32_t choose = (e & f) ^ (~e & g);
-    uint32_t t1 = h + s1 + choose + kRound[i] + w[i];
+    uint32_t t1 = h + s1 + choose + kSha256Round[i] + w[i];
     uint32_t s0 = Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22);
     uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
     uint32_t t2 = s0 + majority;
@@ -58,8 +51,31 @@ void Sha256::Block(const uint8_t* block) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d;
-  state_[4] += e, state_[5] += f, state_[6] += g, state_[7] += h;
+  state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+  state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+}
+
+}  // namespace
+
+void Sha256::Reset() {
+  static constexpr uint32_t kStart[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::memcpy(state_, kStart, sizeof state_);
+  pending_size_ = 0;
+  total_ = 0;
+}
+
+void Sha256BlocksPortable(uint32_t state[8], const uint8_t* blocks, size_t count) {
+  for (; count > 0; --count, blocks += 64) CompressPortable(state, blocks);
+}
+
+Sha256::Sha256() {
+  // Chosen on first use, not as the program starts: a hash made by another
+  // file's static initialiser would find the choice not yet made.
+  static const Sha256Blocks chosen =
+      FastPathOn("sha-ni") && Sha256NiSupported() ? Sha256BlocksNi : Sha256BlocksPortable;
+  blocks_ = chosen;
+  Reset();
 }
 
 void Sha256::Update(const void* data, size_t n) {
@@ -72,10 +88,13 @@ void Sha256::Update(const void* data, size_t n) {
     in += take;
     n -= take;
     if (pending_size_ < 64) return;
-    Block(pending_);
+    blocks_(state_, pending_, 1);
     pending_size_ = 0;
   }
-  for (; n >= 64; in += 64, n -= 64) Block(in);
+  size_t whole = n / 64;
+  if (whole > 0) blocks_(state_, in, whole);
+  in += whole * 64;
+  n -= whole * 64;
   std::memcpy(pending_, in, n);
   pending_size_ = n;
 }

@@ -92,7 +92,7 @@ void JsonExport::PutIfFull() {
   out_.Clear();
 }
 
-void JsonExport::BeginArea(const Area& area, bool dir_file_found) {
+void JsonExport::BeginArea(const Area& area, const AreaFacts& facts) {
   out_.Put(first_area_ ? "\n    {" : ",\n    {");
   first_area_ = false;
   first_file_ = true;
@@ -112,7 +112,7 @@ void JsonExport::BeginArea(const Area& area, bool dir_file_found) {
   BoardString(area.dir_file_path);
   out_.Put(", ");
   Key("dir_file_found");
-  out_.Put(dir_file_found ? "true" : "false");
+  out_.Put(facts.dir_file_found ? "true" : "false");
   out_.Put(",\n     \"files\": [");
 }
 

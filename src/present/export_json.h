@@ -20,7 +20,8 @@ class JsonExport : public ExportWriter {
  public:
   JsonExport(ExportSink& sink, const ExportBoard& board);
 
-  void BeginArea(const Area& area, bool dir_file_found) override;
+  using ExportWriter::BeginArea;
+  void BeginArea(const Area& area, const AreaFacts& facts) override;
   using ExportWriter::File;
   void File(const EntryView& entry, std::string_view long_text) override;
   void EndArea() override;

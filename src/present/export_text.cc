@@ -1,9 +1,13 @@
 #include "present/export_text.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/fast_paths.h"
+#include "present/export_buffer.h"
+#include "present/list_text_sse2.h"
 #include "present/plain_prefix_sse2.h"
 #include "store/dos_text.h"
 
@@ -54,6 +58,19 @@ size_t SkipEscapeSequence(std::string_view text, size_t at) {
 }
 
 namespace {
+
+// SkipEscapeSequence with the colour sequences of ANSI art, CSI, looked
+// at here: a text of art holds several a line.
+inline size_t SkipSequence(std::string_view text, size_t at) {
+  size_t n = text.size();
+  if (at + 1 < n && text[at + 1] == '[') {
+    size_t i = at + 2;
+    while (i < n && Between(text[i], 0x20, 0x3F)) ++i;
+    if (i < n && Between(text[i], 0x40, 0x7E)) ++i;
+    return i;
+  }
+  return SkipEscapeSequence(text, at);
+}
 
 void AppendPadded(std::string& out, int value, int width) {
   char digits[12];
@@ -179,10 +196,33 @@ inline void CopyRun(char* to, const unsigned char* from, size_t n) {
   }
 }
 
-// The codes of [p, end) written at `at`, `p` left where it stopped: at
-// `end`, or with `to_line_end` at the first carriage return. An escape
-// sequence ends there too. The room is ExportRoom of the bytes left.
-char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, bool to_line_end,
+// The UTF-8 of CP437 bytes 0x80 to 0xFF in four bytes each, the last its
+// length, so a run of them is coded with one move per byte.
+struct HighGlyph {
+  char bytes[3];
+  uint8_t length;
+};
+struct HighGlyphs {
+  HighGlyph glyph[128];
+};
+
+HighGlyphs MakeHighGlyphs() {
+  HighGlyphs table{};
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    std::string_view text = Cp437Glyph(static_cast<unsigned char>(byte));
+    HighGlyph& g = table.glyph[byte - 0x80];
+    // Every glyph past ASCII is of the Basic Multilingual Plane.
+    std::memcpy(g.bytes, text.data(), text.size() < 3 ? text.size() : 3);
+    g.length = static_cast<uint8_t>(text.size());
+  }
+  return table;
+}
+
+const HighGlyphs kHighGlyphs = MakeHighGlyphs();
+
+// The codes of [p, end) written at `at`, to `end`; an escape sequence ends
+// there too. The room is ExportRoom of the bytes.
+char* PutCodedRun(char* at, const unsigned char* p, const unsigned char* end,
                   const EscapeSet& set) {
   while (p < end) {
     if (set.Plain(*p)) {
@@ -193,18 +233,20 @@ char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, b
       p += plain;
       if (p == end) break;
     }
+    // Art is mostly bytes past ASCII, one after another: coded here
+    // without a look at the escapes.
+    while (*p >= 0x80) {
+      HighGlyph g = kHighGlyphs.glyph[*p - 0x80];
+      std::memcpy(at, &g, sizeof g);
+      at += g.length;
+      if (++p == end) return at;
+    }
     // The byte after a run is coded whatever the scan said, so each turn
     // takes at least one byte.
-    if (to_line_end && *p == '\r') break;
     const ExportCode& code = set.Code(*p);
     if (code.length == kEscapeSequence) [[unlikely]] {
-      const unsigned char* stop = end;
-      if (to_line_end) {
-        const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
-        if (cr != nullptr) stop = static_cast<const unsigned char*>(cr);
-      }
-      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
-      p += SkipEscapeSequence(rest, 0);
+      std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+      p += SkipSequence(rest, 0);
       continue;
     }
     // Eight bytes moved whole; the room holds them.
@@ -219,7 +261,7 @@ char* PutCodedRun(char* at, const unsigned char*& p, const unsigned char* end, b
 
 char* PutExportText(char* at, std::string_view cp437, const EscapeSet& set) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(cp437.data());
-  return PutCodedRun(at, p, p + cp437.size(), false, set);
+  return PutCodedRun(at, p, p + cp437.size(), set);
 }
 
 char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
@@ -236,20 +278,124 @@ char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
       std::memcpy(at, gap, sizeof gap);
       at += between.size();
     }
-    const unsigned char* limit =
-        static_cast<size_t>(end - p) > DosTextReader::kMaxLine ? p + DosTextReader::kMaxLine : end;
-    at = PutCodedRun(at, p, limit, true, set);
-    if (p < limit) {
-      ++p;  // its carriage return
-      continue;
-    }
-    if (limit == end) break;
-    // A line cut short: the rest of it is passed over.
-    const void* cr = std::memchr(limit, '\r', static_cast<size_t>(end - limit));
-    if (cr == nullptr) break;
-    p = static_cast<const unsigned char*>(cr) + 1;
+    const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+    const unsigned char* line_end = cr != nullptr ? static_cast<const unsigned char*>(cr) : end;
+    // A line longer than the board's is cut; the rest of it is passed over.
+    const unsigned char* cut = static_cast<size_t>(line_end - p) > DosTextReader::kMaxLine
+                                   ? p + DosTextReader::kMaxLine
+                                   : line_end;
+    at = PutCodedRun(at, p, cut, set);
+    p = line_end + 1;
   }
   return at;
+}
+
+namespace {
+
+const auto kKeptPrefix = FastPathOn("list-sse2") ? KeptPrefixSse2 : KeptPrefixBytewise;
+
+}  // namespace
+
+char* PutListText(char* at, std::string_view cp437) {
+  size_t n = cp437.size();
+  size_t i = 0;
+  while (i < n) {
+    // Everything but the control bytes and DEL stands as itself.
+    size_t run = kKeptPrefix(cp437.substr(i));
+    CopyRun(at, reinterpret_cast<const unsigned char*>(cp437.data() + i), run);
+    at += run;
+    i += run;
+    if (i >= n) break;
+    if (cp437[i] == kEsc) {
+      i = SkipSequence(cp437, i);
+    } else {
+      if (cp437[i] == '\t') *at++ = ' ';
+      ++i;
+    }
+  }
+  return at;
+}
+
+char* PutCp437AsUtf8(char* at, std::string_view cp437) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(cp437.data());
+  const unsigned char* end = p + cp437.size();
+  while (p < end) {
+    // ASCII eight bytes at a time, the rest as art comes: a glyph a byte.
+    uint64_t eight;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+      std::memcpy(at, &eight, 8);
+      at += 8;
+      p += 8;
+    }
+    while (p < end && *p >= 0x80) {
+      HighGlyph g = kHighGlyphs.glyph[*p++ - 0x80];
+      std::memcpy(at, &g, sizeof g);
+      at += g.length;
+    }
+    while (p < end && *p < 0x80) *at++ = static_cast<char>(*p++);
+  }
+  return at;
+}
+
+void AppendUtf8AsCp437(std::string& out, std::string_view utf8) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    std::string_view character = utf8.substr(i, length);
+    i += length;
+    char byte = '?';
+    for (int b = 0x80; b < 0x100; ++b) {
+      if (Cp437Glyph(static_cast<unsigned char>(b)) == character) {
+        byte = static_cast<char>(b);
+        break;
+      }
+    }
+    out.push_back(byte);
+  }
+}
+
+char* PutHumanSize(char* at, int64_t bytes) {
+  if (bytes < 1024) {
+    at = PutGroupedNumber(at, bytes);
+    return bytes == 1 ? PutLiteral(at, " byte") : PutLiteral(at, " bytes");
+  }
+  static constexpr const char* kUnits[] = {" KB", " MB", " GB", " TB", " PB", " EB"};
+  uint64_t b = static_cast<uint64_t>(bytes);
+  uint64_t unit = 1024;
+  for (size_t u = 0;; ++u, unit *= 1024) {
+    bool last = u + 1 == std::size(kUnits);
+    // Tenths below ten units, whole units above, each rounded; a size
+    // that rounds to 1,024 of them is one of the next.
+    {
+      // Past 2^60 bytes, of whole kilobytes: the tenths stay in range.
+      bool huge = b > UINT64_MAX / 10;
+      uint64_t of = huge ? b >> 10 : b;
+      uint64_t per = huge ? unit >> 10 : unit;
+      uint64_t tenths = (of * 10 + per / 2) / per;
+      if (tenths < 100) {
+        at = PutExportNumber(at, static_cast<int64_t>(tenths / 10));
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + tenths % 10);
+        size_t n = std::strlen(kUnits[u]);
+        std::memcpy(at, kUnits[u], n);
+        return at + n;
+      }
+    }
+    uint64_t whole = b / unit + (b % unit >= unit / 2 ? 1 : 0);
+    if (whole < 1024 || last) {
+      at = PutGroupedNumber(at, static_cast<int64_t>(whole));
+      size_t n = std::strlen(kUnits[u]);
+      std::memcpy(at, kUnits[u], n);
+      return at + n;
+    }
+  }
 }
 
 void AppendLinuxText(std::string& out, std::string_view bytes) {
@@ -305,7 +451,11 @@ bool IsDate(const CalendarDate& date, DayNumber day) {
 
 }  // namespace
 
-bool DayIsDate(DayNumber day) { return IsDate(DateFromDay(day), day); }
+bool DayIsDate(DayNumber day) {
+  // As PutIsoDate tells it, from the days it remembers.
+  char text[10];
+  return PutIsoDate(text, day) != nullptr;
+}
 
 bool AppendIsoDate(std::string& out, DayNumber day) {
   CalendarDate date = DateFromDay(day);

@@ -113,6 +113,23 @@ char* PutExportText(char* at, std::string_view cp437, const EscapeSet& set);
 char* PutExportLines(char* at, std::string_view long_text, const EscapeSet& set,
                      std::string_view between);
 
+// Board text for a plain text list in the board's own character set: ANSI
+// escape sequences and control bytes removed as AppendExportText removes
+// them (a tab a blank), every other byte kept as it is. At most as long
+// as the text.
+char* PutListText(char* at, std::string_view cp437);
+// CP437 text that holds no control byte (PutListText's) as UTF-8, at
+// `at` with room for 3 bytes a byte and one more.
+char* PutCp437AsUtf8(char* at, std::string_view cp437);
+// UTF-8 text (with no control character) in CP437: each character as the
+// byte that shows it, "?" for one that CP437 lacks.
+void AppendUtf8AsCp437(std::string& out, std::string_view utf8);
+
+// A size as people read it: "512 bytes", "13 KB", "1.4 MB" (of 1,024
+// each), at most kHumanSizeRoom bytes.
+inline constexpr size_t kHumanSizeRoom = 40;
+char* PutHumanSize(char* at, int64_t bytes);
+
 // Decimal, at most 20 bytes.
 inline char* PutExportNumber(char* at, int64_t n) { return std::to_chars(at, at + 20, n).ptr; }
 // `n` with a comma between each group of three digits, at most 27 bytes.

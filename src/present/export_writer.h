@@ -27,14 +27,41 @@ struct ExportBoard {
   std::optional<DayNumber> since;  // --since: records uploaded on or after
 };
 
+class AreaFolder;
+
+// Whether the public sees a record: the board shows its callers no file
+// the sysop has not validated, and a list for the public shows no more.
+inline bool ShownToThePublic(const EntryView& entry) { return entry.flags.Has(Flag::kValidated); }
+
+// What is known of an area before its records.
+struct AreaFacts {
+  bool dir_file_found = true;  // without it, the area is exported with no files
+  // For a format for the public, counted before its records: how many it
+  // will be given, and their bytes.
+  int64_t files = 0;
+  int64_t bytes = 0;
+  // For a format that links files: the area's directory as it lies on
+  // disk; nullptr otherwise.
+  const AreaFolder* folder = nullptr;
+};
+
 // What every export format takes, area by area and record by record, so
 // nothing is held beyond the record under way.
 class ExportWriter {
  public:
   virtual ~ExportWriter() = default;
-  // The area's texts are as in the catalogue (CP437); without its
-  // directory file it is exported with no files.
-  virtual void BeginArea(const Area& area, bool dir_file_found) = 0;
+  // A format for the public is given only the records ShownToThePublic,
+  // and told their count before them.
+  virtual bool ForThePublic() const { return false; }
+  // Whether the format wants the area's folder (AreaFacts::folder).
+  virtual bool LinksFiles() const { return false; }
+  // The area's texts are as in the catalogue (CP437).
+  virtual void BeginArea(const Area& area, const AreaFacts& facts) = 0;
+  void BeginArea(const Area& area, bool dir_file_found) {
+    AreaFacts facts;
+    facts.dir_file_found = dir_file_found;
+    BeginArea(area, facts);
+  }
   // `long_text` is the record's long description as the verbose store
   // gives it (ReadVerboseText), split into lines by the writer.
   virtual void File(const EntryView& entry, std::string_view long_text) = 0;

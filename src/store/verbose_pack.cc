@@ -210,8 +210,13 @@ std::vector<std::string> BoardDirFiles(DiskInterface& disk, const HostSettings& 
   return paths;
 }
 
-PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken) {
+PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken,
+                            Progress* progress) {
   PackResult result;
+  auto advance = [progress](int64_t bytes) {
+    if (progress) progress->Add(bytes);
+  };
+  int64_t dir_bytes = 0;
   std::string verbose_path = JoinDosPath(settings.data_path, "VERBOSE.DAT");
   std::vector<PackedDirFile> files = ListPackedDirFiles(disk, settings);
   // Held for the whole pack: the board's programs that lock the store
@@ -242,6 +247,8 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       continue;
     }
     if (file.identity) seen.push_back(*file.identity);
+    dir_bytes += in.Size();
+    advance(in.Size());
     refs.Reserve(refs.size() + static_cast<size_t>(in.Size() / FileEntry::kSize));
     ForEachRecordOf(in, piece, [&](const uint8_t* record, int32_t n) {
       int32_t offset = RecordVerboseOffset(record);
@@ -271,6 +278,10 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
   // first of them goes, each record's new place, the store's new length.
   // Nothing is changed until it is whole and synced.
   JournalWriter journal(disk, settings);
+  // The directory files are read twice, and the texts that move copied.
+  int64_t moved_bytes =
+      first_moved < refs.run_count() ? result.new_size - refs.run(first_moved).to : 0;
+  if (progress) progress->set_total(2 * dir_bytes + moved_bytes);
   if (first_moved < refs.run_count()) {
     journal.Select(JournalFile{JournalFile::kVerboseStore, ""});
     int64_t start = refs.run(first_moved).to;
@@ -280,6 +291,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
       CheckInterrupt();
       TextReferences::Run run = refs.run(i);
       reader.CopyRun(run.from, run.length, journal);
+      advance(run.length);
     }
   }
   // Texts another program appended since the store was measured stay
@@ -289,6 +301,7 @@ PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, b
     if (file.again) continue;
     CheckedFile in = OpenDirFile(disk, file);
     if (in.file().Identity() != file.identity) ChangedDuringPack(file.path);
+    advance(in.Size());
     bool named = false;
     ForEachRecordOf(in, piece, [&](const uint8_t* record, int32_t n) {
       RecordTextChange change;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/progress.h"
 #include "store/host_settings.h"
 
 namespace qfx {
@@ -90,7 +91,9 @@ struct PackResult {
 // with the board lock held exclusive. Texts another program appends while
 // it works are kept where they are: the store is never cut below a length
 // it has grown past.
-PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken);
+// `progress`, when given, counts the bytes read and copied.
+PackResult PackVerboseStore(DiskInterface& disk, const HostSettings& settings, bool drop_broken,
+                            Progress* progress = nullptr);
 
 }  // namespace qfx
 

@@ -4,11 +4,13 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "platform/real_disk.h"
 #include "platform/run_error.h"
+#include "present/export_html.h"
 #include "support/board_builder.h"
 #include "support/faulty_disk.h"
 #include "support/forwarding_disk.h"
@@ -133,8 +135,8 @@ TEST_F(ExportTest, CommandLineMistakesAreSaidAndFail) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {{}, "--format=json or --format=html is needed"},
-      {{"--format=xml"}, "--format is json or html, not \"xml\""},
+      {{}, "--format=json, --format=html or --format=text is needed"},
+      {{"--format=xml"}, "--format is json, html or text, not \"xml\""},
       {{"--format"}, "--format needs a value"},
       {{"--format=json", "--verbose"}, "unknown option '--verbose'; "},
       {{"--format=json", "--out=x"}, "unknown option '--out=x' (did you mean '--output'?)"},
@@ -146,7 +148,24 @@ TEST_F(ExportTest, CommandLineMistakesAreSaidAndFail) {
       {{"--format=html", "--link-prefix=javascript:alert(1)//"}, "--link-prefix takes"},
       {{"--format=html", "--link-prefix", "x\" onclick=\"y"}, "--link-prefix takes"},
       {{"--format=json", "--link-prefix=https://x/"}, "--link-prefix is for --format=html"},
+      {{"--format=text", "--link-prefix=https://x/"}, "--link-prefix is for --format=html"},
       {{"--format=json", "--output="}, "--output needs a path"},
+      {{"--format=json", "--title=Board"}, "--title is for --format=html and --format=text"},
+      {{"--format=html", "--title="}, "--title needs a text"},
+      {{"--format=html", "--title=\x01\x1B"}, "--title needs a text"},
+      {{"--format=json", "--new-days=7"}, "--new-days is for --format=html and --format=text"},
+      {{"--format=html", "--new-days=-1"}, "--new-days takes a number of days, 0 to 36500"},
+      {{"--format=html", "--new-days=36501"}, "--new-days takes a number of days"},
+      {{"--format=html", "--new-days=1e3"}, "--new-days takes a number of days"},
+      {{"--format=html", "--page-size=0"}, "--page-size takes a number of files, 1 to 1000000"},
+      {{"--format=html", "--page-size", "x"}, "--page-size takes a number of files"},
+      {{"--format=text", "--page-size=5"}, "--page-size is for --format=html"},
+      {{"--format=json", "--stylesheet=a.css"}, "--stylesheet is for --format=html"},
+      {{"--format=html", "--encoding=utf8"}, "--encoding is for --format=text"},
+      {{"--format=text", "--encoding=latin1"}, "--encoding is cp437 or utf8, not \"latin1\""},
+      {{"--format=text", "--since=1994-01-01", "--new-days=3"},
+       "--since and --new-days both say where a new files list begins: give one"},
+      {{"--format=text", "--pagesize=3"}, "unknown option '--pagesize=3' (did you mean"},
   };
   for (const Case& c : cases) {
     RunResult r = Export(c.args);
@@ -223,8 +242,10 @@ TEST_F(ExportTest, DryRunWritesNothingAndSaysWhatItWould) {
     std::vector<std::string> would;
   } cases[] = {
       {{"--format=html", "UTILS"},
-       {"qfx-html/utils.html", "qfx-html/style.css", "qfx-html/index.html"}},
+       {"qfx-html/utils.html", "qfx-html/style.css", "qfx-html/new-files.html",
+        "qfx-html/index.html"}},
       {{"--format=json", "--output=out/files.json"}, {"out/files.json"}},
+      {{"--format=text", "--output=out/files.txt"}, {"out/files.txt"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"-n", "export"};
@@ -290,6 +311,138 @@ TEST_F(ExportTest, AnyFailedBoardOperationLeavesOnlyWholePages) {
     }
   }
   EXPECT_GT(tried, 20);
+}
+
+// The text list as a caller downloads it: the board's bytes, CR LF, every
+// line within 79 columns; or UTF-8 with LF for Linux tools.
+TEST_F(ExportTest, TheTextListInEitherEncoding) {
+  FileEntry art = board::MakeEntry("ART.ZIP", 1234, "\x1B[1;31m\xC9\xCD\xBB Art\x1B[0m");
+  art.flags.Add(Flag::kFree);
+  art.added_day = DayFromDate(3, 20, 1994);
+  board::WriteFile(dir_ / "DIRS/TEXTS.DIR", board::DirectoryBytes({art}));
+  RunResult cp437 = Export({"--format=text", "--title=The Dungeon", "TEXTS", "GAMES"});
+  ASSERT_EQ(cp437.status, 0) << cp437.errors;
+  EXPECT_EQ(cp437.errors, "");
+  std::string head =
+      "The Dungeon\r\nAll files, listed 03-22-1994\r\n\r\n"
+      "TEXTS - Text Files and Magazines\r\n1 file, 1,234 bytes\r\n" +
+      std::string(79, '-') +
+      "\r\n"
+      "ART.ZIP           1234 03-20-1994 [free] \xC9\xCD\xBB Art\r\n"
+      "\r\nGAMES - Games and Amusements\r\n";
+  EXPECT_EQ(cp437.output.rfind(head, 0), 0u) << cp437.output;
+  EXPECT_EQ(cp437.output.find("NEWGAME.LZH"), std::string::npos) << "not validated: not listed";
+  EXPECT_NE(cp437.output.find("OLDGAME.ARC"), std::string::npos);
+  EXPECT_EQ(cp437.output.find('\x1B'), std::string::npos);
+  size_t line_start = 0;
+  for (size_t at; (at = cp437.output.find("\r\n", line_start)) != std::string::npos;
+       line_start = at + 2) {
+    EXPECT_LE(at - line_start, 79u) << cp437.output.substr(line_start, at - line_start);
+    EXPECT_EQ(cp437.output.substr(line_start, at - line_start).find('\n'), std::string::npos);
+  }
+  EXPECT_EQ(line_start, cp437.output.size()) << "the last line ends too";
+
+  RunResult utf8 = Export({"--format=text", "--encoding=utf8", "TEXTS"});
+  ASSERT_EQ(utf8.status, 0) << utf8.errors;
+  EXPECT_EQ(utf8.output.find('\r'), std::string::npos);
+  EXPECT_NE(utf8.output.find("ART.ZIP           1234 03-20-1994 [free] \u2554\u2550\u2557 Art\n"),
+            std::string::npos)
+      << utf8.output;
+  EXPECT_EQ(utf8.output.rfind("File areas\n", 0), 0u);
+
+  // On a UTF-8 console the board's bytes are shown as their glyphs.
+  RunResult shown =
+      RunInProcess({"--console=utf8", "export", "--format=text", "TEXTS"}, dir_.path());
+  EXPECT_EQ(shown.output, utf8.output);
+}
+
+TEST_F(ExportTest, ANewFilesListNamesOnlyTheAreasWithNewFiles) {
+  FileEntry old = board::MakeEntry("OLD.ZIP", 10, "Old");
+  old.added_day = DayFromDate(1, 2, 1994);
+  FileEntry late = board::MakeEntry("LATE.ZIP", 10, "Late");
+  late.added_day = DayFromDate(3, 20, 1994);
+  board::WriteFile(dir_ / "DIRS/GAMES.DIR", board::DirectoryBytes({old}));
+  board::WriteFile(dir_ / "DIRS/UTILS.DIR", board::DirectoryBytes({old, late}));
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--format=text", "--new-days=3"},
+        std::vector<std::string>{"--format=text", "--since=1994-03-19"}}) {
+    RunResult r = Export(args);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output,
+              "File areas\r\nNew files since 03-19-1994, listed 03-22-1994\r\n\r\n"
+              "UTILS - Disk and File Utilities\r\n1 file, 10 bytes\r\n" +
+                  std::string(79, '-') +
+                  "\r\nLATE.ZIP            10 03-20-1994 Late\r\n\r\n"
+                  "1 area, 1 file, 10 bytes.\r\n")
+        << testing::PrintToString(args);
+  }
+}
+
+TEST_F(ExportTest, TheTextListIntoAFileReplacesItWhole) {
+  board::WriteFile(dir_ / "files.txt", "the old list");
+  RunResult r = Export({"--format=text", "--output=files.txt", "GAMES"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, "");
+  std::string list = board::ReadFile(dir_ / "files.txt");
+  EXPECT_EQ(list.rfind("File areas\r\n", 0), 0u) << list;
+  EXPECT_NE(list.find("DOOM12.ZIP"), std::string::npos);
+}
+
+// A sysop's own style.css is theirs to keep; the pages use it.
+TEST_F(ExportTest, AStylesheetQfxDidNotWriteIsLeftAlone) {
+  std::string site = dir_ / "site";
+  std::filesystem::create_directories(site);
+  board::WriteFile(site + "/style.css", "body { background: black; }\n");
+  board::WriteFile(dir_ / "mine.css", "body { color: red; }\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--format=html", "--output=site"},
+        std::vector<std::string>{"--format=html", "--output=site", "--stylesheet=mine.css"}}) {
+    RunResult r = Export(args);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors.rfind("qfx: warning: export: ", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find("/site/style.css was not written by qfx export: left alone, and the "
+                            "pages use it\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    EXPECT_EQ(board::ReadFile(site + "/style.css"), "body { background: black; }\n");
+    EXPECT_NE(board::ReadFile(site + "/games.html").find("href=\"style.css\""), std::string::npos);
+  }
+}
+
+TEST_F(ExportTest, AStylesheetThatIsNotThereStopsTheRunBeforeAnyPage) {
+  RunResult r = Export({"--format=html", "--output=site", "--stylesheet=gone.css"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("gone.css: No such file or directory"), std::string::npos) << r.errors;
+  EXPECT_FALSE(board::FileExists(dir_ / "site"));
+
+  for (const char* other : {"DIRS", "/dev/zero"}) {
+    r = Export({"--format=html", "--output=site", std::string("--stylesheet=") + other});
+    EXPECT_EQ(r.status, 5) << other;
+    EXPECT_FALSE(board::FileExists(dir_ / "site")) << other;
+  }
+
+  board::WriteFile(dir_ / "mine.css", "pre { color: green; }\n");
+  r = Export({"--format=html", "--output=site", "--stylesheet=mine.css"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(board::ReadFile(dir_ / "site/style.css"),
+            std::string(kCssHeader) + "pre { color: green; }\n");
+  // Written by qfx, so the next export replaces it.
+  r = Export({"--format=html", "--output=site"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(board::ReadFile(dir_ / "site/style.css").find("monospace"), std::string::npos);
+}
+
+// A title holds blanks: the long option keeps its value whole.
+TEST_F(ExportTest, TheTitleIsOnEveryPage) {
+  RunResult r = Export({"--format=html", "--output=site", "--title=The Dungeon \xE2\x95\x94 BBS"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const char* page : {"index.html", "games.html", "new-files.html"}) {
+    EXPECT_NE(
+        board::ReadFile(dir_ / (std::string("site/") + page)).find("The Dungeon \u2554 BBS</a>"),
+        std::string::npos)
+        << page;
+  }
 }
 
 }  // namespace

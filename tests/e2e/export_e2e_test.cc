@@ -1,11 +1,15 @@
 // qfx export as a user and a web browser meet it: the built binary on the
 // sample board, its JSON checked against the schema and against what list
-// shows, its site parsed by html5lib and rendered by headless Chromium.
+// shows, its site parsed by html5lib, served over HTTP and rendered by
+// headless Chromium.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <future>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -277,54 +281,73 @@ TEST_F(ExportE2eTest, SiteIsValidHtml5AndLeavesOtherFilesAlone) {
   }
   EXPECT_EQ(board::ReadFile(site + "/notes.txt"), "the sysop's own");
   BinaryResult ls = RunProgram("/bin/ls", {"-A", site}, "/");
-  EXPECT_EQ(ls.out, "games.html\nindex.html\nnotes.txt\nstyle.css\ntexts.html\nutils.html\n");
+  EXPECT_EQ(ls.out,
+            "games.html\nindex.html\nnew-files.html\nnotes.txt\nstyle.css\ntexts.html\n"
+            "utils.html\n");
   EXPECT_NE(board::ReadFile(site + "/index.html").find("no directory file"), std::string::npos);
 
-  testkit::CheckResult check = testkit::CheckHtmlPages(
-      {site + "/index.html", site + "/games.html", site + "/utils.html", site + "/texts.html"});
+  testkit::CheckResult check =
+      testkit::CheckHtmlPages({site + "/index.html", site + "/games.html", site + "/utils.html",
+                               site + "/texts.html", site + "/new-files.html"});
   if (check.status == testkit::kCheckerUnavailable) GTEST_SKIP() << check.out;
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
-// Headless Chromium renders the site from file://; the test reads the DOM it
-// built and keeps a screenshot under the build directory for people.
+// The files of the sample board's records, as a Linux copy of a board
+// often names them, and a record whose art is as wide as a DOS screen.
+void LayOutFilesOnDisk(const std::string& board_dir) {
+  board::WriteFile(board_dir + "/FILES/GAMES/doom12.zip", "doom");
+  board::WriteFile(board_dir + "/FILES/GAMES/Tetris.Arj", "tetris");
+  board::WriteFile(board_dir + "/FILES/GAMES/AnsiArt.zip", "art");
+  board::WriteFile(board_dir + "/FILES/UTILS/pkz204g.zip", "pkzip");
+  board::WriteFile(board_dir + "/FILES/UTILS/WIDEART.ZIP", "wide");
+  std::string verbose = board::ReadFile(board_dir + "/DATA/VERBOSE.DAT");
+  std::string text = "\x1B[1;35m" + std::string(79, '\xDB') + "\x1B[0m\r" +
+                     std::string(30, '\xB0') + " eighty columns of art " + std::string(26, '\xB1') +
+                     "\r";
+  FileEntry wide = board::MakeEntry("WIDEART.ZIP", 8000, "Art as wide as the screen");
+  wide.verbose_offset = static_cast<int32_t>(verbose.size());
+  wide.verbose_length = static_cast<uint16_t>(text.size());
+  board::WriteFile(board_dir + "/DATA/VERBOSE.DAT", verbose + text);
+  board::WriteFile(board_dir + "/DIRS/UTILS.DIR",
+                   board::ReadFile(board_dir + "/DIRS/UTILS.DIR") + board::EntryBytes(wide));
+}
+
+// A page rendered by headless Chromium from file://, its DOM as built.
+BinaryResult RenderedDom(const std::string& profile, const std::string& url) {
+  return RunProgram("/usr/bin/timeout",
+                    {"30", kChromium, "--headless", "--no-sandbox", "--disable-gpu",
+                     "--no-first-run", "--user-data-dir=" + profile, "--dump-dom", url},
+                    "/");
+}
+
+BinaryResult SiteCheck(std::vector<std::string> args) {
+  args.insert(args.begin(), QFX_SITE_CHECK);
+  return RunProgram("/usr/bin/python3", args, "/");
+}
+
+// Headless Chromium renders the site from file://; the test reads the DOM
+// it built.
 TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   if (!board::FileExists(kChromium)) {
     GTEST_SKIP() << "chromium is not installed (scripts/install-deps --test installs it)";
   }
+  LayOutFilesOnDisk(board_dir());
   std::string site = dir_ / "site";
-  BinaryResult r = RunBinary(
-      {"export", "--format=html", "--output=" + site, "--link-prefix=https://bbs.example/files/"},
-      board_dir());
+  BinaryResult r = RunBinary({"export", "--format=html", "--output=" + site,
+                              "--link-prefix=https://bbs.example/files/", "--title=The Dungeon"},
+                             board_dir());
   ASSERT_EQ(r.status, 0) << r.err;
 
-  std::string artifacts = QFX_TEST_ARTIFACTS;
-  ::mkdir(artifacts.c_str(), 0755);
-  std::string shot = artifacts + "/export-games.png";
-  std::remove(shot.c_str());
-  // Each instance with a profile of its own, all three at once, each bounded.
-  auto chromium = [&](const std::string& profile, std::vector<std::string> args) {
-    std::vector<std::string> all{"30",
-                                 kChromium,
-                                 "--headless",
-                                 "--no-sandbox",
-                                 "--disable-gpu",
-                                 "--no-first-run",
-                                 "--user-data-dir=" + (dir_ / profile)};
-    all.insert(all.end(), args.begin(), args.end());
-    return std::async(std::launch::async,
-                      [all] { return RunProgram("/usr/bin/timeout", all, "/"); });
-  };
-  auto index = chromium("p1", {"--dump-dom", "file://" + site + "/index.html"});
-  auto games = chromium("p2", {"--dump-dom", "file://" + site + "/games.html"});
-  auto picture = chromium(
-      "p3", {"--window-size=1200,1000", "--screenshot=" + shot, "file://" + site + "/games.html"});
+  auto index = std::async(std::launch::async, [&] {
+    return RenderedDom(dir_ / "p1", "file://" + site + "/index.html");
+  });
+  BinaryResult games_dom = RenderedDom(dir_ / "p2", "file://" + site + "/games.html");
   BinaryResult index_dom = index.get();
-  BinaryResult games_dom = games.get();
-  BinaryResult screenshot = picture.get();
   ASSERT_EQ(index_dom.status, 0) << index_dom.err;
   ASSERT_EQ(games_dom.status, 0) << games_dom.err;
 
+  EXPECT_NE(index_dom.out.find("<h1>The Dungeon</h1>"), std::string::npos);
   for (const char* title :
        {"Games and Amusements", "Disk and File Utilities", "Text Files and Magazines"}) {
     EXPECT_NE(index_dom.out.find(title), std::string::npos) << title;
@@ -335,18 +358,25 @@ TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   const std::string& dom = games_dom.out;
   struct Shown {
     const char* name;
+    const char* link;  // none for a file that is not on disk, or offline
     const char* description;
   } files[] = {
-      {"DOOM12.ZIP", "Doom shareware version 1.2"},
-      {"TETRIS.ARJ", "Falling blocks"},
-      {"OLDGAME.ARC", ""},
-      {"ANSIART.ZIP", "Hot &lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"DOOM12.ZIP", "GAMES/doom12.zip", "Doom shareware version 1.2"},
+      {"TETRIS.ARJ", "GAMES/Tetris.Arj", "Falling blocks"},
+      {"OLDGAME.ARC", nullptr, ""},
+      {"ANSIART.ZIP", "GAMES/AnsiArt.zip", "Hot &lt;script&gt;alert(1)&lt;/script&gt;"},
   };
   for (const Shown& f : files) {
-    EXPECT_NE(dom.find("<a href=\"https://bbs.example/files/" + std::string(f.name) + "\">" +
-                       f.name + "</a>"),
-              std::string::npos)
-        << f.name;
+    if (f.link != nullptr) {
+      EXPECT_NE(dom.find("<a href=\"https://bbs.example/files/" + std::string(f.link) + "\">" +
+                         f.name + "</a>"),
+                std::string::npos)
+          << f.name << "\n"
+          << dom;
+    } else {
+      EXPECT_NE(dom.find("<td class=\"name\">" + std::string(f.name) + "</td>"), std::string::npos)
+          << f.name;
+    }
     EXPECT_NE(dom.find(f.description), std::string::npos) << f.description;
   }
   EXPECT_NE(dom.find("The first nine levels\n\nRequires a 386</pre>"), std::string::npos);
@@ -356,10 +386,132 @@ TEST_F(ExportE2eTest, ChromiumShowsEveryFileAndItsDescription) {
   EXPECT_EQ(dom.find("<script"), std::string::npos) << "a description became a script";
   EXPECT_EQ(dom.find("NEWGAME.LZH"), std::string::npos) << "an unvalidated file is on the page";
   EXPECT_EQ(dom.find("<b>"), std::string::npos);
+  EXPECT_EQ(dom.find("hatched"), std::string::npos) << "the sysop's flags stay the sysop's";
+}
 
-  EXPECT_EQ(screenshot.status, 0) << screenshot.err;
-  struct stat st;
-  EXPECT_TRUE(::stat(shot.c_str(), &st) == 0 && st.st_size > 1000) << "no screenshot in " << shot;
+// At 360 px and at 1280 px, measured in the DOM Chromium laid out: the page
+// never scrolls sideways, the art scrolls in its own box, the description
+// goes under the name on a phone; screenshots of both are kept under the
+// build directory for people, and looked at.
+TEST_F(ExportE2eTest, ThePagesFitFrom360PxWideUp) {
+  if (!board::FileExists(kChromium)) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+  }
+  LayOutFilesOnDisk(board_dir());
+  std::string site = dir_ / "site";
+  BinaryResult r = RunBinary({"export", "--format=html", "--output=" + site, "--page-size=2",
+                              "--link-prefix=files/", "--title=The Dungeon BBS"},
+                             board_dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string artifacts = QFX_TEST_ARTIFACTS;
+  ::mkdir(artifacts.c_str(), 0755);
+  BinaryResult check =
+      SiteCheck({"layout", site, kChromium, dir_.path(), artifacts, "utils-page2.html",
+                 "games.html", "games-page2.html", "index.html", "new-files.html"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// Served as --link-prefix lays it out (files/ beside the pages leading to
+// the board's file areas), every link of every page reaches a file.
+TEST_F(ExportE2eTest, EveryLinkReachesAFileOfTheBoard) {
+  if (!testkit::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  LayOutFilesOnDisk(board_dir());
+  std::string site = dir_ / "site";
+  BinaryResult r = RunBinary(
+      {"export", "--format=html", "--output=" + site, "--page-size=2", "--link-prefix=files/"},
+      board_dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(::symlink((board_dir() + "/FILES").c_str(), (site + "/files").c_str()), 0);
+  BinaryResult check = SiteCheck({"links", site});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  std::string games = board::ReadFile(site + "/games.html");
+  EXPECT_NE(games.find("<a href=\"files/GAMES/doom12.zip\">DOOM12.ZIP</a>"), std::string::npos)
+      << games;
+  // Not on disk, or flagged Offline: no link, and said so.
+  EXPECT_NE(board::ReadFile(site + "/games-page2.html").find("<td class=\"name\">OLDGAME.ARC</td>"),
+            std::string::npos);
+  EXPECT_NE(board::ReadFile(site + "/utils.html").find("<td class=\"name\">QEDIT.ZIP</td>"),
+            std::string::npos);
+}
+
+// A board of 20,000 records: pages of 500, each record on exactly one of
+// them, the pages valid HTML5 and their links whole, the new files of
+// the last two weeks on a page of their own, in little memory.
+TEST_F(ExportE2eTest, TheSiteOfABoardOf20000Records) {
+  if (!testkit::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  DayNumber today = DayFromDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  constexpr int kRecords = 20000;
+  std::string verbose = board::ReadFile(board_dir() + "/DATA/VERBOSE.DAT");
+  std::string records;
+  for (int n = 0; n < kRecords; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", n);
+    FileEntry entry =
+        board::MakeEntry(name, 1000 + n, "\x1B[32mRecord\x1B[0m " + std::to_string(n));
+    entry.added_day = n % 1000 == 0 ? today - 3 : DayFromDate(1, 1, 1993) + n / 100;
+    std::string text = "\xC9\xCD\xCD\xBB line one of " + std::to_string(n) + "\r\xC8\xCD\xCD\xBC\r";
+    entry.verbose_offset = static_cast<int32_t>(verbose.size());
+    entry.verbose_length = static_cast<uint16_t>(text.size());
+    verbose += text;
+    records += board::EntryBytes(entry);
+  }
+  board::WriteFile(board_dir() + "/DATA/VERBOSE.DAT", verbose);
+  board::WriteFile(board_dir() + "/DIRS/TEXTS.DIR", records);
+
+  std::string site = dir_ / "site";
+  BinaryResult r =
+      RunBinary({"export", "--format=html", "--output=" + site, "TEXTS", "GAMES"}, board_dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> pages{"texts.html"};
+  for (int page = 2; page <= 40; ++page)
+    pages.push_back("texts-page" + std::to_string(page) + ".html");
+  EXPECT_FALSE(board::FileExists(site + "/texts-page41.html"));
+  std::map<std::string, int> seen;
+  for (const std::string& page : pages) {
+    std::string text = board::ReadFile(site + "/" + page);
+    size_t rows = 0;
+    for (size_t at = 0; (at = text.find("<td class=\"name\">F", at)) != std::string::npos; ++rows) {
+      at += 17;
+      ++seen[text.substr(at, 10)];
+    }
+    EXPECT_EQ(rows, 500u) << page;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kRecords));
+  for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name;
+
+  std::string fresh = board::ReadFile(site + "/new-files.html");
+  EXPECT_NE(fresh.find("20 files uploaded on or after"), std::string::npos) << fresh;
+  EXPECT_LT(fresh.find("F00000.ZIP"), fresh.find("F19000.ZIP"));
+  EXPECT_NE(fresh.find("<a href=\"texts-page39.html\">TEXTS</a>"), std::string::npos);
+
+  testkit::CheckResult valid = testkit::CheckHtmlPages(
+      {site + "/texts.html", site + "/texts-page20.html", site + "/texts-page40.html",
+       site + "/new-files.html", site + "/index.html"});
+  if (valid.status != testkit::kCheckerUnavailable) {
+    EXPECT_EQ(valid.status, 0) << valid.out;
+  }
+  BinaryResult links = SiteCheck({"links", site});
+  EXPECT_EQ(links.status, 0) << links.out << links.err;
+
+  // With few files allowed open, the pages are put in place a few at a
+  // time: the same site, no temporary file left.
+  if (!board::FileExists("/usr/bin/prlimit")) return;
+  std::string few = dir_ / "few";
+  BinaryResult limited = RunProgram("/usr/bin/prlimit",
+                                    {"--nofile=64:64", QFX_BINARY, "export", "--format=html",
+                                     "--output=" + few, "TEXTS", "GAMES"},
+                                    board_dir());
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  BinaryResult listing = RunProgram("/bin/ls", {"-A", site}, "/");
+  EXPECT_EQ(RunProgram("/bin/ls", {"-A", few}, "/").out, listing.out);
+  EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 44) << listing.out;
+  for (const std::string& page : pages) {
+    EXPECT_EQ(board::ReadFile(few + "/" + page).size(), board::ReadFile(site + "/" + page).size())
+        << page;
+  }
 }
 
 }  // namespace

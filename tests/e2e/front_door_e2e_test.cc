@@ -127,7 +127,7 @@ TEST(FrontDoorBinaryTest, Cases) {
        {"help", "export"},
        0,
        std::nullopt,
-       {"Usage: qfx [GLOBAL OPTION ...] export\n", "  --format=json|html ",
+       {"Usage: qfx [GLOBAL OPTION ...] export\n", "  --format=json|html|text\n",
         "  --since=YYYY-MM-DD "},
        ""},
       {"help of no command",

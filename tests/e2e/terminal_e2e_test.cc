@@ -1,5 +1,5 @@
-// What a person sees: qfx list in a real terminal (tmux), against what a
-// pipe gets, for an upload whose FILE_ID.DIZ is drawn in CP437 and carries
+// What a person sees: qfx list and the text list in a real terminal
+// (tmux), against what a pipe gets, for an upload whose FILE_ID.DIZ is drawn in CP437 and carries
 // an escape sequence.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -93,6 +93,26 @@ TEST_F(TerminalTest, ConsoleDosWritesTheBytesEvenOnATerminal) {
   EXPECT_EQ(screen.find(kTopUtf8), std::string::npos) << screen;
   // The terminal took the raw escape sequence as its own: it set the title.
   EXPECT_NE(title.find("pwned"), std::string::npos) << title;
+}
+
+// The text list a caller downloads is in the board's bytes; the sysop
+// who looks at it in a terminal sees the glyphs, the escapes gone.
+TEST_F(TerminalTest, TheTextListShowsItsGlyphsOnATerminalAndItsBytesOnAPipe) {
+  std::string title;
+  std::string screen = Screen("export --format=text GAMES", &title);
+  EXPECT_NE(screen.find("QFX-ENDED-0"), std::string::npos) << screen;
+  std::string indent(34, ' ');
+  EXPECT_NE(screen.find(indent + kTopUtf8 + "\n" + indent + "\u2551  \u2551\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("pwned"), std::string::npos) << screen;
+  EXPECT_EQ(title.find("pwned"), std::string::npos) << title;
+
+  BinaryResult run = RunBinary({"export", "--format=text", "GAMES"}, dir_.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\r\n" + indent + "\xC9\xCD\xCD\xCD WOLF3D v1.4 \xCD\xCD\xBB\r\n" +
+                         indent + "\xBA  \xBA\r\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(TerminalTest, APipeGetsTheExactBoardBytes) {

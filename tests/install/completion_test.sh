@@ -49,9 +49,9 @@ while IFS='|' read -r where words expected; do
     fail=1
   fi
 done <<'TABLE'
-elsewhere|qfx r|refresh rename
+elsewhere|qfx r|refresh remove rename
 elsewhere|qfx ref|refresh
-elsewhere|qfx |add areas check describe export find flag help init list move pack refresh rename scan
+elsewhere|qfx |add areas check describe export find flag help init list move pack purge refresh remove rename scan sort
 elsewhere|qfx -n f|find flag
 elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
@@ -59,7 +59,7 @@ elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
 elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
 elsewhere|qfx --qui|--quiet
-elsewhere|qfx help |add areas check describe export find flag init list move pack refresh rename scan
+elsewhere|qfx help |add areas check describe export find flag init list move pack purge refresh remove rename scan sort
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -78,8 +78,8 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check describe export find flag help init list move pack refresh rename scan
-board|qfx export --f|--format=html --format=json
+elsewhere|qfx -C BOARD |add areas check describe export find flag help init list move pack purge refresh remove rename scan sort
+board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
 board|qfx pack --|--drop-broken --help
@@ -96,10 +96,19 @@ board|qfx describe GAMES |
 board|qfx describe GAMES DOOM12.ZIP --|--edit --help --long= --short=
 board|qfx move |GAMES TEXTS UTILS
 board|qfx move GAMES |
-board|qfx move GAMES DOOM12.ZIP --|--help --replace --to=
+board|qfx move GAMES DOOM12.ZIP --|-- --help --replace --to=
 board|qfx move GAMES DOOM12.ZIP --to=u|--to=UTILS
 board|qfx rename g|GAMES
 board|qfx rename GAMES DOOM12.ZIP |
+board|qfx rename GAMES DOOM12.ZIP NEW.ZIP --|-- --help
+board|qfx remove g|GAMES
+board|qfx remove GAMES |
+board|qfx remove GAMES DOOM12.ZIP --|-- --delete-file --help
+board|qfx purge --|-- --delete-files --help --offline --older-than= --unvalidated
+board|qfx purge --offline |GAMES TEXTS UTILS
+board|qfx sort --by=|--by=added --by=date --by=name --by=size
+board|qfx sort --|-- --by=added --by=date --by=name --by=size --help --reverse
+board|qfx sort --reverse u|UTILS
 TABLE
 
 [ $fail -eq 0 ] && echo "ok: completion"

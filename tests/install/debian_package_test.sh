@@ -49,17 +49,45 @@ done
 [ -n "$(field Maintainer)" ] || check "no Maintainer"
 [ -n "$(field Description)" ] || check "no Description"
 
-# Exactly the program, its manual page, its completion and the export
-# schema, nothing from the tests.
+# The description names every command of the help (its lines "  WORD ...").
+words=$("$built_qfx" help 2>/dev/null | sed -n 's/^  \([a-z][a-z]*\)\( .*\)\{0,1\}$/\1/p')
+[ -n "$words" ] || check "no command words in qfx help"
+for word in $words help; do
+  field Description | grep -Eq "(^| )$word( |$)" || check "Description does not name $word"
+done
+field Maintainer | grep -q '@localhost' && check "Maintainer is a placeholder: '$(field Maintainer)'"
+
+# Exactly the program, its manual page, its completion, the export schema,
+# the copyright file and the changelog, nothing from the tests.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/qfx ./usr/share/bash-completion/completions/qfx ./usr/share/man/man1/qfx.1 \
-  ./usr/share/qfx/qfx-export.schema.json | sort >"$scratch/expected"
+printf '%s\n' ./usr/bin/qfx ./usr/share/bash-completion/completions/qfx ./usr/share/man/man1/qfx.1.gz \
+  ./usr/share/qfx/qfx-export.schema.json ./usr/share/doc/qfx/copyright \
+  ./usr/share/doc/qfx/changelog.gz | sort >"$scratch/expected"
 cmp -s "$scratch/files" "$scratch/expected" || { check "package contents:"; cat "$scratch/files"; }
+
+# Debian's own checker, where it is installed: no error and no warning.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>&1 ||
+    { check "lintian:"; cat "$scratch/lintian.out"; }
+else
+  echo "lintian not installed: the package was not checked by it"
+fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAILED: dpkg -x"; exit 1; }
 [ -x "$root/usr/bin/qfx" ] || { echo "FAILED: no executable usr/bin/qfx"; exit 1; }
-cmp -s "$root/usr/share/man/man1/qfx.1" "$manual_page" || check "installed manual page differs from $manual_page"
+gzip -dc "$root/usr/share/man/man1/qfx.1.gz" | cmp -s - "$manual_page" ||
+  check "installed manual page differs from $manual_page"
+source_dir=$(dirname "$(dirname "$manual_page")")
+gzip -dc "$root/usr/share/doc/qfx/changelog.gz" | cmp -s - "$source_dir/debian/changelog" ||
+  check "installed changelog differs from debian/changelog"
+head -n 1 "$source_dir/debian/changelog" | grep -q "^qfx ($version) " ||
+  check "debian/changelog does not begin with version $version: $(head -n 1 "$source_dir/debian/changelog")"
+cmp -s "$root/usr/share/doc/qfx/copyright" "$source_dir/debian/copyright" ||
+  check "installed copyright file differs from debian/copyright"
+grep -q "^Copyright (c) 2027 the qfx developers$" "$source_dir/LICENSE" || check "LICENSE lacks its notice"
+grep -q "^Copyright: 2027 the qfx developers$" "$source_dir/debian/copyright" ||
+  check "debian/copyright lacks the notice of LICENSE"
 completion=$(dirname "$manual_page")/completion/qfx.bash
 cmp -s "$root/usr/share/bash-completion/completions/qfx" "$completion" ||
   check "installed completion differs from $completion"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # make install of the build tree into a staging root with its own prefix:
 # the program stripped of debugging information and symbols, with its
-# manual page, completion and export schema, all under DESTDIR/PREFIX;
+# manual page, completion, export schema and copyright file, all under DESTDIR/PREFIX;
 # make uninstall takes them away again.
 # make_install_test.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -26,8 +26,8 @@ if ! make -C "$source_dir" install BUILD="$build" PREFIX="$prefix" DESTDIR="$sta
 fi
 
 root=$stage$prefix
-for file in bin/qfx share/man/man1/qfx.1 share/bash-completion/completions/qfx \
-  share/qfx/qfx-export.schema.json; do
+for file in bin/qfx share/man/man1/qfx.1.gz share/bash-completion/completions/qfx \
+  share/qfx/qfx-export.schema.json share/doc/qfx/copyright share/doc/qfx/changelog.gz; do
   [ -f "$root/$file" ] || check "make install left no $prefix/$file under DESTDIR"
 done
 # Nothing outside DESTDIR/PREFIX.

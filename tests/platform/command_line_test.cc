@@ -17,5 +17,14 @@ TEST(SplitArgumentsTest, SplitsAtControlCharactersAndBlanks) {
   EXPECT_EQ(SplitArguments({"\x21!", "\x7f"}), (std::vector<std::string>{"!!", "\x7f"}));
 }
 
+TEST(SplitArgumentsTest, ALongOptionWithItsValueIsOneWord) {
+  EXPECT_EQ(SplitArguments({"export", "--title=The Dungeon BBS", "--output=/srv/my site", "A B"}),
+            (std::vector<std::string>{"export", "--title=The Dungeon BBS", "--output=/srv/my site",
+                                      "A", "B"}));
+  // Without its value, or not a long option, it is split as DOS split it.
+  EXPECT_EQ(SplitArguments({"--title The BBS", "-x=a b", "/nJane Doe"}),
+            (std::vector<std::string>{"--title", "The", "BBS", "-x=a", "b", "/nJane", "Doe"}));
+}
+
 }  // namespace
 }  // namespace qfx

@@ -9,6 +9,7 @@
 
 #include "present/export_html.h"
 #include "present/export_json.h"
+#include "present/list_text_sse2.h"
 #include "present/plain_prefix_sse2.h"
 #include "store/verbose_store.h"
 
@@ -346,6 +347,76 @@ TEST(ExportTextTest, InPlaceNumbersAndDatesMatchTheirAppendForms) {
     if (end != nullptr) {
       EXPECT_EQ(std::string(text, end), expected) << d;
     }
+  }
+}
+
+// A text list keeps the board's bytes: the same text as every export's,
+// before its bytes past ASCII become their glyphs.
+TEST(ExportTextTest, ListTextIsTheExportTextInTheBoardsBytes) {
+  auto list = [](std::string_view cp437) {
+    std::string kept(cp437.size(), '\0');
+    kept.resize(static_cast<size_t>(PutListText(kept.data(), cp437) - kept.data()));
+    return kept;
+  };
+  auto as_utf8 = [](std::string_view kept) {
+    std::string out(3 * kept.size() + 1, '\0');
+    out.resize(static_cast<size_t>(PutCp437AsUtf8(out.data(), kept) - out.data()));
+    return out;
+  };
+  for (const std::string plain : {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno", "ABCDEFGH.IJK"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = static_cast<char>(byte);
+        std::string kept = list(text);
+        ASSERT_EQ(as_utf8(kept), Exported(text)) << "byte " << byte << " at " << at;
+        for (char c : kept) ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+      }
+    }
+  }
+  for (std::string_view text :
+       {std::string_view("\x1B[1;34m\xC9\xCD\xCD\xBB\x1B[0m\tart \x1B]0;t\x07!"),
+        std::string_view("\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB a"),
+        std::string_view("end \x1B"), std::string_view("")}) {
+    EXPECT_EQ(as_utf8(list(text)), Exported(text)) << text;
+  }
+  EXPECT_EQ(list("\x1B[1;34m\xC9\xCD\xBB\x1B[0m\tok\x7F"), "\xC9\xCD\xBB ok");
+}
+
+// Both scans of a text list's kept bytes, at every place of texts around
+// the sixteen the fast one reads at once, each in a block of its own size.
+TEST(ExportTextTest, ListScansStopAtTheFirstControlByte) {
+  for (size_t length = 1; length <= 40; ++length) {
+    std::unique_ptr<char[]> text(new char[length]);
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(i % 2 ? '\xDB' : 'A' + i % 26);
+    std::string_view view(text.get(), length);
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < length; ++at) {
+        char was = text[at];
+        text[at] = static_cast<char>(byte);
+        size_t expected = byte >= 0x20 && byte != 0x7F ? length : at;
+        ASSERT_EQ(KeptPrefixBytewise(view), expected) << byte << " at " << at << " of " << length;
+        ASSERT_EQ(KeptPrefixSse2(view), expected) << byte << " at " << at << " of " << length;
+        text[at] = was;
+      }
+    }
+  }
+}
+
+TEST(ExportTextTest, Utf8BecomesTheCp437ThatShowsIt) {
+  struct Case {
+    std::string_view utf8, cp437;
+  } cases[] = {
+      {"The Dungeon", "The Dungeon"},
+      {"Caf\u00E9 \u2554\u2550\u2557 \u00A0", "Caf\x82 \xC9\xCD\xBB \xFF"},
+      // No byte of a control position, though CP437 drew one for it.
+      {"\u263A smile", "? smile"},
+      {"\U0001F600 \u0416", "? ?"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendUtf8AsCp437(out, c.utf8);
+    EXPECT_EQ(out, c.cp437) << c.utf8;
   }
 }
 
