@@ -253,13 +253,7 @@ void MoveCommand(Session& session) {
     }
   }
   if (!to_name) UsageError(session, "give the area to move to with --to=AREA");
-  if (words.operands.size() < 2) UsageError(session, "give AREA and at least one NAME");
-  std::vector<std::string> names;
-  for (size_t i = 1; i < words.operands.size(); ++i) {
-    const std::string& name = words.operands[i];
-    if (const char* why = RefusedPatternReason(name)) UsageError(session, name + ": " + why);
-    names.push_back(UpperCase(name));
-  }
+  std::vector<std::string> names = ReadRecordNames(session, words);
   std::optional<Area> from = FindNamedArea(session, words.operands[0], UnknownArea::kPassOver);
   std::optional<Area> to = FindNamedArea(session, *to_name, UnknownArea::kPassOver);
   if (!from || !to) throw RunExit(1);
