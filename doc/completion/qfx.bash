@@ -15,6 +15,17 @@ _qfx_areas() {
   "$program" --console=utf8 --no-warnings "${board_args[@]}" areas --names 2>/dev/null
 }
 
+# Whether the word being completed comes after the command's first operand,
+# its area: describe, move, remove and rename take record names there. Reads the
+# words of _qfx.
+_qfx_past_area() {
+  local k operands=0
+  for ((k = command_at + 1; k < cword; k++)); do
+    [[ ${words[k]} != -* ]] && ((operands++))
+  done
+  ((operands > 0)) && [[ $cur != -* ]]
+}
+
 _qfx() {
   # Bash splits "--board=DIR" at "=" (COMP_WORDBREAKS): join those words
   # again, and answer for the part after "=" only.
@@ -39,7 +50,7 @@ _qfx() {
   [[ $cur == *=* && $cur != "${COMP_WORDS[COMP_CWORD]}" ]] && split=1
   local globals="-C -n -h --board= --dry-run --quiet --console=utf8 --console=dos --no-warnings --all-formats --skip-dupes --check-command= --check-timeout= --test-archives --quarantine= --help --version --"
   # "help" last: its own completion leaves it out.
-  local commands="add list refresh flag scan toss areas export check pack find init describe remove purge sort help"
+  local commands="add list refresh flag scan toss areas export check pack find init describe move remove rename purge sort help"
 
   # Where the command word is, and the board named before it.
   local i=1 command= command_at=0 board=
@@ -149,21 +160,25 @@ _qfx() {
         ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
         return 0
       fi
-      # Only the first word after describe is an area; the name is a record's.
-      local k operands=0
-      for ((k = command_at + 1; k < cword; k++)); do
-        [[ ${words[k]} != -* ]] && ((operands++))
-      done
-      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      _qfx_past_area && return 0
+      ;;
+    move)
+      tokens+=" --to= --replace --"
+      if [[ $cur == --to=* ]]; then
+        local IFS=$'\n' typed=${cur#--to=}
+        COMPREPLY=($(compgen -W "$(_qfx_areas "$board")" -P --to= -- "${typed^^}"))
+        ((split)) && COMPREPLY=("${COMPREPLY[@]#*=}")
+        return 0
+      fi
+      _qfx_past_area && return 0
+      ;;
+    rename)
+      tokens+=" --"
+      _qfx_past_area && return 0
       ;;
     remove)
       tokens+=" --delete-file --"
-      # Only the first word after remove is an area; the rest are names.
-      local k operands=0
-      for ((k = command_at + 1; k < cword; k++)); do
-        [[ ${words[k]} != -* ]] && ((operands++))
-      done
-      ((operands > 0)) && [[ $cur != -* ]] && return 0
+      _qfx_past_area && return 0
       ;;
     purge) tokens+=" --offline --older-than= --unvalidated --delete-files --" ;;
     sort) tokens+=" --by=name --by=date --by=added --by=size --reverse --" ;;

@@ -9,10 +9,12 @@
 #include "commands/flag.h"
 #include "commands/init.h"
 #include "commands/list.h"
+#include "commands/move.h"
 #include "commands/pack.h"
 #include "commands/purge.h"
 #include "commands/refresh.h"
 #include "commands/remove.h"
+#include "commands/rename.h"
 #include "commands/scan.h"
 #include "commands/sort.h"
 #include "commands/toss.h"
@@ -63,6 +65,11 @@ constexpr CommandInfo kCommands[] = {
     {"sort",    "[--by=name|date|added|size] [--reverse] area ...",
                                                 "put the records of the areas in that order, name by default",
      SortCommand, false, true, "", false, true},
+    {"move",    "area name ... --to=area [--replace]",
+                                                "move records and their files to another area",
+     MoveCommand, false, true, "", false, true},
+    {"rename",  "area old new",                 "give a record and its file another name",
+     RenameCommand, false, true, "", false, true},
 };
 // clang-format on
 

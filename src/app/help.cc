@@ -91,7 +91,8 @@ constexpr HelpRow kExitStatus[] = {
      "add, list or toss found no configuration file; export, init or\n"
      "describe was named an area the catalogue lacks; check found a problem;\n"
      "find found nothing; describe found no such record or its edit was given\n"
-     "up; toss put a TIC in BAD"},
+     "up; move or rename found no such record, or refused a name; toss put a\n"
+     "TIC in BAD"},
     {"2", "file not found"},
     {"3", "path not found, a drive not mapped, or no -C directory"},
     {"4", "too many open files"},
@@ -242,6 +243,21 @@ constexpr HelpRow kDescribeExamples[] = {
     {"qfx describe GAMES DOOM12.ZIP --edit", "both, in the editor"},
 };
 
+constexpr HelpRow kMoveOptions[] = {
+    {"--to=AREA", "the area the records go to (needed)"},
+    {"--replace",
+     "a record or a file of the name in AREA goes, and\n"
+     "the one moved takes its place; without it that\n"
+     "name is refused"},
+};
+constexpr HelpRow kMoveExamples[] = {
+    {"qfx move GAMES DOOM12.ZIP --to=OLDGAMES", "one record and its file"},
+    {"qfx move UPLOADS '*.ZIP' --to=UTILS", "every ZIP record, by a wildcard"},
+    {"qfx -n move GAMES 'D*' --to=OLDGAMES", "what would move, changing nothing"},
+};
+constexpr HelpRow kRenameExamples[] = {
+    {"qfx rename GAMES DOOM12.ZIP DOOM121.ZIP", "the record and its file"},
+};
 constexpr HelpRow kRemoveOptions[] = {
     {"--delete-file",
      "delete each record's file from the area's directory\ntoo, once the directory file is synced"},
@@ -366,6 +382,19 @@ constexpr CommandHelp kCommandHelp[] = {
      "upper case, dates and sizes from the least. An area already in order is\n"
      "left as it is.\n",
      kSortOptions, kSortExamples},
+    {"move",
+     "Moves each record a NAME matches (a DOS wildcard, any case) to the end of\n"
+     "the directory file of the area --to names, every field kept, and its file\n"
+     "to that area's directory; a record whose file is missing moves alone,\n"
+     "flagged Offline. The records and files move together or not at all, even\n"
+     "when the run is killed or the power fails: the next run finishes it.\n",
+     kMoveOptions, kMoveExamples},
+    {"rename",
+     "Gives the record OLD and its file the name NEW, a DOS 8.3 name stored in\n"
+     "upper case that no record and no file of the area has. Both change\n"
+     "together or not at all.\n",
+     {},
+     kRenameExamples},
 };
 
 void AppendRows(std::string& out, std::string_view heading, std::span<const HelpRow> rows,

@@ -69,6 +69,11 @@ void TellOfJournal(const JournalSettled& settled, const HostSettings& settings,
                           ", left by a run interrupted before it changed any file");
       return;
     case JournalSettled::Outcome::kFinished:
+      if (!settled.replay.abandoned.empty()) {
+        diagnostics.Warning("put back the changes of an interrupted run, from " + path + ": " +
+                            settled.replay.abandoned);
+        return;
+      }
       diagnostics.Warning("finished the changes of an interrupted run, from " + path);
       if (settled.replay.records_left > 0) {
         diagnostics.Warning(std::to_string(settled.replay.records_left) +

@@ -1,6 +1,8 @@
 #include "commands/command_words.h"
 
 #include "commands/usage_error.h"
+#include "store/name_patterns.h"
+#include "store/text.h"
 
 namespace qfx {
 
@@ -46,6 +48,17 @@ CommandWords ReadCommandWords(Session& session, std::span<const LongOption> know
     words.options.push_back(std::move(given));
   }
   return words;
+}
+
+std::vector<std::string> ReadRecordNames(Session& session, const CommandWords& words) {
+  if (words.operands.size() < 2) UsageError(session, "give AREA and at least one NAME");
+  std::vector<std::string> names;
+  for (size_t i = 1; i < words.operands.size(); ++i) {
+    const std::string& name = words.operands[i];
+    if (const char* why = RefusedPatternReason(name)) UsageError(session, name + ": " + why);
+    names.push_back(UpperCase(name));
+  }
+  return names;
 }
 
 }  // namespace qfx

@@ -33,6 +33,11 @@ struct CommandWords {
 // with 64 (UsageError).
 CommandWords ReadCommandWords(Session& session, std::span<const LongOption> known);
 
+// The NAMEs of "AREA NAME...": the operands after the first, upper-cased,
+// each a DOS wildcard. Fewer than two operands, or a NAME with a path
+// separator, ".." or another character DOS forbids, ends the run with 64.
+std::vector<std::string> ReadRecordNames(Session& session, const CommandWords& words);
+
 }  // namespace qfx
 
 #endif

@@ -21,13 +21,7 @@ constexpr LongOption kRemoveOptions[] = {{"delete-file", false}};
 void RemoveCommand(Session& session) {
   CommandWords words = ReadCommandWords(session, kRemoveOptions);
   bool delete_files = !words.options.empty();
-  if (words.operands.size() < 2) UsageError(session, "give AREA and at least one NAME");
-  std::vector<std::string> names;
-  for (size_t i = 1; i < words.operands.size(); ++i) {
-    const std::string& name = words.operands[i];
-    if (const char* why = RefusedPatternReason(name)) UsageError(session, name + ": " + why);
-    names.push_back(UpperCase(name));
-  }
+  std::vector<std::string> names = ReadRecordNames(session, words);
   std::optional<Area> area = FindNamedArea(session, words.operands[0], UnknownArea::kPassOver);
   if (!area) throw RunExit(1);
 

@@ -56,7 +56,7 @@ JournalSettled Settle(DiskInterface& disk, const HostSettings& settings, bool ma
   settled.replay = ApplyJournal(disk, settings, *journal, path, reading.plan);
   error = journal->Close();
   if (error != kDosOk) Fail(error, "close", path);
-  RemoveJournal(disk, settings);
+  if (settled.replay.abandoned.empty()) RemoveJournal(disk, settings);
   settled.outcome = JournalSettled::Outcome::kFinished;
   return settled;
 }

@@ -118,6 +118,7 @@ class ViewFile : public File {
         }
         break;
       case JournalPart::Kind::kRecordTexts: ApplyRecords(part, size_before, from, bytes); break;
+      case JournalPart::Kind::kMoveFiles: break;  // no file's bytes
     }
   }
 

@@ -39,6 +39,7 @@ enum Op : uint8_t {
   kWrite = 2,       // offset (8), length (8), the bytes
   kRecordText = 3,  // RecordTextChange
   kSetLength = 4,   // length (8), the length it must still have (8)
+  kMoveFile = 5,    // four names, each a length byte and its bytes
 };
 constexpr size_t kWriteHead = 1 + 8 + 8;
 constexpr size_t kSetLengthSize = 1 + 8 + 8;
@@ -184,6 +185,16 @@ class JournalPlanner {
     return Add(JournalPart{JournalPart::Kind::kSetLength, selected_, length, expected, 0, 0, 0});
   }
 
+  std::string MoveFile(const AreaFileMove& move, int64_t source) {
+    if (std::string refusal = RefusedAreaFileMove(move); !refusal.empty()) return refusal;
+    if (plan_.parts.empty())
+      return Add(JournalPart{JournalPart::Kind::kMoveFiles, SIZE_MAX, 0, 1, source, 0, 0});
+    if (plan_.parts.back().kind != JournalPart::Kind::kMoveFiles)
+      return "a file move after a change of a file";
+    ++plan_.parts.back().length;
+    return "";
+  }
+
  private:
   std::string Selected() const {
     return selected_ < plan_.files.size() ? "" : "a change before any file is named";
@@ -299,6 +310,18 @@ void JournalWriter::SetLengthIfStill(int64_t length, int64_t expected) {
   EncodeFixed64(bytes + 1, static_cast<uint64_t>(length));
   EncodeFixed64(bytes + 9, static_cast<uint64_t>(expected));
   Put(bytes, sizeof bytes);
+  ++changes_;
+}
+
+void JournalWriter::MoveFile(const AreaFileMove& move) {
+  Check(planner_->MoveFile(move, written_ + static_cast<int64_t>(buffer_.size())), path());
+  uint8_t op = kMoveFile;
+  Put(&op, 1);
+  for (const std::string* name : {&move.from_area, &move.from_name, &move.to_area, &move.to_name}) {
+    auto length = static_cast<uint8_t>(name->size());
+    Put(&length, 1);
+    Put(name->data(), name->size());
+  }
   ++changes_;
 }
 
@@ -469,6 +492,17 @@ JournalReading ReadJournal(File& journal, const std::string& path) {
         break;
       refusal = planner.SetLength(static_cast<int64_t>(DecodeFixed64(bytes)),
                                   static_cast<int64_t>(DecodeFixed64(bytes + 8)));
+    } else if (op == kMoveFile) {
+      AreaFileMove move;
+      bool whole = true;
+      for (std::string* name : {&move.from_area, &move.from_name, &move.to_area, &move.to_name}) {
+        uint8_t length = 0;
+        whole = whole && in.at() < body_end && in.Take(&length, 1) && in.at() + length <= body_end;
+        if (!whole) break;
+        name->resize(length);
+        in.Take(name->data(), length);
+      }
+      refusal = whole ? planner.MoveFile(move, start) : "a file move that runs past its end";
     } else {
       refusal = "a change of kind " + std::to_string(op) + ", which this qfx does not know";
     }
@@ -630,14 +664,75 @@ void ApplyRecordTexts(CheckedFile& target, File& journal, const std::string& jou
 
 }  // namespace
 
+namespace {
+
+// The move at `at` of the journal; returns where the next change begins.
+int64_t ReadFileMove(File& journal, const std::string& path, int64_t at, AreaFileMove* move) {
+  ++at;  // the kind byte
+  for (std::string* name : {&move->from_area, &move->from_name, &move->to_area, &move->to_name}) {
+    uint8_t length = 0;
+    ReadJournalBytes(journal, path, at, &length, 1);
+    name->resize(length);
+    ReadJournalBytes(journal, path, at + 1, name->data(), length);
+    at += 1 + length;
+  }
+  return at;
+}
+
+// Makes the moves of a part and syncs their directories; when one cannot be
+// made, puts back those made before it, removes the journal and says why.
+std::string MakeFileMoves(DiskInterface& disk, const HostSettings& settings, File& journal,
+                          const std::string& journal_path, const JournalPart& part) {
+  AreaFileMover mover(disk, settings);
+  std::vector<int64_t> made;
+  AreaFileMove move;
+  int64_t at = part.source;
+  for (int64_t i = 0; i < part.length; ++i) {
+    int64_t next = ReadFileMove(journal, journal_path, at, &move);
+    int error = mover.Make(move);
+    if (error != kDosOk) {
+      std::string why = move.from_area + " " + move.from_name + " cannot be moved to " +
+                        move.to_area + " " + move.to_name + " (error " + std::to_string(error) +
+                        "): a link, or a directory on another file system";
+      for (auto back = made.rbegin(); back != made.rend(); ++back) {
+        ReadFileMove(journal, journal_path, *back, &move);
+        int undone = mover.Undo(move);
+        if (undone != kDosOk) Fail(undone, "rename", move.to_area + " " + move.to_name);
+      }
+      int synced = mover.SyncDirectories();
+      if (synced != kDosOk) Fail(synced, "sync", journal_path);
+      RemoveJournal(disk, settings);
+      return why;
+    }
+    made.push_back(at);
+    at = next;
+  }
+  // Durable before any record changes.
+  int error = mover.SyncDirectories();
+  if (error != kDosOk) Fail(error, "sync", journal_path);
+  return "";
+}
+
+}  // namespace
+
 JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, File& journal,
                            const std::string& journal_path, const JournalPlan& plan) {
   JournalReplay replay;
+  // The file moves first, all or none: a file that cannot be moved (a
+  // link in its place, a directory on another file system) is found before
+  // any record is changed, and the board is left as it was.
+  size_t moved = 0;
+  if (!plan.parts.empty() && plan.parts.front().kind == JournalPart::Kind::kMoveFiles) {
+    replay.abandoned = MakeFileMoves(disk, settings, journal, journal_path, plan.parts.front());
+    if (!replay.abandoned.empty()) return replay;
+    moved = 1;
+  }
   ReplayFiles files(disk, settings, plan);
   std::vector<uint8_t> buffer(kBuffer);
   // Not stopped between parts by a signal: what is begun is soon done,
   // and a board half changed waits for another run to finish it.
-  for (const JournalPart& part : plan.parts) {
+  for (size_t i = moved; i < plan.parts.size(); ++i) {
+    const JournalPart& part = plan.parts[i];
     CheckedFile* target = files.Open(part.file);
     if (target == nullptr) {
       if (part.kind == JournalPart::Kind::kRecordTexts) replay.records_left += part.length;
@@ -650,6 +745,7 @@ JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, Fi
       case JournalPart::Kind::kRecordTexts:
         ApplyRecordTexts(*target, journal, journal_path, part, buffer, replay);
         break;
+      case JournalPart::Kind::kMoveFiles: break;  // made first, above
       case JournalPart::Kind::kSetLength: {
         if (part.made) break;
         if (target->Size() == part.length) {

@@ -12,6 +12,7 @@
 #include "platform/checked_file.h"
 #include "platform/disk.h"
 #include "platform/sha256.h"
+#include "store/area_file_move.h"
 #include "store/host_settings.h"
 
 namespace qfx {
@@ -23,7 +24,8 @@ namespace qfx {
 //
 // A journal names no path. It says which of the board's fixed files each
 // change is for (VERBOSE.DAT in data_path, or a directory file in dir_path
-// by its exact entry name, a plain DOS name) and what to write there;
+// by its exact entry name, a plain DOS name) and what to write there, and
+// which files of the areas it renames or moves, by area and record name;
 // anything else in it is refused before any file is touched. Its SHA-256
 // tells a torn journal from a whole one; it is no key and needs to be none.
 
@@ -78,6 +80,7 @@ struct JournalPart {
     kWrite,        // `length` bytes at `at`, from the journal at `source`
     kRecordTexts,  // `length` changes, ascending by record, from `source`
     kSetLength,    // the length set to `at` when it is still `length`
+    kMoveFiles,    // `length` file moves read from `source`; no file of `files`
   };
   Kind kind = Kind::kWrite;
   size_t file = 0;  // in JournalPlan::files
@@ -90,6 +93,8 @@ struct JournalPart {
   bool made = false;
 };
 
+// A journal's file moves come before any other part: they are made all or
+// none (see ApplyJournal).
 struct JournalPlan {
   std::vector<JournalFile> files;
   std::vector<JournalPart> parts;
@@ -117,6 +122,8 @@ class JournalWriter {
   // Sets the length when it is still `expected`: bytes another program
   // appended since it was measured are never cut.
   void SetLengthIfStill(int64_t length, int64_t expected);
+  // Renames or moves a file of an area, before any other change.
+  void MoveFile(const AreaFileMove& move);
   // Ends the journal and syncs it, then marks it written whole and synced
   // and syncs that and its directory: from here on its changes may be made.
   const JournalPlan& Commit();
@@ -159,12 +166,16 @@ struct JournalReplay {
   // Changes not made because the record (or file) is no longer what the
   // journal expected: changed or removed by another program since.
   int64_t records_left = 0;
+  // A file move that could not be made (a link, another file system): the
+  // moves made before it were put back and the journal removed, no other
+  // change made. Why, for people; "" when every change was made.
+  std::string abandoned;
 };
 
 // Makes every change of a whole journal, each file locked while it is
 // changed and synced before it is let go; a length set is noted in the
 // journal (open for writing) as made, never to be made again. The journal
-// stays; removing it is the caller's last step.
+// stays; removing it is the caller's last step, but for one abandoned.
 JournalReplay ApplyJournal(DiskInterface& disk, const HostSettings& settings, File& journal,
                            const std::string& journal_path, const JournalPlan& plan);
 

@@ -49,8 +49,9 @@ while IFS='|' read -r where words expected; do
     fail=1
   fi
 done <<'TABLE'
-elsewhere|qfx r|refresh remove
-elsewhere|qfx |add areas check describe export find flag help init list pack purge refresh remove scan sort toss
+elsewhere|qfx r|refresh remove rename
+elsewhere|qfx ref|refresh
+elsewhere|qfx |add areas check describe export find flag help init list move pack purge refresh remove rename scan sort toss
 elsewhere|qfx -n f|find flag
 elsewhere|qfx -n fl|flag
 elsewhere|qfx --d|--dry-run
@@ -58,7 +59,7 @@ elsewhere|qfx --con|--console=dos --console=utf8
 elsewhere|qfx --console = u|utf8
 elsewhere|qfx -n --|-- --all-formats --board= --check-command= --check-timeout= --console=dos --console=utf8 --dry-run --help --no-warnings --quarantine= --quiet --skip-dupes --test-archives --version
 elsewhere|qfx --qui|--quiet
-elsewhere|qfx help |add areas check describe export find flag init list pack purge refresh remove scan sort toss
+elsewhere|qfx help |add areas check describe export find flag init list move pack purge refresh remove rename scan sort toss
 elsewhere|qfx help li|list
 elsewhere|qfx help list |
 board|qfx list --|--help
@@ -77,7 +78,7 @@ elsewhere|qfx list G|
 elsewhere|qfx -C BOARD list G|GAMES
 elsewhere|qfx --board=BOARD flag +F T|TEXTS
 elsewhere|qfx --board = BOARD list U|UTILS
-elsewhere|qfx -C BOARD |add areas check describe export find flag help init list pack purge refresh remove scan sort toss
+elsewhere|qfx -C BOARD |add areas check describe export find flag help init list move pack purge refresh remove rename scan sort toss
 board|qfx export --f|--format=html --format=json --format=text
 board|qfx check --|--dupes --hash --help
 board|qfx check g|GAMES
@@ -93,6 +94,13 @@ board|qfx init |GAMES TEXTS UTILS
 board|qfx describe |GAMES TEXTS UTILS
 board|qfx describe GAMES |
 board|qfx describe GAMES DOOM12.ZIP --|--edit --help --long= --short=
+board|qfx move |GAMES TEXTS UTILS
+board|qfx move GAMES |
+board|qfx move GAMES DOOM12.ZIP --|-- --help --replace --to=
+board|qfx move GAMES DOOM12.ZIP --to=u|--to=UTILS
+board|qfx rename g|GAMES
+board|qfx rename GAMES DOOM12.ZIP |
+board|qfx rename GAMES DOOM12.ZIP NEW.ZIP --|-- --help
 board|qfx remove g|GAMES
 board|qfx remove GAMES |
 board|qfx remove GAMES DOOM12.ZIP --|-- --delete-file --help

@@ -122,6 +122,8 @@ command init|^ +init area \.\.\.
 command describe|^ +describe area name \[--short=text\] \[--long=file\|-\] \[--edit\]
 variable VISUAL|^ +VISUAL, EDITOR( |$)
 status 65|^ +65 +describe was given a text that cannot be stored
+command move|^ +move area name \.\.\. --to=area \[--replace\]
+command rename|^ +rename area old new
 TABLE
 
 exit $fail

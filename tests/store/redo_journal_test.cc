@@ -71,6 +71,16 @@ std::string SetLength(int64_t length, int64_t expected) {
   return out;
 }
 
+std::string MoveFile(const std::string& from_area, const std::string& from_name,
+                     const std::string& to_area, const std::string& to_name) {
+  std::string out(1, '\x05');
+  for (const std::string* name : {&from_area, &from_name, &to_area, &to_name}) {
+    out += static_cast<char>(name->size());
+    out += *name;
+  }
+  return out;
+}
+
 // A journal of these changes; `state` 1 says written whole and synced.
 std::string Journal(const std::vector<std::string>& changes, uint8_t state = 1) {
   std::string out("QFXREDO\x1a\x01\x00", 10);
@@ -261,6 +271,18 @@ TEST_F(RedoJournalTest, ForgedJournalsAreRefused) {
        {forge::Store(), forge::SetLength(1, (int64_t{1} << 31) + 1)},
        "outside"},
       {"cut change", {forge::Store(), forge::SetLength(1, 2).substr(0, 9)}, "past its end"},
+      {"move to a path", {forge::MoveFile("GAMES", "A.ZIP", "UTILS", "../A.ZIP")}, "plain DOS"},
+      {"move from a path", {forge::MoveFile("GAMES", "\\QF.DAT", "UTILS", "A")}, "plain DOS"},
+      {"move with a drive", {forge::MoveFile("GAMES", "C:A", "UTILS", "A")}, "plain DOS"},
+      {"move of a wildcard", {forge::MoveFile("GAMES", "*.*", "UTILS", "A")}, "plain DOS"},
+      {"move of ..", {forge::MoveFile("GAMES", "..", "UTILS", "A")}, "plain DOS"},
+      {"move of nothing", {forge::MoveFile("GAMES", "", "UTILS", "A")}, "plain DOS"},
+      {"move to itself", {forge::MoveFile("GAMES", "A", "games", "a")}, "moves nothing"},
+      {"move of a long area", {forge::MoveFile("LONGAREAS", "A", "U", "A")}, "not named"},
+      {"move after a write",
+       {forge::Store(), forge::Write(0, "x"), forge::MoveFile("G", "A", "U", "A")},
+       "after a change"},
+      {"cut move", {forge::MoveFile("G", "A", "U", "A").substr(0, 6)}, "runs past its end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
