@@ -148,10 +148,7 @@ void KillAtRandom(const std::vector<std::string>& args, uint32_t seed) {
     SCOPED_TRACE(attempt);
     testkit::TempDir dir;
     dir.CopyFrom(pristine.path());
-    pid_t pid = testkit::StartBinary(args, dir.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
+    if (testkit::KillBinaryAtRandom(args, dir.path(), random, full_run)) ++kills;
     testkit::BinaryResult list = testkit::RunBinary({"list", "AREA1"}, dir.path());
     ASSERT_EQ(list.status, 0) << list.err;
     testkit::BinaryResult flag = testkit::RunBinary({"flag", "AREA1", "/q"}, dir.path());

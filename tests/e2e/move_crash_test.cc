@@ -111,10 +111,7 @@ TEST(MoveCrashTest, AKilledMoveIsFinishedOrNeverBegun) {
     SCOPED_TRACE(attempt);
     testkit::TempDir dir;
     dir.CopyFrom(pristine.path());
-    pid_t pid = testkit::StartBinary(args, dir.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
+    if (testkit::KillBinaryAtRandom(args, dir.path(), random, full_run)) ++kills;
     testkit::BinaryResult flag = testkit::RunBinary({"flag", "UTILS", "/q"}, dir.path());
     ASSERT_EQ(flag.status, 0) << flag.err;
     std::string state = board::CurationState(dir.path());

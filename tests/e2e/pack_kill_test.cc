@@ -46,10 +46,7 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextWriterFinishesIt) {
     SCOPED_TRACE(attempt);
     testkit::TempDir dir;
     dir.CopyFrom(pristine.path());
-    pid_t pid = testkit::StartBinary({"pack"}, dir.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
+    if (testkit::KillBinaryAtRandom({"pack"}, dir.path(), random, full_run)) ++kills;
     board::Snapshot left = board::TakeSnapshot(dir.path());
     testkit::BinaryResult list = testkit::RunBinary({"list", "AREA3"}, dir.path());
     ASSERT_EQ(list.status, 0) << list.err;

@@ -191,10 +191,9 @@ TEST(RenameCrashTest, AKilledRenameIsFinishedOrNeverBegun) {
     SCOPED_TRACE(attempt);
     TempDir dir;
     dir.CopyFrom(pristine.path());
-    pid_t pid = testkit::StartBinary({"rename", "GAMES", "BETA.ZIP", "B.ZIP"}, dir.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
+    if (testkit::KillBinaryAtRandom({"rename", "GAMES", "BETA.ZIP", "B.ZIP"}, dir.path(), random,
+                                    full_run))
+      ++kills;
     ASSERT_EQ(RunBinary({"flag", "UTILS", "/q"}, dir.path()).status, 0);
     std::string state = board::CurationState(dir.path());
     ASSERT_TRUE(state == board::CurationState(pristine.path()) || state == after) << state;

@@ -102,10 +102,7 @@ TEST(TossKillTest, AKilledTossLosesNothingAndTheNextFinishesIt) {
   for (int attempt = 0; attempt < 30 && kills < 10; ++attempt) {
     testkit::TempDir dir;
     dir.CopyFrom(pristine.path());
-    pid_t pid = testkit::StartBinary({"toss"}, dir.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(full_run + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) ++kills;
+    if (testkit::KillBinaryAtRandom({"toss"}, dir.path(), random, full_run)) ++kills;
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     ExpectWhole(dir.path(), fixture);
     testkit::BinaryResult again = testkit::RunBinary({"toss"}, dir.path());

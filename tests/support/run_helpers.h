@@ -1,11 +1,15 @@
 #ifndef QFX_TESTS_SUPPORT_RUN_HELPERS_H_
 #define QFX_TESTS_SUPPORT_RUN_HELPERS_H_
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -87,6 +91,17 @@ inline BinaryResult RunBinaryToFd(const std::vector<std::string>& args, const st
 }
 inline pid_t StartBinary(const std::vector<std::string>& args, const std::string& dir) {
   return StartProgram(QFX_BINARY, args, dir);
+}
+// Starts the binary, kills it with SIGKILL at a moment drawn from
+// [0, full_run_us] microseconds, and collects it; whether the kill landed
+// before the run ended by itself.
+template <typename Random>
+bool KillBinaryAtRandom(const std::vector<std::string>& args, const std::string& dir,
+                        Random& random, int64_t full_run_us) {
+  pid_t pid = StartBinary(args, dir);
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(random() % static_cast<uint64_t>(full_run_us + 1)));
+  return ::kill(pid, SIGKILL) == 0 && WaitProgram(pid) == 128 + SIGKILL;
 }
 #endif
 
