@@ -1,7 +1,6 @@
 // Kills `qfx add` at many points of a large import and runs it again: the
 // records must end as an uninterrupted run leaves them.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/file_entry.h"
@@ -74,7 +72,7 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   WriteBigUpload(crashed.path());
   std::string original_verbose = board::ReadFile(crashed / "DATA/VERBOSE.DAT");
   std::mt19937 random(20261222);
-  auto longest = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count();
+  int64_t window = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 2 / 3;
   int kills = 0;
   // Kill points spread over the first two thirds of a run, so most runs
   // are cut short; each new run starts the list from its top again. A run
@@ -84,12 +82,7 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   for (int attempt = 0; attempt < 100 && kills < 25; ++attempt) {
     if (!board::FileExists(crashed / "FILES/BIG/FILES.BBS"))
       board::WriteFile(crashed / "FILES/BIG/FILES.BBS", list);
-    pid_t pid = testkit::StartBinary({"add", "BIG", "/q"}, crashed.path());
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(random() % static_cast<uint64_t>(longest * 2 / 3 + 1)));
-    if (::kill(pid, SIGKILL) == 0 && testkit::WaitProgram(pid) == 128 + SIGKILL) {
-      ++kills;
-    }
+    if (testkit::KillBinaryAtRandom({"add", "BIG", "/q"}, crashed.path(), random, window)) ++kills;
   }
   // Finish as a sysop would: run it again.
   if (board::FileExists(crashed / "FILES/BIG/FILES.BBS")) {

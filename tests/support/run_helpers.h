@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -93,15 +94,19 @@ inline pid_t StartBinary(const std::vector<std::string>& args, const std::string
   return StartProgram(QFX_BINARY, args, dir);
 }
 // Starts the binary, kills it with SIGKILL at a moment drawn from
-// [0, full_run_us] microseconds, and collects it; whether the kill landed
-// before the run ended by itself.
+// [0, window_us] microseconds, and collects it; whether the kill landed
+// before the run ended by itself. A run that ended first halves the
+// window: the run that measured it may have been slowed by a busy
+// machine, and the kills must still land while the program works.
 template <typename Random>
 bool KillBinaryAtRandom(const std::vector<std::string>& args, const std::string& dir,
-                        Random& random, int64_t full_run_us) {
+                        Random& random, int64_t& window_us) {
   pid_t pid = StartBinary(args, dir);
   std::this_thread::sleep_for(
-      std::chrono::microseconds(random() % static_cast<uint64_t>(full_run_us + 1)));
-  return ::kill(pid, SIGKILL) == 0 && WaitProgram(pid) == 128 + SIGKILL;
+      std::chrono::microseconds(random() % static_cast<uint64_t>(window_us + 1)));
+  bool killed = ::kill(pid, SIGKILL) == 0 && WaitProgram(pid) == 128 + SIGKILL;
+  if (!killed) window_us = std::max<int64_t>(window_us / 2, 1000);
+  return killed;
 }
 #endif
 
