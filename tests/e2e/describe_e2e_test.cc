@@ -412,7 +412,10 @@ TEST_F(DescribeE2eTest, EditCases) {
 // A signal that ends the run is passed on to the editor, and nothing
 // changes.
 TEST_F(DescribeE2eTest, TerminatedWhileEditing) {
-  std::string editor = Editor("term", "kill -TERM $PPID\nsleep 10\nprintf 'Too late\\n' > \"$1\"");
+  // The editor lets go of the run's output, so the test sees the run end
+  // without waiting for the editor to.
+  std::string editor = Editor(
+      "term", "kill -TERM $PPID\nexec >/dev/null 2>&1\nsleep 10\nprintf 'Too late\\n' > \"$1\"");
   BinaryResult r = RunBinary({"describe", "GAMES", "DOOM12.ZIP", "--edit"}, dir(),
                              {"VISUAL=", "EDITOR=" + editor});
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;

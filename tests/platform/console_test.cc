@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <random>
+#include <string_view>
 
 #include "platform/run_error.h"
 #include "support/string_sink.h"
@@ -33,6 +34,7 @@ TEST(ConsoleTest, BufferedBytesEqualUnbufferedOnes) {
   RecordingSink sink;
   Console console(sink);
   std::string expected;
+  size_t seen = 0;
   for (int i = 0; i < 20000; ++i) {
     switch (random() % 6) {
       case 0: {
@@ -78,7 +80,11 @@ TEST(ConsoleTest, BufferedBytesEqualUnbufferedOnes) {
         break;
       }
     }
-    ASSERT_EQ(sink.text, expected.substr(0, sink.text.size()));  // in order, never ahead
+    // In order, never ahead: what came since the last look is what was written.
+    ASSERT_LE(sink.text.size(), expected.size());
+    ASSERT_EQ(std::string_view(sink.text).substr(seen),
+              std::string_view(expected).substr(seen, sink.text.size() - seen));
+    seen = sink.text.size();
   }
   // A single write larger than the buffer comes through whole too.
   std::string big(200000, 'b');
