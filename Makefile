@@ -41,8 +41,9 @@ build: deps
 # memory fault fails it even where the plain run happens to pass. The
 # sanitized tree builds while the plain suite runs, which waits on
 # processes and terminals much of the time; its log is shown if it fails.
-# The layering probes test the build, not the code: the plain tree runs them.
-ASAN_FLAGS = -DQFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQFX_LAYER_PROBES=OFF
+# The layering probes, the package and the staged install test the build,
+# not the code: the plain tree runs them.
+ASAN_FLAGS = -DQFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQFX_LAYER_PROBES=OFF -DQFX_PACKAGE_TESTS=OFF
 
 test: build
 	@$(MAKE) -j2 test-plain build-asan
