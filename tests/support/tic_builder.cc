@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -53,11 +54,27 @@ std::string Text(const Fields& f, const std::string& file_bytes) {
   return text;
 }
 
+namespace {
+
+// When every TIC a test drops arrived. toss takes TICs in the order they
+// arrived, by their DOS stamps (two-second steps), then by name: TICs
+// written either side of a step would otherwise be tossed in another order.
+time_t Arrival() {
+  static const time_t arrival = std::time(nullptr);
+  return arrival;
+}
+
+}  // namespace
+
 void Drop(const std::string& inbound, const std::string& name, const Fields& fields,
           const std::optional<std::string>& file_bytes) {
   std::filesystem::create_directories(inbound);
   if (file_bytes) board::WriteFile(inbound + "/" + fields.file, *file_bytes);
-  board::WriteFile(inbound + "/" + name, Text(fields, file_bytes.value_or("")));
+  std::string tic = inbound + "/" + name;
+  board::WriteFile(tic, Text(fields, file_bytes.value_or("")));
+  struct timespec times[2] = {{Arrival(), 0}, {Arrival(), 0}};
+  if (::utimensat(AT_FDCWD, tic.c_str(), times, 0) != 0)
+    throw std::runtime_error("cannot stamp " + tic);
 }
 
 void SetAge(const std::string& path, int64_t now, double hours) {

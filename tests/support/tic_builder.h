@@ -55,7 +55,8 @@ struct Fields {
 std::string Text(const Fields& fields, const std::string& file_bytes);
 
 // Writes `name` (a TIC) into `inbound` and, unless `file_bytes` is nullopt,
-// the file beside it.
+// the file beside it. Every TIC a test drops is stamped with one moment, so
+// they are tossed in the order of their names.
 void Drop(const std::string& inbound, const std::string& name, const Fields& fields,
           const std::optional<std::string>& file_bytes);
 
