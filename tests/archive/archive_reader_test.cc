@@ -34,7 +34,7 @@ std::string FixtureDiz() {
          "line two line two line two line two\r\nline two line two line two line two\r\n\r\n";
 }
 
-struct MemberRead {
+struct MemberBytes {
   bool found = false;
   std::string bytes;
   bool finished = false;
@@ -48,8 +48,8 @@ class ArchiveReaderTest : public ::testing::Test {
     return path;
   }
 
-  MemberRead ReadAll(const std::string& path, ArchiveFormat format, DiskInterface* disk = nullptr) {
-    MemberRead result;
+  MemberBytes ReadAll(const std::string& path, ArchiveFormat format, DiskInterface* disk = nullptr) {
+    MemberBytes result;
     std::unique_ptr<MemberReader> member = OpenArchiveMember(disk ? *disk : disk_, path, format);
     if (!member) return result;
     result.found = true;
@@ -119,7 +119,7 @@ TEST_F(ArchiveReaderTest, ReadsTheFirstRootMemberOfThatName) {
   };
   for (const FoundCase& c : cases) {
     SCOPED_TRACE(c.label);
-    MemberRead read = ReadAll(Put("ARCHIVE", c.bytes), c.format);
+    MemberBytes read = ReadAll(Put("ARCHIVE", c.bytes), c.format);
     EXPECT_TRUE(read.found);
     EXPECT_EQ(read.bytes, c.expected);
     EXPECT_TRUE(read.finished);
@@ -196,7 +196,7 @@ TEST_F(ArchiveReaderTest, NoDescriptionFromHostileOrForeignArchives) {
   };
   for (const NoneCase& c : cases) {
     SCOPED_TRACE(c.label);
-    MemberRead read = ReadAll(Put("ARCHIVE", c.bytes), c.format);
+    MemberBytes read = ReadAll(Put("ARCHIVE", c.bytes), c.format);
     // Either no member at all, or one that fails before its end.
     EXPECT_FALSE(read.found && read.finished) << "read: " << read.bytes;
   }
@@ -225,7 +225,7 @@ TEST_F(ArchiveReaderTest, DamagePastTheTextIsStillSeen) {
       archive::ZipBytes({ZipFile("FILE_ID.DIZ", std::string(3000, 'a') + "text")});
   at = deflated.find("FILE_ID.DIZ") + 11;  // the packed data follows the local name
   deflated[at + 2] ^= 0x55;
-  MemberRead read = ReadAll(Put("B.ZIP", deflated), ArchiveFormat::kZip);
+  MemberBytes read = ReadAll(Put("B.ZIP", deflated), ArchiveFormat::kZip);
   EXPECT_FALSE(read.found && read.finished);
 }
 
@@ -282,7 +282,7 @@ TEST_F(ArchiveReaderTest, EveryFileOperationGoesThroughTheDisk) {
                                       ZipFile("FILE_ID.DIZ", "x\r\n")}));
   {
     FaultyDisk counting(disk_);
-    MemberRead read = ReadAll(path, ArchiveFormat::kZip, &counting);
+    MemberBytes read = ReadAll(path, ArchiveFormat::kZip, &counting);
     EXPECT_TRUE(read.finished);
     EXPECT_EQ(read.bytes, "x\r\n");
     EXPECT_GE(counting.CountOf(DiskOp::kRead, "A.ZIP"), 1);
@@ -292,7 +292,7 @@ TEST_F(ArchiveReaderTest, EveryFileOperationGoesThroughTheDisk) {
       for (int nth = 1; nth <= 3; ++nth) {
         FaultyDisk faulty(disk_);
         faulty.FailNth(op, "A.ZIP", nth, fault);
-        MemberRead read = ReadAll(path, ArchiveFormat::kZip, &faulty);
+        MemberBytes read = ReadAll(path, ArchiveFormat::kZip, &faulty);
         if (!faulty.fired()) continue;
         SCOPED_TRACE(faulty.LogText());
         if (fault.kind == FaultKind::kShortRead) {

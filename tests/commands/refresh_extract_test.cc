@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "commands/refresh_fixtures.h"
 #include "store/day_number.h"
 #include "support/archive_builder.h"
 #include "support/board_builder.h"
@@ -28,19 +29,11 @@ using testkit::RunResult;
 using testkit::SameRecords;
 using testkit::ScopedTimeZone;
 using testkit::SmallBoard;
-using testkit::UtcTime;
 
-constexpr CivilDate kToday{7, 4, 2024};
-const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
-const DayNumber kFileDay = DayFromDate(6, 15, 2001);
-
-FileEntry Refreshed(FileEntry e, int32_t size, int32_t points) {
-  e.size = size;
-  e.points = points;
-  e.downloads = 0;
-  e.file_day = kFileDay;
-  return e;
-}
+using refresh_fixtures::kFileDay;
+using refresh_fixtures::kFileTime;
+using refresh_fixtures::kToday;
+using refresh_fixtures::Refreshed;
 
 // Without /d every present archive is read again for its FILE_ID.DIZ.
 class RefreshExtractTest : public ::testing::Test {

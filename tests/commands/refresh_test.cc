@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "commands/refresh_fixtures.h"
 #include "platform/real_disk.h"
 #include "store/day_number.h"
 #include "support/board_builder.h"
@@ -35,10 +36,10 @@ using testkit::SmallBoard;
 using testkit::UtcTime;
 namespace at = testkit::at;
 
-// Refresh never looks at today; a date far from every record shows that.
-constexpr CivilDate kToday{7, 4, 2024};
-const time_t kFileTime = UtcTime(2001, 6, 15, 12, 0);
-const DayNumber kFileDay = DayFromDate(6, 15, 2001);
+using refresh_fixtures::kFileDay;
+using refresh_fixtures::kFileTime;
+using refresh_fixtures::kToday;
+using refresh_fixtures::Refreshed;
 
 FileEntry Tetris() {
   FileEntry e = board::MakeEntry("TETRIS.ARJ", 48211, "Falling blocks");
@@ -52,15 +53,6 @@ FileEntry NewGame() {
   e.flags.Remove(Flag::kValidated);
   e.uploader_number = 42;
   e.uploader_name = "Jane Q Uploader";
-  return e;
-}
-
-// What refresh makes of a record whose file is on disk, without options.
-FileEntry Refreshed(FileEntry e, int32_t size, int32_t points, DayNumber file_day = kFileDay) {
-  e.size = size;
-  e.points = points;
-  e.downloads = 0;
-  e.file_day = file_day;
   return e;
 }
 

@@ -22,7 +22,7 @@ using testkit::kBanner;
 using testkit::RunBinary;
 using testkit::TempDir;
 
-const std::string kRule = "----------------------------------------------------------------------";
+using testkit::kRule;
 
 CivilDate LocalToday() {
   time_t now = std::time(nullptr);

@@ -74,7 +74,8 @@ void RunTogether(const std::string& dir, const std::vector<std::vector<std::stri
   for (size_t i = 0; i < pids.size(); ++i) EXPECT_EQ(Wait(pids[i]), 0) << commands[i][0];
 }
 
-std::vector<FileEntry> Records(const std::string& path) {
+// The records of a directory file, which must hold no part of one.
+std::vector<FileEntry> WholeRecords(const std::string& path) {
   std::string bytes = board::ReadFile(path);
   EXPECT_EQ(bytes.size() % FileEntry::kSize, 0u) << path << " holds a part record";
   std::vector<FileEntry> entries;
@@ -159,7 +160,7 @@ TEST(ConcurrentRunsTest, TwoAddsOnTwoAreasKeepEachTextWithItsFile) {
     std::string verbose = board::ReadFile(dir / "DATA/VERBOSE.DAT");
     int wrong = 0;
     for (const char* area : {"AREAA", "AREAB"}) {
-      std::vector<FileEntry> records = Records(dir / ("DIRS/" + std::string(area) + ".DIR"));
+      std::vector<FileEntry> records = WholeRecords(dir / ("DIRS/" + std::string(area) + ".DIR"));
       EXPECT_EQ(records.size(), static_cast<size_t>(kCount)) << area;
       for (const FileEntry& entry : records) {
         std::string want = "Text of " + entry.name + "\rsecond line\r";
@@ -188,7 +189,7 @@ TEST(ConcurrentRunsTest, TwoAddsOnOneSharedDirectoryFileLoseNothing) {
     WritePlainUploads(dir.path(), "AREAD", 'D', kCount, "from D");
     RunTogether(dir.path(), {{"add", "AREAC", "/q", "/d"}, {"add", "AREAD", "/q", "/d"}});
     std::map<std::string, int> seen;
-    for (const FileEntry& entry : Records(dir / "DIRS/AREAC.DIR")) ++seen[entry.name];
+    for (const FileEntry& entry : WholeRecords(dir / "DIRS/AREAC.DIR")) ++seen[entry.name];
     int lost = 0, doubled = 0;
     for (char letter : {'C', 'D'}) {
       for (int i = 0; i < kCount; ++i) {
@@ -213,7 +214,7 @@ void ReuploadAgainst(const std::vector<std::string>& other, bool flag) {
     WriteBoard(dir.path(), {{"AREAE", OldRecords('E', kCount)}});
     WritePlainUploads(dir.path(), "AREAE", 'E', kCount, "new");
     RunTogether(dir.path(), {{"add", "AREAE", "/q", "/d"}, other});
-    std::vector<FileEntry> records = Records(dir / "DIRS/AREAE.DIR");
+    std::vector<FileEntry> records = WholeRecords(dir / "DIRS/AREAE.DIR");
     EXPECT_EQ(records.size(), static_cast<size_t>(kCount));
     int reverted = 0, protected_count = 0;
     for (const FileEntry& entry : records) {
@@ -267,7 +268,7 @@ TEST(ConcurrentRunsTest, LinesAppendedDuringAddAreNeverLost) {
     done = true;
     appender.join();
     std::set<std::string> recorded;
-    for (const FileEntry& entry : Records(dir / "DIRS/AREAG.DIR")) recorded.insert(entry.name);
+    for (const FileEntry& entry : WholeRecords(dir / "DIRS/AREAG.DIR")) recorded.insert(entry.name);
     std::string left = board::FileExists(list_path) ? board::ReadFile(list_path) : "";
     int lost = 0;
     for (int i = 0; i < appended; ++i) {

@@ -46,15 +46,6 @@ void WriteBigUpload(const std::string& dir) {
   board::WriteFile(dir + "/FILES/BIG/FILES.BBS", list);
 }
 
-std::vector<FileEntry> Records(const std::string& dir) {
-  std::string bytes = board::ReadFile(dir + "/DIRS/BIG.DIR");
-  std::vector<FileEntry> entries;
-  for (size_t at = 0; at + FileEntry::kSize <= bytes.size(); at += FileEntry::kSize) {
-    entries.push_back(DecodeFileEntry(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
-  }
-  return entries;
-}
-
 std::string VerboseTextOf(const std::string& verbose, const FileEntry& entry) {
   if (entry.verbose_offset < 0) return "<none>";
   return verbose.substr(static_cast<size_t>(entry.verbose_offset), entry.verbose_length);
@@ -91,8 +82,8 @@ TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   std::printf("[ crash    ] %d kills during an import of %d uploads\n", kills, kUploads);
   EXPECT_EQ(kills, 25);
 
-  std::vector<FileEntry> expected = Records(reference.path());
-  std::vector<FileEntry> actual = Records(crashed.path());
+  std::vector<FileEntry> expected = board::Records(reference / "DIRS/BIG.DIR");
+  std::vector<FileEntry> actual = board::Records(crashed / "DIRS/BIG.DIR");
   std::string expected_verbose = board::ReadFile(reference / "DATA/VERBOSE.DAT");
   std::string actual_verbose = board::ReadFile(crashed / "DATA/VERBOSE.DAT");
   ASSERT_EQ(actual.size(), expected.size()) << "a record was lost or duplicated";

@@ -22,7 +22,6 @@ using testkit::RunBinary;
 using testkit::SameRecords;
 using testkit::SmallBoard;
 
-FileEntry Tetris() { return board::MakeEntry("TETRIS.ARJ", 48211, "Falling blocks"); }
 FileEntry Quake() {
   FileEntry e = board::MakeEntry("QUAKE.ZIP", 9000, "Quake");
   e.flags.Remove(Flag::kValidated);
@@ -43,8 +42,8 @@ FileEntry Zork() {
 class CurationE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board_.WriteDir("GAMES", {testkit::Doom(), Tetris(), Quake(), Zork()});
-    board_.WriteDir("UTILS", {Zork(), Tetris()});
+    board_.WriteDir("GAMES", {testkit::Doom(), testkit::Tetris(), Quake(), Zork()});
+    board_.WriteDir("UTILS", {Zork(), testkit::Tetris()});
     board_.PutFile("GAMES", "DOOM12.ZIP", 10, testkit::UtcTime(1994, 3, 1));
     board_.PutFile("GAMES", "QUAKE.ZIP", 10, testkit::UtcTime(1994, 3, 1));
   }
@@ -76,7 +75,7 @@ struct Case {
 
 TEST_F(CurationE2eTest, RemoveCases) {
   const FileEntry doom = testkit::Doom();
-  const std::vector<FileEntry> all{doom, Tetris(), Quake(), Zork()};
+  const std::vector<FileEntry> all{doom, testkit::Tetris(), Quake(), Zork()};
   const Case cases[] = {
       {"one name",
        {"remove", "GAMES", "TETRIS.ARJ"},
@@ -93,7 +92,7 @@ TEST_F(CurationE2eTest, RemoveCases) {
       {"a wildcard",
        {"remove", "GAMES", "*.ZIP"},
        0,
-       {Tetris(), Zork()},
+       {testkit::Tetris(), Zork()},
        "GAMES DOOM12.ZIP: removed\nGAMES QUAKE.ZIP: removed\n",
        ""},
       {"every record",
@@ -106,13 +105,13 @@ TEST_F(CurationE2eTest, RemoveCases) {
       {"the last record",
        {"remove", "GAMES", "ZORK?.ARC"},
        0,
-       {doom, Tetris(), Quake()},
+       {doom, testkit::Tetris(), Quake()},
        "GAMES ZORK1.ARC: removed\n",
        ""},
       {"a name that matches nothing, the rest done",
        {"remove", "GAMES", "NOPE.ZIP", "QUAKE.ZIP"},
        1,
-       {doom, Tetris(), Zork()},
+       {doom, testkit::Tetris(), Zork()},
        "GAMES QUAKE.ZIP: removed\n",
        "qfx: warning: no record NOPE.ZIP in area GAMES"},
       {"an area the catalogue lacks",
@@ -143,7 +142,7 @@ TEST_F(CurationE2eTest, RemoveCases) {
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes(c.games)));
     // Another area, the texts and the files stay as they were.
-    EXPECT_EQ(board::ReadFile(board_.DirPath("UTILS")), board::DirectoryBytes({Zork(), Tetris()}));
+    EXPECT_EQ(board::ReadFile(board_.DirPath("UTILS")), board::DirectoryBytes({Zork(), testkit::Tetris()}));
     EXPECT_TRUE(Has("FILES/GAMES/DOOM12.ZIP"));
     EXPECT_TRUE(Has("FILES/GAMES/QUAKE.ZIP"));
     EXPECT_FALSE(Has("DATA/QFX-REDO.JNL"));
@@ -240,7 +239,7 @@ DayNumber DaysAgo(int days) {
 
 TEST_F(CurationE2eTest, PurgeCases) {
   FileEntry doom = testkit::Doom();
-  FileEntry tetris = Tetris();
+  FileEntry tetris = testkit::Tetris();
   FileEntry quake = Quake();
   FileEntry zork = Zork();
   doom.added_day = tetris.added_day = DaysAgo(0);
@@ -321,51 +320,51 @@ TEST_F(CurationE2eTest, PurgeCases) {
 
 TEST_F(CurationE2eTest, SortCases) {
   const FileEntry doom = testkit::Doom();
-  FileEntry tetris2 = Tetris();
+  FileEntry tetris2 = testkit::Tetris();
   tetris2.description = "second tetris";  // a tie by name with Tetris, after it
   FileEntry small = board::MakeEntry("A.ZIP", 700, "tie by size with Zork");
-  const std::vector<FileEntry> all{doom, Tetris(), Quake(), Zork(), tetris2, small};
+  const std::vector<FileEntry> all{doom, testkit::Tetris(), Quake(), Zork(), tetris2, small};
   const Case cases[] = {
       {"by name",
        {"sort", "GAMES"},
        0,
-       {doom, Quake(), Tetris(), tetris2, Zork()},
+       {doom, Quake(), testkit::Tetris(), tetris2, Zork()},
        "GAMES: 5 records sorted by name\n",
        ""},
       {"by name, reversed",
        {"sort", "--reverse", "GAMES"},
        0,
-       {Zork(), Tetris(), tetris2, Quake(), doom},
+       {Zork(), testkit::Tetris(), tetris2, Quake(), doom},
        "GAMES: 5 records sorted by name, reversed\n",
        ""},
       {"by date",
        {"sort", "--by=date", "GAMES"},
        0,
-       {Zork(), Quake(), doom, Tetris(), tetris2},
+       {Zork(), Quake(), doom, testkit::Tetris(), tetris2},
        "GAMES: 5 records sorted by date\n",
        ""},
       {"by day added",
        {"sort", "--by=added", "GAMES"},
        0,
-       {Quake(), Zork(), doom, Tetris(), tetris2},
+       {Quake(), Zork(), doom, testkit::Tetris(), tetris2},
        "GAMES: 5 records sorted by added\n",
        ""},
       {"by size",
        {"sort", "--by", "size", "GAMES"},
        0,
-       {Zork(), Quake(), Tetris(), tetris2, doom},
+       {Zork(), Quake(), testkit::Tetris(), tetris2, doom},
        "GAMES: 5 records sorted by size\n",
        ""},
       {"an area the catalogue lacks, the rest done",
        {"sort", "NOPE", "GAMES"},
        1,
-       {doom, Quake(), Tetris(), tetris2, Zork()},
+       {doom, Quake(), testkit::Tetris(), tetris2, Zork()},
        "GAMES: 5 records sorted by name\n",
        "no file area NOPE"},
       {"an unknown order", {"sort", "--by=colour", "GAMES"}, 64, {}, "", "--by is name"},
       {"no area", {"sort"}, 64, {}, "", "give the AREA"},
   };
-  const std::vector<FileEntry> games{doom, Tetris(), Quake(), Zork(), tetris2};
+  const std::vector<FileEntry> games{doom, testkit::Tetris(), Quake(), Zork(), tetris2};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     board_.WriteDir("GAMES", games);
@@ -389,12 +388,12 @@ TEST_F(CurationE2eTest, SortCases) {
 
 // A part record at the end of the file stays at its end.
 TEST_F(CurationE2eTest, APartRecordAtTheEndStays) {
-  std::string bytes = board::DirectoryBytes({Tetris(), testkit::Doom()}) + "PART";
+  std::string bytes = board::DirectoryBytes({testkit::Tetris(), testkit::Doom()}) + "PART";
   board_.WriteDir("GAMES", bytes);
   ASSERT_EQ(RunBinary({"sort", "GAMES"}, dir()).status, 0);
-  EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), Tetris()}) + "PART");
+  EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), testkit::Tetris()}) + "PART");
   ASSERT_EQ(RunBinary({"remove", "GAMES", "DOOM12.ZIP"}, dir()).status, 0);
-  EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({Tetris()}) + "PART");
+  EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({testkit::Tetris()}) + "PART");
 }
 
 }  // namespace

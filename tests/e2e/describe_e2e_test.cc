@@ -26,18 +26,17 @@ using testkit::TempDir;
 
 const std::string kDoomText = SmallBoard::kDoomText;
 
-FileEntry Tetris() { return board::MakeEntry("TETRIS.ARJ", 48211, "Falling blocks"); }
 
 // The small board's GAMES: DOOM12.ZIP, whose long description is the
 // first text of VERBOSE.DAT, and TETRIS.ARJ.
 class DescribeE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override { board_.WriteDir("GAMES", {testkit::Doom(), Tetris()}); }
+  void SetUp() override { board_.WriteDir("GAMES", {testkit::Doom(), testkit::Tetris()}); }
   const std::string& dir() const { return board_.dir.path(); }
   std::string Path(const std::string& relative) const { return board_.dir / relative; }
   std::string Verbose() const { return board::ReadFile(Path("DATA/VERBOSE.DAT")); }
   void ExpectRecords(const FileEntry& doom, const char* what) const {
-    EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({doom, Tetris()})))
+    EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({doom, testkit::Tetris()})))
         << what;
   }
   // A script for $EDITOR: `body` runs with the file to edit as $1.
@@ -238,7 +237,7 @@ TEST_F(DescribeE2eTest, Cases) {
   };
   for (const Case& c : cases) {
     SmallBoard board;
-    board.WriteDir("GAMES", {testkit::Doom(), Tetris()});
+    board.WriteDir("GAMES", {testkit::Doom(), testkit::Tetris()});
     if (c.setup) c.setup(board.dir.path());
     BinaryResult r = RunBinary(c.args, board.dir.path());
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
@@ -248,7 +247,7 @@ TEST_F(DescribeE2eTest, Cases) {
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
     }
-    EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({c.doom, Tetris()})))
+    EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({c.doom, testkit::Tetris()})))
         << c.what;
     EXPECT_EQ(board::ReadFile(board.dir / "DATA/VERBOSE.DAT"), kDoomText + c.appended) << c.what;
   }
@@ -262,7 +261,7 @@ TEST_F(DescribeE2eTest, TheLongDescriptionFromStandardInput) {
       dir());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "GAMES TETRIS.ARJ: long description changed (2 lines)\r\n");
-  FileEntry tetris = Tetris();
+  FileEntry tetris = testkit::Tetris();
   tetris.verbose_offset = static_cast<int32_t>(kDoomText.size());
   tetris.verbose_length = 14;
   EXPECT_TRUE(
@@ -380,7 +379,7 @@ TEST_F(DescribeE2eTest, EditCases) {
   };
   for (const Case& c : cases) {
     SmallBoard board;
-    board.WriteDir("GAMES", {testkit::Doom(), Tetris()});
+    board.WriteDir("GAMES", {testkit::Doom(), testkit::Tetris()});
     TempDir tmp;
     std::vector<std::string> env = c.env;
     env.push_back("TMPDIR=" + tmp.path());
@@ -402,7 +401,7 @@ TEST_F(DescribeE2eTest, EditCases) {
     }
     if (c.status != 0 && std::string(c.what).find("another run") == std::string::npos) {
       EXPECT_TRUE(
-          SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), Tetris()})))
+          SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), testkit::Tetris()})))
           << c.what;
       EXPECT_EQ(board::ReadFile(board.dir / "DATA/VERBOSE.DAT"), kDoomText) << c.what;
     }

@@ -45,7 +45,7 @@ void Take(const std::string& dir, std::map<std::string, FileState>* files) {
   ::closedir(stream);
 }
 
-std::map<std::string, FileState> Snapshot(const std::string& dir) {
+std::map<std::string, FileState> StatesOf(const std::string& dir) {
   std::map<std::string, FileState> files;
   Take(dir, &files);
   return files;
@@ -148,11 +148,11 @@ TEST(DryRunBinaryTest, ChangesNothingPrintsTheSameAndForetellsTheRealRun) {
     const std::string board = RealPath(dir.path());
     std::vector<std::string> env = {"TZ=UTC"};
 
-    std::map<std::string, FileState> before = Snapshot(board);
+    std::map<std::string, FileState> before = StatesOf(board);
     std::vector<std::string> dry_args = {"--dry-run"};
     dry_args.insert(dry_args.end(), c.args.begin(), c.args.end());
     BinaryResult dry = RunBinary(dry_args, board, env);
-    EXPECT_EQ(Snapshot(board), before) << "the dry run changed a file";
+    EXPECT_EQ(StatesOf(board), before) << "the dry run changed a file";
 
     // -n is --dry-run, and -C reaches the same board.
     std::vector<std::string> short_args = {"-n", "-C", board};
@@ -161,12 +161,12 @@ TEST(DryRunBinaryTest, ChangesNothingPrintsTheSameAndForetellsTheRealRun) {
     BinaryResult short_form = RunBinary(short_args, elsewhere.path(), env);
     EXPECT_EQ(short_form.out, dry.out);
     EXPECT_EQ(short_form.err, dry.err);
-    EXPECT_EQ(Snapshot(board), before);
+    EXPECT_EQ(StatesOf(board), before);
 
     BinaryResult real = RunBinary(c.args, board, env);
     EXPECT_EQ(dry.status, real.status);
     EXPECT_EQ(dry.out, real.out);
-    std::map<std::string, std::string> real_changes = RealChanges(before, Snapshot(board));
+    std::map<std::string, std::string> real_changes = RealChanges(before, StatesOf(board));
     EXPECT_FALSE(dry.err.empty());
     EXPECT_EQ(SummaryChanges(dry.err), real_changes) << dry.err;
     if (real_changes.empty()) {
@@ -186,9 +186,9 @@ TEST(DryRunBinaryTest, AFailingDryRunFailsAsTheRealOneAndStillChangesNothing) {
   board::WriteSampleBoard(dir.path());
   board::WriteSampleUploads(dir.path());
   ASSERT_EQ(::chmod((dir / "DATA/VERBOSE.DAT").c_str(), 0444), 0);
-  std::map<std::string, FileState> before = Snapshot(dir.path());
+  std::map<std::string, FileState> before = StatesOf(dir.path());
   BinaryResult dry = RunBinary({"-n", "add", "GAMES"}, dir.path(), {"TZ=UTC"});
-  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_EQ(StatesOf(dir.path()), before);
   BinaryResult real = RunBinary({"add", "GAMES"}, dir.path(), {"TZ=UTC"});
   EXPECT_EQ(real.status, 5);
   EXPECT_EQ(dry.status, real.status);

@@ -23,12 +23,6 @@ constexpr int kRepetitions = 3;
 constexpr int kTics = 150;
 constexpr int kUploads = 150;
 
-std::map<std::string, int> RecordCounts(const std::string& dir_file) {
-  std::map<std::string, int> counts;
-  for (const FileEntry& entry : board::Records(dir_file)) ++counts[entry.name];
-  return counts;
-}
-
 void ExpectEachOnce(const std::map<std::string, int>& counts,
                     const std::vector<std::string>& names) {
   for (const std::string& name : names) {
@@ -54,7 +48,7 @@ TEST(TossConcurrencyTest, TwoTossesOfOneInboundTakeEachTicOnce) {
     std::vector<std::string> names = tic::DropZips(dir / "IN", "GAMES_ECHO", 'T', kTics);
     std::vector<int> statuses = RunTogether(dir.path(), {{"toss"}, {"toss"}});
     EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
-    ExpectEachOnce(RecordCounts(dir / "DIRS/GAMES.DIR"), names);
+    ExpectEachOnce(board::RecordCounts(dir / "DIRS/GAMES.DIR"), names);
     EXPECT_EQ(board::Records(dir / "DIRS/GAMES.DIR").size(), 4u + kTics);
     // Nothing refused: neither took a TIC the other was tossing.
     EXPECT_FALSE(fs::exists(dir / "IN/bad"));
@@ -90,7 +84,7 @@ TEST(TossConcurrencyTest, ATossBesideAnAddAndARefreshOfTheSameArea) {
     std::vector<int> statuses =
         RunTogether(dir.path(), {{"toss"}, {"add", "GAMES", "/q"}, {"refresh", "GAMES", "/q"}});
     EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0}));
-    std::map<std::string, int> counts = RecordCounts(dir / "DIRS/GAMES.DIR");
+    std::map<std::string, int> counts = board::RecordCounts(dir / "DIRS/GAMES.DIR");
     ExpectEachOnce(counts, tossed);
     ExpectEachOnce(counts, added);
     ExpectEachOnce(counts, {"TETRIS.ARJ", "NEWGAME.LZH", "OLDGAME.ARC"});

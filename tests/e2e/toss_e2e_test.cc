@@ -35,8 +35,8 @@ const std::vector<std::string> kConfig = {
     "AREA LOST_ECHO NOWHERE",
 };
 
-const std::string kDiz = "WOLFENSTEIN 3D\r\nShareware episode\r\n";
-const std::string kWolf = archive::ZipWithDiz(kDiz);
+const std::string kWolfDiz = "WOLFENSTEIN 3D\r\nShareware episode\r\n";
+const std::string kWolf = archive::ZipWithDiz(kWolfDiz);
 
 // A board of its own for one case, and what a case looks at afterwards.
 class Echo {

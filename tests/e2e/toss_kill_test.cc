@@ -46,12 +46,6 @@ Fixture WriteBoard(const std::string& dir) {
   return fixture;
 }
 
-std::map<std::string, int> RecordCounts(const std::string& dir) {
-  std::map<std::string, int> counts;
-  for (const FileEntry& entry : board::Records(dir + "/DIRS/GAMES.DIR")) ++counts[entry.name];
-  return counts;
-}
-
 int Places(const std::string& dir, const std::string& name) {
   int places = 0;
   for (const std::string& place : {dir + "/IN/" + name, dir + "/FILES/GAMES/" + name,
@@ -66,7 +60,7 @@ std::string Stem(const std::string& name) { return name.substr(0, name.find('.')
 // What holds at any moment: each file in one place, a record only with
 // its file, one record a name, and a TIC gone only once its file is home.
 void ExpectWhole(const std::string& dir, const Fixture& fixture) {
-  std::map<std::string, int> records = RecordCounts(dir);
+  std::map<std::string, int> records = board::RecordCounts(dir + "/DIRS/GAMES.DIR");
   for (const std::string& name : fixture.good) {
     EXPECT_EQ(Places(dir, name), 1) << name;
     EXPECT_LE(records[name], 1) << name;
@@ -108,7 +102,7 @@ TEST(TossKillTest, AKilledTossLosesNothingAndTheNextFinishesIt) {
     testkit::BinaryResult again = testkit::RunBinary({"toss"}, dir.path());
     EXPECT_TRUE(again.status == 0 || again.status == 1) << again.err;
     ExpectWhole(dir.path(), fixture);
-    std::map<std::string, int> records = RecordCounts(dir.path());
+    std::map<std::string, int> records = board::RecordCounts(dir / "DIRS/GAMES.DIR");
     for (const std::string& name : fixture.good) EXPECT_EQ(records[name], 1) << name;
     for (const std::string& name : fixture.bad) {
       EXPECT_TRUE(board::FileExists(dir / ("IN/bad/" + name))) << name;

@@ -7,11 +7,14 @@
 #include "store/area_folder.h"
 #include "support/board_builder.h"
 #include "support/export_checks.h"
+#include "support/export_fixtures.h"
 #include "support/run_helpers.h"
 #include "support/string_sink.h"
 
 namespace qfx {
 namespace {
+
+using testkit::CatalogueArea;
 
 // The site's files in memory, in the order they were finished.
 class MemorySite : public SiteOutput {
@@ -67,10 +70,6 @@ struct Site {
 };
 
 // An area as the catalogue gives it.
-Area CatalogueArea(int32_t number, const std::string& name, const std::string& title = "A title") {
-  return Area(AreaRecord{name, title, "FILES\\X\\"}, number, HostSettings{}, name);
-}
-
 // One area through the writer as the command gives it: counted first.
 void ExportArea(HtmlExport& html, const Area& area, const std::vector<FileEntry>& entries,
                 const AreaFolder* folder = nullptr, int64_t extra_counted = 0) {

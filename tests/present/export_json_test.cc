@@ -2,28 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/board_builder.h"
 #include "support/export_checks.h"
+#include "support/export_fixtures.h"
 #include "support/run_helpers.h"
 
 namespace qfx {
 namespace {
 
-class StringExportSink : public ExportSink {
- public:
-  void Put(std::string_view bytes) override {
-    text.append(bytes);
-    ++puts;
-    largest = std::max(largest, bytes.size());
-  }
-  std::string text;
-  int puts = 0;
-  size_t largest = 0;
-};
+using testkit::StringExportSink;
 
-ExportBoard Board() {
+ExportBoard JsonBoard() {
   ExportBoard board;
   board.directory = "/srv/bbs";
   board.exported = CivilTime{{3, 22, 1994}, 12, 30, 5, 60};
@@ -31,7 +20,7 @@ ExportBoard Board() {
 }
 
 // An area as the catalogue gives it, its directory file in DIRS\.
-Area CatalogueArea(int32_t number, const std::string& name) {
+Area AreaInDirs(int32_t number, const std::string& name) {
   HostSettings settings;
   settings.dir_path = "DIRS\\";
   return Area(AreaRecord{name, "Title of " + name, "C:\\FILES\\" + name + "\\"}, number, settings,
@@ -56,12 +45,12 @@ constexpr std::string_view kAwkwardText = "\xC9\xCD\xBB\r\xBA\x1B]0;x\x07\xBA\r\
 
 TEST(JsonExportTest, WritesTheDocumentLineByLine) {
   StringExportSink sink;
-  JsonExport json(sink, Board());
-  json.BeginArea(CatalogueArea(0, "GAMES"), true);
+  JsonExport json(sink, JsonBoard());
+  json.BeginArea(AreaInDirs(0, "GAMES"), true);
   json.File(board::MakeEntry("DOOM12.ZIP", 2109342, "Doom"), "One\rTwo\r");
   json.File(Awkward(), kAwkwardText);
   json.EndArea();
-  json.BeginArea(CatalogueArea(3, "GONE"), false);
+  json.BeginArea(AreaInDirs(3, "GONE"), false);
   json.EndArea();
   json.Finish();
   EXPECT_EQ(
@@ -108,14 +97,14 @@ TEST(JsonExportTest, DocumentsMatchTheSchema) {
   } cases[] = {{"no areas", false, 0}, {"areas", true, 2}};
   for (const Case& c : cases) {
     StringExportSink sink;
-    ExportBoard board = Board();
+    ExportBoard board = JsonBoard();
     if (c.since) board.since = DayFromDate(3, 1, 1994);
     board.directory =
         "/srv/\xFF"
         "bbs";  // not UTF-8 on the Linux side
     JsonExport json(sink, board);
     for (int a = 0; a < c.areas; ++a) {
-      json.BeginArea(CatalogueArea(a, a == 0 ? "EMPTY" : "ART"), true);
+      json.BeginArea(AreaInDirs(a, a == 0 ? "EMPTY" : "ART"), true);
       if (a == 1) {
         json.File(Awkward(), kAwkwardText);
         json.File(board::MakeEntry("X", 0), "");
@@ -133,8 +122,8 @@ TEST(JsonExportTest, DocumentsMatchTheSchema) {
 
 TEST(JsonExportTest, StreamsInBoundedPieces) {
   StringExportSink sink;
-  JsonExport json(sink, Board());
-  json.BeginArea(CatalogueArea(0, "BIG"), true);
+  JsonExport json(sink, JsonBoard());
+  json.BeginArea(AreaInDirs(0, "BIG"), true);
   std::string text;
   for (int line = 0; line < 60; ++line) text += std::string(60, 'x') + "\r";
   for (int n = 0; n < 3000; ++n) json.File(board::MakeEntry("F.ZIP", n, "A file"), text);

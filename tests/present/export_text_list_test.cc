@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "support/board_builder.h"
+#include "support/export_fixtures.h"
 
 namespace qfx {
 namespace {
 
-class StringExportSink : public ExportSink {
- public:
-  void Put(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
+using testkit::CatalogueArea;
+using testkit::StringExportSink;
 
-ExportBoard Board() {
+ExportBoard ListBoard() {
   ExportBoard board;
   board.exported = CivilTime{{3, 22, 1994}, 12, 0, 0, 0};
   return board;
-}
-
-Area CatalogueArea(int32_t number, const std::string& name, const std::string& title) {
-  return Area(AreaRecord{name, title, "FILES\\X\\"}, number, HostSettings{}, name);
 }
 
 struct Listed {
@@ -30,7 +24,7 @@ struct Listed {
 
 // The lines of one area of records, as the command gives them.
 std::string ListOf(const std::vector<Listed>& records, TextListOptions options = {},
-                   ExportBoard board = Board()) {
+                   ExportBoard board = ListBoard()) {
   StringExportSink sink;
   TextListExport list(sink, board, options);
   AreaFacts facts;
@@ -139,7 +133,7 @@ TEST(TextListTest, LinesWrapAtSeventyNineColumns) {
 }
 
 TEST(TextListTest, ANewFilesListLeavesOutAnAreaWithNone) {
-  ExportBoard board = Board();
+  ExportBoard board = ListBoard();
   board.since = DayFromDate(3, 1, 1994);
   TextListOptions utf8;
   utf8.utf8 = true;
@@ -147,7 +141,7 @@ TEST(TextListTest, ANewFilesListLeavesOutAnAreaWithNone) {
             "File areas\nNew files since 03-01-1994, listed 03-22-1994\n\n"
             "0 areas, 0 files, 0 bytes.\n");
   StringExportSink sink;
-  TextListExport list(sink, Board(), utf8);
+  TextListExport list(sink, ListBoard(), utf8);
   list.BeginArea(CatalogueArea(3, "GONE", ""), false);
   list.EndArea();
   list.Finish();

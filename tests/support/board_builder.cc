@@ -76,6 +76,12 @@ std::vector<FileEntry> Records(const std::string& dir_file) {
   return entries;
 }
 
+std::map<std::string, int> RecordCounts(const std::string& dir_file) {
+  std::map<std::string, int> counts;
+  for (const FileEntry& entry : Records(dir_file)) ++counts[entry.name];
+  return counts;
+}
+
 std::string LongText(const std::string& dir, const FileEntry& entry) {
   if (entry.verbose_offset < 0) return "(none)";
   return ReadFile(dir + "/DATA/VERBOSE.DAT")

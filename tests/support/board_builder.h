@@ -2,6 +2,7 @@
 #define QFX_TESTS_SUPPORT_BOARD_BUILDER_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ FileEntry MakeEntry(const std::string& name, int32_t size, const std::string& de
 // The records of a directory file, and the long description of one as
 // the board in `dir` holds it in VERBOSE.DAT ("(none)" for none).
 std::vector<FileEntry> Records(const std::string& dir_file);
+// How many records of each name a directory file holds.
+std::map<std::string, int> RecordCounts(const std::string& dir_file);
 std::string LongText(const std::string& dir, const FileEntry& entry);
 
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -195,6 +195,9 @@ inline FileEntry Doom() {
   return e;
 }
 
+// A record of the small board's GAMES whose file is not there.
+inline FileEntry Tetris() { return board::MakeEntry("TETRIS.ARJ", 48211, "Falling blocks"); }
+
 }  // namespace testkit
 }  // namespace qfx
 
