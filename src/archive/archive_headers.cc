@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/read_at.h"
 #include "platform/coding.h"
 #include "platform/crc32.h"
 #include "platform/dos_error.h"
@@ -11,11 +12,6 @@
 namespace qfx {
 
 namespace {
-
-bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
-  size_t done = 0;
-  return file.Read(offset, buffer, n, &done) == kDosOk && done == n;
-}
 
 // ARJ: every header is 0x60 0xEA, a basic header of at most 2,600 bytes
 // with its CRC-32, then extended headers (size, data, CRC-32) ended by a

@@ -3,17 +3,13 @@
 #include <string>
 
 #include "archive/archive_reader.h"
+#include "archive/read_at.h"
 #include "platform/coding.h"
 #include "platform/dos_error.h"
 
 namespace qfx {
 
 namespace {
-
-bool ReadAt(File& file, int64_t offset, void* buffer, size_t n) {
-  size_t done = 0;
-  return file.Read(offset, buffer, n, &done) == kDosOk && done == n;
-}
 
 constexpr uint8_t kMark[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
 constexpr uint8_t kFileBlock = 0x74;

@@ -7,7 +7,7 @@ namespace qfx {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == 0xFF; }
+bool IsDizBlank(unsigned char c) { return c == ' ' || c == 0xFF; }
 
 // A letter or digit: ASCII, and the letters of CP437's upper half.
 bool IsWordByte(unsigned char c) {
@@ -62,14 +62,14 @@ std::optional<std::string> DizSummaryLine(std::string_view line) {
   size_t begin = 0;
   size_t end = text.size();
   for (;;) {
-    while (IsBlank(at(begin))) ++begin;
+    while (IsDizBlank(at(begin))) ++begin;
     size_t run = begin;
     while (IsFrameByte(at(run))) ++run;
     if (run == begin || IsWordByte(at(run))) break;
     begin = run;
   }
   for (;;) {
-    while (IsBlank(at(end - 1))) --end;
+    while (IsDizBlank(at(end - 1))) --end;
     size_t run = end;
     while (IsFrameByte(at(run - 1))) --run;
     if (run == end || IsWordByte(at(run - 1))) break;
@@ -78,8 +78,8 @@ std::optional<std::string> DizSummaryLine(std::string_view line) {
 
   std::string summary;
   for (size_t i = begin; i < end && summary.size() < FileEntry::kDescriptionRoom; ++i) {
-    if (IsBlank(at(i))) {
-      if (IsBlank(at(i - 1))) continue;
+    if (IsDizBlank(at(i))) {
+      if (IsDizBlank(at(i - 1))) continue;
       summary.push_back(' ');
     } else {
       summary.push_back(text[i]);

@@ -4,6 +4,7 @@
 
 #include "commands/area_pass.h"
 #include "commands/extract.h"
+#include "platform/ascii.h"
 #include "platform/checked_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
@@ -41,7 +42,6 @@ FileEntry BuildEntry(Session& session, const UploadPolicy& policy, const UploadL
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr std::string_view kBlanks = " \t";
 
 }  // namespace

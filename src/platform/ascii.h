@@ -21,6 +21,10 @@ inline std::string UpperCaseAscii(std::string_view text) {
   return upper;
 }
 
+// A space or a tab: what parts the words of a line of a TIC or a
+// configuration file.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

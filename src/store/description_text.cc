@@ -12,7 +12,6 @@ namespace qfx {
 namespace {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
-constexpr int kCtrlZ = 0x1A;
 
 std::string_view WithoutByteOrderMark(std::string_view utf8) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);

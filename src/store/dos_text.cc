@@ -4,12 +4,6 @@
 
 namespace qfx {
 
-namespace {
-
-constexpr int kCtrlZ = 26;
-
-}  // namespace
-
 DosTextReader::DosTextReader(CheckedFile& file, LineEnds ends)
     : lone_lf_ends_(ends == LineEnds::kLinuxToo) {
   int64_t offset = 0;

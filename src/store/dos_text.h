@@ -10,6 +10,9 @@
 
 namespace qfx {
 
+// The byte that ends a DOS text wherever it stands.
+inline constexpr int kCtrlZ = 0x1A;
+
 // Supplies the bytes of a text: fills up to n bytes, returns how many, 0 at
 // the end, -1 when the source failed.
 using ByteSource = std::function<long(char* buffer, size_t n)>;
