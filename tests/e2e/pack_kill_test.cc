@@ -115,14 +115,16 @@ TEST(PackKillTest, KilledAtEachChangeWithAnImportWaiting) {
       std::string board = dir / "board";
       pid_t tracer = testkit::StartProgram(
           "/usr/bin/env",
-          {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
+          {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e",
+           "trace=" + call,
            "-e", "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when),
            QFX_BINARY, "pack"},
           board);
       // The pack, once it is held at that call: stopped for the tracer
-      // longer than any call it makes on its way there.
+      // longer than any call it makes on its way there, even on a busy
+      // machine (only the traced calls stop it at all).
       pid_t pack = -1;
-      for (int i = 0, stopped = 0; i < 3000 && stopped < 4; ++i) {
+      for (int i = 0, stopped = 0; i < 3000 && stopped < 20; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
                                std::to_string(tracer) + "/children");
