@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -84,6 +85,32 @@ std::map<std::string, int> ChangingCalls(const std::string& dir, const std::stri
   return counts;
 }
 
+// The child of `tracer` once it is held at the call strace delays: stopped
+// for the tracer longer than any call it makes on its way there, even on a
+// busy machine (only the traced calls stop it at all); -1 when it ended
+// first, or was not held within 15 seconds.
+pid_t HeldChild(pid_t tracer) {
+  pid_t child = -1;
+  for (int i = 0, stopped = 0; i < 3000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
+                           "/children");
+    if (!(children >> child)) {
+      if (stopped > 0) return -1;  // it was there and has ended
+      continue;
+    }
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    bool traced = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("State:", 0) == 0) traced = line.find("\tt") != std::string::npos;
+    }
+    stopped = traced ? stopped + 1 : 0;
+    if (stopped >= 20) return child;
+  }
+  if (child > 0) ::kill(child, SIGKILL);
+  return -1;
+}
+
 // The pack held by strace at the entry of one call, the board lock in its
 // hands; an import started then waits for the board. The pack is killed
 // there, before that call is made: the import, once it has the board,
@@ -110,30 +137,29 @@ TEST(PackKillTest, KilledAtEachChangeWithAnImportWaiting) {
   for (const auto& [call, count] : counts) {
     for (int when = 1; when <= count; ++when) {
       SCOPED_TRACE(call + " " + std::to_string(when));
-      testkit::TempDir dir;
-      dir.CopyFrom(pristine.path());
-      std::string board = dir / "board";
-      pid_t tracer = testkit::StartProgram(
-          "/usr/bin/env",
-          {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e",
-           "trace=" + call,
-           "-e", "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when),
-           QFX_BINARY, "pack"},
-          board);
-      // The pack, once it is held at that call: stopped for the tracer
-      // longer than any call it makes on its way there, even on a busy
-      // machine (only the traced calls stop it at all).
-      pid_t pack = -1;
-      for (int i = 0, stopped = 0; i < 3000 && stopped < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
-                               std::to_string(tracer) + "/children");
-        if (!(children >> pack)) continue;
-        std::ifstream status("/proc/" + std::to_string(pack) + "/status");
-        std::string text((std::istreambuf_iterator<char>(status)), {});
-        stopped = text.find("State:\tt") != std::string::npos ? stopped + 1 : 0;
+      // A busy machine may let a pack run past the call before the test
+      // sees it held; such a try is made again.
+      std::unique_ptr<testkit::TempDir> dir;
+      std::string board;
+      pid_t tracer = -1, pack = -1;
+      for (int attempt = 0; attempt < 3 && pack < 0; ++attempt) {
+        if (tracer > 0) {
+          ::kill(tracer, SIGKILL);
+          testkit::WaitProgram(tracer);
+        }
+        dir = std::make_unique<testkit::TempDir>();
+        dir->CopyFrom(pristine.path());
+        board = *dir / "board";
+        tracer = testkit::StartProgram(
+            "/usr/bin/env",
+            {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "--seccomp-bpf", "-o", "/dev/null",
+             "-e", "trace=" + call, "-e",
+             "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when), QFX_BINARY,
+             "pack"},
+            board);
+        pack = HeldChild(tracer);
       }
-      ASSERT_GT(pack, 0);
+      ASSERT_GT(pack, 0) << "the pack was never held at that call";
       pid_t import = testkit::StartBinary({"add", "NEW", "/q"}, board);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ::kill(pack, SIGKILL);
