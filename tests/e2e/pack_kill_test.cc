@@ -87,8 +87,7 @@ std::map<std::string, int> ChangingCalls(const std::string& dir, const std::stri
 
 // The child of `tracer` once it is held at the call strace delays: stopped
 // for the tracer longer than any call it makes on its way there, even on a
-// busy machine (only the traced calls stop it at all); -1 when it ended
-// first, or was not held within 15 seconds.
+// busy machine; -1 when it ended first, or was not held within 15 seconds.
 pid_t HeldChild(pid_t tracer) {
   pid_t child = -1;
   for (int i = 0, stopped = 0; i < 3000; ++i) {
@@ -152,8 +151,8 @@ TEST(PackKillTest, KilledAtEachChangeWithAnImportWaiting) {
         board = *dir / "board";
         tracer = testkit::StartProgram(
             "/usr/bin/env",
-            {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "--seccomp-bpf", "-o", "/dev/null",
-             "-e", "trace=" + call, "-e",
+            {kUntraceableLeakCheck, "/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+             "trace=" + call, "-e",
              "inject=" + call + ":delay_enter=30000000:when=" + std::to_string(when), QFX_BINARY,
              "pack"},
             board);
