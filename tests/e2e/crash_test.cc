@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -54,16 +53,15 @@ std::string VerboseTextOf(const std::string& verbose, const FileEntry& entry) {
 TEST(CrashTest, KilledImportsEndAsAnUninterruptedOne) {
   testkit::TempDir reference;
   WriteBigUpload(reference.path());
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"add", "BIG", "/q"}, reference.path())), 0);
-  auto full_run = std::chrono::steady_clock::now() - started;
+  int64_t full_run = 0;
+  ASSERT_EQ(testkit::TimedRunBinary({"add", "BIG", "/q"}, reference.path(), &full_run), 0);
   ASSERT_FALSE(board::FileExists(reference / "FILES/BIG/FILES.BBS"));
 
   testkit::TempDir crashed;
   WriteBigUpload(crashed.path());
   std::string original_verbose = board::ReadFile(crashed / "DATA/VERBOSE.DAT");
   std::mt19937 random(20261222);
-  int64_t window = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 2 / 3;
+  int64_t window = full_run * 2 / 3;
   int kills = 0;
   // Kill points spread over the first two thirds of a run, so most runs
   // are cut short; each new run starts the list from its top again. A run

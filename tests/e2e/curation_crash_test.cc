@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -134,11 +133,7 @@ void KillAtRandom(const std::vector<std::string>& args, uint32_t seed) {
   {
     testkit::TempDir probe;
     probe.CopyFrom(pristine.path());
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary(args, probe.path())), 0);
-    full_run = std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now() - started)
-                   .count();
+    ASSERT_EQ(testkit::TimedRunBinary(args, probe.path(), &full_run), 0);
     after = board::RecordTexts(probe.path(), "AREA0.DIR");
   }
   ASSERT_NE(before, after);

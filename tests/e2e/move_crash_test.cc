@@ -93,16 +93,13 @@ TEST(MoveCrashTest, AKilledMoveIsFinishedOrNeverBegun) {
   WriteBigCurationBoard(pristine.path(), kExtra);
   const std::string before = board::CurationState(pristine.path());
   std::string after;
-  auto started = std::chrono::steady_clock::now();
+  int64_t full_run = 0;
   {
     testkit::TempDir probe;
     probe.CopyFrom(pristine.path());
-    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary(args, probe.path())), 0);
+    ASSERT_EQ(testkit::TimedRunBinary(args, probe.path(), &full_run), 0);
     after = board::CurationState(probe.path());
   }
-  auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
   std::mt19937 random(2024);
   int kills = 0;
   int finished = 0;

@@ -32,15 +32,12 @@ TEST(PackKillTest, AKilledPackLeavesEveryTextAndTheNextWriterFinishesIt) {
   board::WritePackBoard(pristine.path(), kAreas, 4000, 0);
   const std::vector<std::string> texts = board::PackBoardTexts(pristine.path(), kAreas);
   const std::string listed = testkit::RunBinary({"list", "AREA3"}, pristine.path()).out;
-  auto started = std::chrono::steady_clock::now();
+  int64_t full_run = 0;
   {
     testkit::TempDir probe;
     probe.CopyFrom(pristine.path());
-    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"pack"}, probe.path())), 0);
+    ASSERT_EQ(testkit::TimedRunBinary({"pack"}, probe.path(), &full_run), 0);
   }
-  auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
   std::mt19937 random(1222);
   int kills = 0;
   for (int attempt = 0; attempt < 40 && kills < 12; ++attempt) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -173,18 +172,15 @@ TEST(RenameCrashTest, AKilledRenameIsFinishedOrNeverBegun) {
   TempDir pristine;
   board::WriteCurationBoard(pristine.path());
   std::string after;
-  auto started = std::chrono::steady_clock::now();
+  int64_t full_run = 0;
   {
     TempDir probe;
     probe.CopyFrom(pristine.path());
-    ASSERT_EQ(testkit::WaitProgram(
-                  testkit::StartBinary({"rename", "GAMES", "BETA.ZIP", "B.ZIP"}, probe.path())),
-              0);
+    ASSERT_EQ(
+        testkit::TimedRunBinary({"rename", "GAMES", "BETA.ZIP", "B.ZIP"}, probe.path(), &full_run),
+        0);
     after = board::CurationState(probe.path());
   }
-  auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
   std::mt19937 random(31);
   int kills = 0;
   for (int attempt = 0; attempt < 30; ++attempt) {

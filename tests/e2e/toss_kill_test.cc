@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -81,16 +80,13 @@ void ExpectWhole(const std::string& dir, const Fixture& fixture) {
 TEST(TossKillTest, AKilledTossLosesNothingAndTheNextFinishesIt) {
   testkit::TempDir pristine;
   Fixture fixture = WriteBoard(pristine.path());
-  auto started = std::chrono::steady_clock::now();
+  int64_t full_run = 0;
   {
     testkit::TempDir probe;
     probe.CopyFrom(pristine.path());
-    ASSERT_EQ(testkit::WaitProgram(testkit::StartBinary({"toss"}, probe.path())), 1);
+    ASSERT_EQ(testkit::TimedRunBinary({"toss"}, probe.path(), &full_run), 1);
     ExpectWhole(probe.path(), fixture);
   }
-  auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
   std::mt19937 random(2101);
   int kills = 0;
   for (int attempt = 0; attempt < 30 && kills < 10; ++attempt) {

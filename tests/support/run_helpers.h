@@ -93,6 +93,17 @@ inline BinaryResult RunBinaryToFd(const std::vector<std::string>& args, const st
 inline pid_t StartBinary(const std::vector<std::string>& args, const std::string& dir) {
   return StartProgram(QFX_BINARY, args, dir);
 }
+// Runs the binary to its end, as a test that then kills runs of it at
+// random moments measures one: its exit status, and in *micros how long it ran.
+inline int TimedRunBinary(const std::vector<std::string>& args, const std::string& dir,
+                          int64_t* micros) {
+  auto started = std::chrono::steady_clock::now();
+  int status = WaitProgram(StartBinary(args, dir));
+  *micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                  started)
+                .count();
+  return status;
+}
 // Starts the binary, kills it with SIGKILL at a moment drawn from
 // [0, window_us] microseconds, and collects it; whether the kill landed
 // before the run ended by itself. A run that ended first halves the
