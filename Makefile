@@ -42,8 +42,8 @@ build: deps
 # sanitized tree builds while the plain suite runs, which waits on
 # processes and terminals much of the time; its log is shown if it fails.
 # The layering probes, the package and the staged install test the build,
-# not the code: the plain tree runs them. Each start of the sanitized test
-# program costs a tenth of a second, so that tree runs the suite in shares.
+# not the code: the plain tree runs them. A start of the sanitized test
+# program costs more than most of its tests, so that tree runs them in shares.
 ASAN_FLAGS = -DQFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQFX_LAYER_PROBES=OFF -DQFX_PACKAGE_TESTS=OFF \
   -DQFX_TEST_SHARES=24
 

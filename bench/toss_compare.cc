@@ -30,7 +30,8 @@ class TossBench {
     floor.label = "floor";
     floor.argv = {"/bin/sh", "-c",
                   "cat IN/* >/dev/null && mv IN/*.ZIP FILES/ECHO/ && rm IN/*.TIC && "
-                  "exec \"$0\" add " + std::string(kTossArea) + " /q",
+                  "exec \"$0\" add " +
+                      std::string(kTossArea) + " /q",
                   qfx_};
     floor.working_dir = dir_;
     floor.prepare = [this] { Reset(true, true); };

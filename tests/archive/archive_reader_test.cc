@@ -48,7 +48,8 @@ class ArchiveReaderTest : public ::testing::Test {
     return path;
   }
 
-  MemberBytes ReadAll(const std::string& path, ArchiveFormat format, DiskInterface* disk = nullptr) {
+  MemberBytes ReadAll(const std::string& path, ArchiveFormat format,
+                      DiskInterface* disk = nullptr) {
     MemberBytes result;
     std::unique_ptr<MemberReader> member = OpenArchiveMember(disk ? *disk : disk_, path, format);
     if (!member) return result;

@@ -142,7 +142,8 @@ TEST_F(CurationE2eTest, RemoveCases) {
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes(c.games)));
     // Another area, the texts and the files stay as they were.
-    EXPECT_EQ(board::ReadFile(board_.DirPath("UTILS")), board::DirectoryBytes({Zork(), testkit::Tetris()}));
+    EXPECT_EQ(board::ReadFile(board_.DirPath("UTILS")),
+              board::DirectoryBytes({Zork(), testkit::Tetris()}));
     EXPECT_TRUE(Has("FILES/GAMES/DOOM12.ZIP"));
     EXPECT_TRUE(Has("FILES/GAMES/QUAKE.ZIP"));
     EXPECT_FALSE(Has("DATA/QFX-REDO.JNL"));
@@ -391,7 +392,8 @@ TEST_F(CurationE2eTest, APartRecordAtTheEndStays) {
   std::string bytes = board::DirectoryBytes({testkit::Tetris(), testkit::Doom()}) + "PART";
   board_.WriteDir("GAMES", bytes);
   ASSERT_EQ(RunBinary({"sort", "GAMES"}, dir()).status, 0);
-  EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), testkit::Tetris()}) + "PART");
+  EXPECT_EQ(board_.ReadDir("GAMES"),
+            board::DirectoryBytes({testkit::Doom(), testkit::Tetris()}) + "PART");
   ASSERT_EQ(RunBinary({"remove", "GAMES", "DOOM12.ZIP"}, dir()).status, 0);
   EXPECT_EQ(board_.ReadDir("GAMES"), board::DirectoryBytes({testkit::Tetris()}) + "PART");
 }

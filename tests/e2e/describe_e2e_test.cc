@@ -26,7 +26,6 @@ using testkit::TempDir;
 
 const std::string kDoomText = SmallBoard::kDoomText;
 
-
 // The small board's GAMES: DOOM12.ZIP, whose long description is the
 // first text of VERBOSE.DAT, and TETRIS.ARJ.
 class DescribeE2eTest : public ::testing::Test {
@@ -36,7 +35,8 @@ class DescribeE2eTest : public ::testing::Test {
   std::string Path(const std::string& relative) const { return board_.dir / relative; }
   std::string Verbose() const { return board::ReadFile(Path("DATA/VERBOSE.DAT")); }
   void ExpectRecords(const FileEntry& doom, const char* what) const {
-    EXPECT_TRUE(SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({doom, testkit::Tetris()})))
+    EXPECT_TRUE(
+        SameRecords(board_.ReadDir("GAMES"), board::DirectoryBytes({doom, testkit::Tetris()})))
         << what;
   }
   // A script for $EDITOR: `body` runs with the file to edit as $1.
@@ -247,7 +247,8 @@ TEST_F(DescribeE2eTest, Cases) {
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
     }
-    EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({c.doom, testkit::Tetris()})))
+    EXPECT_TRUE(
+        SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({c.doom, testkit::Tetris()})))
         << c.what;
     EXPECT_EQ(board::ReadFile(board.dir / "DATA/VERBOSE.DAT"), kDoomText + c.appended) << c.what;
   }
@@ -400,8 +401,8 @@ TEST_F(DescribeE2eTest, EditCases) {
       EXPECT_NE(board::ReadFile(kept).find("\n"), std::string::npos) << c.what;
     }
     if (c.status != 0 && std::string(c.what).find("another run") == std::string::npos) {
-      EXPECT_TRUE(
-          SameRecords(board.ReadDir("GAMES"), board::DirectoryBytes({testkit::Doom(), testkit::Tetris()})))
+      EXPECT_TRUE(SameRecords(board.ReadDir("GAMES"),
+                              board::DirectoryBytes({testkit::Doom(), testkit::Tetris()})))
           << c.what;
       EXPECT_EQ(board::ReadFile(board.dir / "DATA/VERBOSE.DAT"), kDoomText) << c.what;
     }

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/curation_cases.h"
 #include "platform/real_disk.h"
 #include "support/board_builder.h"
 #include "support/board_snapshot.h"
 #include "support/crash_disk.h"
-#include "e2e/curation_cases.h"
 #include "support/curation_board.h"
 #include "support/run_helpers.h"
 

@@ -49,7 +49,8 @@ TEST(IntegrityTest, SoundBytesAreWhatHasNoProblems) {
       {"text ends at the store's end", [](RecordBytes& r) { r[79] = 80; }, true},
       {"text ends past it", [](RecordBytes& r) { r[79] = 81; }, false},
       {"no text, offset -1", [](RecordBytes& r) { r[79] = r[80] = r[81] = r[82] = 0xff; }, true},
-      {"negative offset", [](RecordBytes& r) { r[79] = 0xfe, r[80] = r[81] = r[82] = 0xff; }, false},
+      {"negative offset", [](RecordBytes& r) { r[79] = 0xfe, r[80] = r[81] = r[82] = 0xff; },
+       false},
       {"negative offset, empty text",
        [](RecordBytes& r) {
          r[79] = 0xfe, r[80] = r[81] = r[82] = 0xff;
